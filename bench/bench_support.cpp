@@ -1,0 +1,120 @@
+#include "bench_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <zip.h>
+
+namespace duolex::bench {
+namespace {
+
+void appendColumnLetters(std::string& out, int column)
+{
+    char letters[4];
+    int length = 0;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters[length++] = char('A' + (c - 1) % 26);
+    while (length > 0)
+        out += letters[--length];
+}
+
+// Adds a part; the archive copies nothing until it is closed, so the text is
+// handed over to libzip, which frees it then.
+void addPart(zip_t* archive, const char* name, const std::string& content)
+{
+    void* copy = std::malloc(content.size());
+    std::memcpy(copy, content.data(), content.size());
+    zip_source_t* source = zip_source_buffer(archive, copy, content.size(), 1);
+    zip_file_add(archive, name, source, ZIP_FL_OVERWRITE);
+}
+
+} // namespace
+
+void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ)
+{
+    std::string sheet;
+    std::string strings;
+    sheet.reserve(std::size_t(rows) * std::size_t(columns) * 32);
+    sheet += R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+             R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    int stringCount = 0;
+    long long index = 0;
+    for (int r = 1; r <= rows; ++r) {
+        sheet += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 1; c <= columns; ++c, ++index) {
+            const bool changed = differ > 0 && index % differ == differ / 2;
+            std::string ref;
+            appendColumnLetters(ref, c);
+            ref += std::to_string(r);
+            if (index % 3 == 0) {
+                strings += "<si><t>text " + std::to_string(r) + "-" + std::to_string(c) + (changed ? " changed" : "") + "</t></si>";
+                sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(stringCount++) + "</v></c>";
+            } else {
+                char number[32];
+                const double value = (index % 3 == 1 ? double(r * c) : r * 0.37 + c / 7.0) + (changed ? 1 : 0);
+                std::snprintf(number, sizeof number, "%.15g", value);
+                sheet += "<c r=\"" + ref + "\"><v>" + number + "</v></c>";
+            }
+        }
+        sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    const std::string sst = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                            R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" uniqueCount=")"
+                            + std::to_string(stringCount) + "\">" + strings + "</sst>";
+
+    QFile::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    addPart(archive, "[Content_Types].xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+            R"(<Default Extension="xml" ContentType="application/xml"/>)"
+            R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>)");
+    addPart(archive, "_rels/.rels",
+            R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
+    addPart(archive, "xl/workbook.xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+            R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>)");
+    addPart(archive, "xl/_rels/workbook.xml.rels",
+            R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+            R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+            R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
+    addPart(archive, "xl/sharedStrings.xml", sst);
+    addPart(archive, "xl/worksheets/sheet1.xml", sheet);
+    zip_close(archive);
+}
+
+QString generatedXlsx(const QString& name, int rows, int columns, int differ)
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("bench-data"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        std::printf("generating %s (%d rows x %d columns)...\n", qPrintable(path), rows, columns);
+        writeGeneratedXlsx(path, rows, columns, differ);
+    }
+    return path;
+}
+
+double peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+double secondsOf(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace duolex::bench

@@ -1,0 +1,69 @@
+// Reading figures: a generated 1,000,000-cell xlsx (100,000 rows by 10
+// columns, a third texts) opened through the spreadsheet application, and the
+// comparison text of every cell produced; beside it, what plain decompression
+// and XML parsing of the same parts cost, the floor any reader stands on.
+#include "bench_support.h"
+#include "engine/cell_text.h"
+#include "spreadsheet/spreadsheet_app.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <expat.h>
+#include <zip.h>
+
+using namespace duolex;
+
+namespace {
+
+// Inflates each part and runs expat over it without any handler.
+double plainParseSeconds(const QString& path)
+{
+    return bench::secondsOf([&] {
+        int error = 0;
+        zip_t* archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
+        for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
+            zip_file_t* file = zip_fopen(archive, part, 0);
+            XML_Parser parser = XML_ParserCreate(nullptr);
+            for (;;) {
+                void* buffer = XML_GetBuffer(parser, 256 * 1024);
+                const zip_int64_t count = zip_fread(file, buffer, 256 * 1024);
+                XML_ParseBuffer(parser, int(count), count == 0);
+                if (count <= 0)
+                    break;
+            }
+            XML_ParserFree(parser);
+            zip_fclose(file);
+        }
+        zip_discard(archive);
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const int rows = 100000;
+    const int columns = 10;
+    const QString path = bench::generatedXlsx(QStringLiteral("reader-1m.xlsx"), rows, columns);
+
+    const double plain = plainParseSeconds(path);
+
+    auto app = SpreadsheetApp::create();
+    std::shared_ptr<Workbook> book;
+    const double open = bench::secondsOf([&] { book = app->Workbooks().Open(path); });
+    qsizetype characters = 0;
+    const double texts = bench::secondsOf([&] {
+        const Sheet sheet = book->Sheets()(1);
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= columns; ++c)
+                characters += CompareCellText(sheet.Cells(r, c)).size();
+    });
+
+    std::printf("xlsx, %d cells: open %.3f s, comparison texts %.3f s, total %.3f s; peak memory %.0f MB\n",
+                rows * columns, open, texts, open + texts, bench::peakMemoryMb());
+    std::printf("plain decompression and XML parsing of the same parts: %.3f s (reading is %.1fx that)\n", plain,
+                open / plain);
+    std::printf("(%lld characters of text)\n", static_cast<long long>(characters));
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace duolex {
+
+// The application's title, carried by every notice that has no title of its own.
+inline constexpr auto kApplicationTitle = "Duolex";
+
+enum class NoticeIcon { None, Warning };
+
+// One message for the user: an OK-only box in the windows, a line on stderr in
+// the command-line tool, a recorded entry in tests.
+struct Notice {
+    QString text;
+    QString title = QString::fromLatin1(kApplicationTitle);
+    NoticeIcon icon = NoticeIcon::None;
+};
+
+class Notifier {
+public:
+    virtual ~Notifier() = default;
+    virtual void show(const Notice& notice) = 0;
+};
+
+// The process-wide notifier. Until one is installed, notices go to stderr.
+Notifier& notifier();
+// Installs `replacement` (not owned) and returns the previous one; nullptr
+// restores the stderr notifier.
+Notifier* setNotifier(Notifier* replacement);
+
+// Shorthands for the two kinds of notice the program shows.
+void showPlainNotice(const QString& text);
+void showWarning(const QString& text, const QString& title);
+
+} // namespace duolex

@@ -1,0 +1,103 @@
+#include "spreadsheet/spreadsheet_app.h"
+
+#include "common/failure.h"
+#include "spreadsheet/spreadsheet_host.h"
+#include "workbook/workbook_loader.h"
+
+namespace duolex {
+namespace {
+
+SpreadsheetWindowHost* installedHost = nullptr;
+
+SpreadsheetWindowHost& requireHost()
+{
+    if (!installedHost)
+        throw Failure(QStringLiteral("No window is available to show the spreadsheet"));
+    return *installedHost;
+}
+
+} // namespace
+
+SpreadsheetWindowHost* spreadsheetWindowHost() { return installedHost; }
+void setSpreadsheetWindowHost(SpreadsheetWindowHost* host) { installedHost = host; }
+
+std::shared_ptr<Workbook> WorkbookCollection::Open(const QString& path)
+{
+    app_.ensureRunning();
+    auto workbook = std::make_shared<Workbook>(path, loadWorkbook(path));
+    workbooks_.push_back(workbook);
+    return workbook;
+}
+
+int WorkbookCollection::count() const
+{
+    app_.ensureRunning();
+    return int(workbooks_.size());
+}
+
+std::shared_ptr<Workbook> WorkbookCollection::operator()(int position) const
+{
+    app_.ensureRunning();
+    if (position < 1 || position > int(workbooks_.size()))
+        throw Failure(QStringLiteral("The spreadsheet instance has no workbook at position %1; it has %2 open")
+                          .arg(position)
+                          .arg(workbooks_.size()));
+    return workbooks_[std::size_t(position - 1)];
+}
+
+void WorkbookCollection::Close()
+{
+    app_.ensureRunning();
+    for (const auto& workbook : workbooks_)
+        workbook->close();
+    workbooks_.clear();
+}
+
+std::shared_ptr<SpreadsheetApp> SpreadsheetApp::create()
+{
+    return std::shared_ptr<SpreadsheetApp>(new SpreadsheetApp());
+}
+
+WorkbookCollection& SpreadsheetApp::Workbooks()
+{
+    ensureRunning();
+    return workbooks_;
+}
+
+void SpreadsheetApp::setDisplayAlerts(bool value)
+{
+    ensureRunning();
+    displayAlerts_ = value;
+}
+
+void SpreadsheetApp::setVisible(bool value)
+{
+    ensureRunning();
+    requireHost().setApplicationVisible(*this, value);
+    visible_ = value;
+}
+
+std::optional<CellRange> SpreadsheetApp::InputBox(const QString& Prompt, const QString& Default, int Type)
+{
+    ensureRunning();
+    if (Type != 8)
+        throw Failure(QStringLiteral("The spreadsheet prompt only asks for ranges (type 8), not type %1").arg(Type));
+    return requireHost().pickRange(*this, Prompt, Default);
+}
+
+void SpreadsheetApp::Quit()
+{
+    ensureRunning();
+    if (visible_ && installedHost)
+        installedHost->setApplicationVisible(*this, false);
+    workbooks_.Close();
+    quit_ = true;
+}
+
+void SpreadsheetApp::ensureRunning() const
+{
+    if (quit_)
+        throw Failure(QStringLiteral("The spreadsheet instance has already quit"));
+}
+
+} // namespace duolex

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "spreadsheet/cell_range.h"
+#include "spreadsheet/workbook.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace duolex {
+
+class SpreadsheetApp;
+
+// The workbooks open in one instance, by 1-based position in opening order.
+class WorkbookCollection {
+public:
+    explicit WorkbookCollection(const SpreadsheetApp& app) : app_(app) {}
+
+    // Opens the workbook at `path` (only ever reading it); throws Failure with a
+    // message naming the file when it cannot be opened.
+    std::shared_ptr<Workbook> Open(const QString& path);
+    int count() const;
+    std::shared_ptr<Workbook> operator()(int position) const;
+    // Closes every workbook of the instance. Nothing is ever saved.
+    void Close();
+
+private:
+    const SpreadsheetApp& app_;
+    std::vector<std::shared_ptr<Workbook>> workbooks_;
+};
+
+// One instance of our spreadsheet application, hidden when created. It reads
+// workbooks in-process; showing it and letting the user pick cells go through
+// the SpreadsheetWindowHost that the windows install.
+class SpreadsheetApp {
+public:
+    static std::shared_ptr<SpreadsheetApp> create();
+
+    WorkbookCollection& Workbooks();
+
+    void setDisplayAlerts(bool value);
+    bool DisplayAlerts() const { return displayAlerts_; }
+
+    void setVisible(bool value);
+    bool Visible() const { return visible_; }
+
+    // The range prompt. `Type` 8 asks for a range, the only kind supported.
+    // Nothing when the user cancels.
+    std::optional<CellRange> InputBox(const QString& Prompt, const QString& Default, int Type);
+
+    // Ends the instance: its workbooks are closed and every later call fails.
+    void Quit();
+    bool hasQuit() const { return quit_; }
+
+    // Fails once the instance has quit.
+    void ensureRunning() const;
+
+private:
+    SpreadsheetApp() : workbooks_(*this) {}
+
+    WorkbookCollection workbooks_;
+    bool displayAlerts_ = true;
+    bool visible_ = false;
+    bool quit_ = false;
+};
+
+} // namespace duolex

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace duolex {
+
+class CellRange;
+class SpreadsheetApp;
+
+// What an application instance needs a window for: showing its workbook and
+// letting the user select cells. The windows of the program provide it; in
+// headless runs there is none, and those operations fail with a clear message.
+class SpreadsheetWindowHost {
+public:
+    virtual ~SpreadsheetWindowHost() = default;
+    virtual void setApplicationVisible(SpreadsheetApp& app, bool visible) = 0;
+    // Lets the user select cells in the instance's workbook, starting from
+    // `defaultAddress`; nothing when the user cancels.
+    virtual std::optional<CellRange> pickRange(SpreadsheetApp& app, const QString& prompt,
+                                               const QString& defaultAddress) = 0;
+};
+
+SpreadsheetWindowHost* spreadsheetWindowHost();
+// Installs the host (not owned); nullptr removes it.
+void setSpreadsheetWindowHost(SpreadsheetWindowHost* host);
+
+} // namespace duolex

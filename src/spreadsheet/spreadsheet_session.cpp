@@ -1,0 +1,93 @@
+#include "spreadsheet/spreadsheet_session.h"
+
+#include "common/error_trap.h"
+#include "common/event_pump.h"
+#include "common/failure.h"
+
+namespace duolex {
+namespace {
+
+SpreadsheetApp& running(const std::shared_ptr<SpreadsheetApp>& app, int number)
+{
+    if (!app)
+        throw Failure(QStringLiteral("Spreadsheet instance %1 is not running").arg(number));
+    return *app;
+}
+
+std::shared_ptr<Workbook> lastWorkbookOf(const std::shared_ptr<SpreadsheetApp>& app, int number)
+{
+    WorkbookCollection& workbooks = running(app, number).Workbooks();
+    return workbooks(workbooks.count());
+}
+
+} // namespace
+
+SpreadsheetSession& spreadsheetSession()
+{
+    static SpreadsheetSession session;
+    return session;
+}
+
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path)
+{
+    auto app = SpreadsheetApp::create();
+    app->Workbooks().Open(path);
+    return app;
+}
+
+void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
+{
+    SpreadsheetSession& s = spreadsheetSession();
+    ErrorTrap trap("Excel1", "initializeExcelFiles");
+    if (FilePath1.isEmpty()) // 100
+        return;
+    if (FilePath2.isEmpty()) // 102
+        return;
+    if (s.App1) { // 104
+        trap.run(106, [&] { s.App1->setDisplayAlerts(false); });
+        trap.run(108, [&] { s.App1->Workbooks().Close(); });
+        trap.run(110, [&] { s.App1->Quit(); });
+        trap.run(112, [&] { s.Book1.reset(); });
+        trap.run(114, [&] { s.App1.reset(); });
+    }
+    if (s.App2) { // 116
+        trap.run(118, [&] { s.App2->setDisplayAlerts(false); });
+        trap.run(120, [&] { s.App2->Workbooks().Close(); });
+        trap.run(122, [&] { s.App2->Quit(); });
+        trap.run(124, [&] { s.Book2.reset(); });
+        trap.run(126, [&] { s.App2.reset(); });
+        trap.run(128, letPendingEventsRun);
+        trap.run(130, letPendingEventsRun);
+    }
+    trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1); });
+    trap.run(134, [&] { s.Book1 = lastWorkbookOf(s.App1, 1); });
+    trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2); });
+    trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
+}
+
+std::vector<std::function<void()>> closeExcelFilesSteps()
+{
+    SpreadsheetSession& s = spreadsheetSession();
+    return {
+        [&s] { running(s.App1, 1).setDisplayAlerts(false); },
+        [&s] { running(s.App1, 1).Workbooks().Close(); },
+        [&s] { running(s.App1, 1).Quit(); },
+        [&s] { s.Book1.reset(); },
+        [&s] { s.App1.reset(); },
+        [&s] { running(s.App2, 2).setDisplayAlerts(false); },
+        [&s] { running(s.App2, 2).Workbooks().Close(); },
+        [&s] { running(s.App2, 2).Quit(); },
+        [&s] { s.Book2.reset(); },
+        [&s] { s.App2.reset(); },
+        letPendingEventsRun,
+        letPendingEventsRun,
+    };
+}
+
+void closeExcelFiles()
+{
+    for (const auto& step : closeExcelFilesSteps())
+        step();
+}
+
+} // namespace duolex

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "spreadsheet/spreadsheet_app.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace duolex {
+
+// The two workbooks being compared, each open in an instance of its own (two
+// instances even when both paths name the same file). Shared by the windows
+// and the comparisons, on the user-interface thread only.
+struct SpreadsheetSession {
+    std::shared_ptr<SpreadsheetApp> App1;
+    std::shared_ptr<SpreadsheetApp> App2;
+    std::shared_ptr<Workbook> Book1; // set only while App1 is
+    std::shared_ptr<Workbook> Book2; // set only while App2 is
+
+    bool isOpen() const { return App1 && App2 && Book1 && Book2; }
+};
+
+// The process-wide session.
+SpreadsheetSession& spreadsheetSession();
+
+// A new instance with the workbook at `path` opened in it. No error trap: a
+// failure reaches the caller, and the new instance is dropped.
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path);
+
+// (Re)starts the session with two fresh instances for the two paths. Returns
+// at once, leaving the session as it is, when either path is empty. Every
+// failing step is reported through the error trap (Excel1.initializeExcelFiles)
+// and the next step still runs.
+void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2);
+
+// The steps that end the session, in order: for instance 1 then instance 2,
+// alerts off, close its workbooks, quit, clear the workbook, clear the instance;
+// then let pending events run twice. A step on an empty handle fails. Callers
+// with an error trap run them one by one under their own statement numbers.
+std::vector<std::function<void()>> closeExcelFilesSteps();
+
+// Runs those steps; the first failure ends it and reaches the caller.
+void closeExcelFiles();
+
+} // namespace duolex

@@ -1,0 +1,37 @@
+#include "workbook/ods/ods_reader.h"
+
+#include "common/failure.h"
+#include "workbook/ods/ods_content_handler.h"
+#include "workbook/zip_archive.h"
+
+namespace duolex {
+namespace {
+
+void finish(const OdsContentHandler& handler)
+{
+    if (handler.sheetCount() == 0)
+        throw Failure(QStringLiteral("it is an OpenDocument file without spreadsheet tables"));
+}
+
+} // namespace
+
+void readOds(const ZipArchive& archive, WorkbookSink& sink)
+{
+    // An encrypted package keeps its manifest readable and says so there.
+    if (archive.contains("META-INF/manifest.xml")
+        && archive.readAll("META-INF/manifest.xml").find("encryption-data") != std::string::npos)
+        throw Failure(QStringLiteral("the workbook is password-protected"));
+    auto source = archive.open("content.xml");
+    OdsContentHandler handler(sink);
+    parseXml(*source, handler, QStringLiteral("content.xml"));
+    finish(handler);
+}
+
+void readFlatOds(ByteSource& source, WorkbookSink& sink)
+{
+    OdsContentHandler handler(sink);
+    parseXml(source, handler, QStringLiteral("document"));
+    finish(handler);
+}
+
+} // namespace duolex

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace duolex {
+
+// A compound document (OLE2: the container of .xls files and of encrypted
+// Office packages), opened read-only through libgsf.
+class OleStorage {
+public:
+    // Throws Failure describing the problem when the container is damaged.
+    explicit OleStorage(const QString& path);
+    ~OleStorage();
+    OleStorage(const OleStorage&) = delete;
+    OleStorage& operator=(const OleStorage&) = delete;
+
+    bool hasStream(const char* name) const;
+    // The whole stream; throws Failure when it is missing, damaged or larger than `limit`.
+    QByteArray readStream(const char* name, qint64 limit) const;
+
+private:
+    struct Handles;
+    std::unique_ptr<Handles> handles_;
+};
+
+} // namespace duolex

@@ -1,0 +1,141 @@
+#include "workbook/workbook_data.h"
+
+#include "common/failure.h"
+#include "workbook/cell_reference.h"
+#include "workbook/reader_limits.h"
+
+#include <algorithm>
+
+namespace duolex {
+
+void SheetData::finish()
+{
+    if (cells_.empty()) {
+        bounds_ = {};
+        rowStart_.clear();
+        return;
+    }
+    const auto before = [](const StoredCell& a, const StoredCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    // Readers deliver cells in order; a file that repeats or reorders cells is
+    // put in order here, and of two values for one cell the later one wins.
+    if (!std::is_sorted(cells_.begin(), cells_.end(), before)) {
+        std::stable_sort(cells_.begin(), cells_.end(), before);
+    }
+    const auto same = [](const StoredCell& a, const StoredCell& b) { return a.row == b.row && a.column == b.column; };
+    if (std::adjacent_find(cells_.begin(), cells_.end(), same) != cells_.end()) {
+        std::vector<StoredCell> unique;
+        unique.reserve(cells_.size());
+        for (const StoredCell& cell : cells_) {
+            if (!unique.empty() && same(unique.back(), cell))
+                unique.back() = cell;
+            else
+                unique.push_back(cell);
+        }
+        cells_.swap(unique);
+    }
+    cells_.shrink_to_fit();
+
+    bounds_.firstRow = cells_.front().row;
+    bounds_.lastRow = cells_.back().row;
+    bounds_.firstColumn = kMaxColumns;
+    bounds_.lastColumn = 0;
+    for (const StoredCell& cell : cells_) {
+        bounds_.firstColumn = std::min(bounds_.firstColumn, cell.column);
+        bounds_.lastColumn = std::max(bounds_.lastColumn, cell.column);
+    }
+
+    rowStart_.assign(std::size_t(bounds_.lastRow - bounds_.firstRow) + 2, 0);
+    std::size_t index = 0;
+    for (std::uint32_t row = bounds_.firstRow; row <= bounds_.lastRow; ++row) {
+        rowStart_[row - bounds_.firstRow] = std::uint32_t(index);
+        while (index < cells_.size() && cells_[index].row == row)
+            ++index;
+    }
+    rowStart_.back() = std::uint32_t(cells_.size());
+}
+
+const StoredCell* SheetData::findInRow(std::uint32_t begin, std::uint32_t end, std::uint32_t column) const
+{
+    const auto first = cells_.begin() + begin;
+    const auto last = cells_.begin() + end;
+    const auto it = std::lower_bound(first, last, column,
+                                     [](const StoredCell& cell, std::uint32_t c) { return cell.column < c; });
+    return it != last && it->column == column ? &*it : nullptr;
+}
+
+WorkbookData::WorkbookData()
+{
+    strings_.emplace_back(); // id 0: the empty text
+}
+
+void WorkbookData::addSheet(const QString& name, SheetKind kind)
+{
+    sheets_.emplace_back(name, kind);
+    current_ = nullptr; // addresses of sheets may have moved
+}
+
+std::uint32_t WorkbookData::addString(QString text)
+{
+    if (text.isEmpty())
+        return 0;
+    strings_.push_back(std::move(text));
+    return std::uint32_t(strings_.size() - 1);
+}
+
+void WorkbookData::beginSheet(int index)
+{
+    if (index < 0 || index >= sheetCount())
+        throw Failure(QStringLiteral("its cells refer to a sheet it does not list"));
+    current_ = &sheets_[std::size_t(index)];
+}
+
+void WorkbookData::store(std::uint32_t row, std::uint32_t column, CellType type, double number,
+                         std::uint32_t text, bool boolean, ErrorValue error)
+{
+    if (!current_)
+        throw Failure(QStringLiteral("it has cells outside any sheet"));
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+        throw Failure(QStringLiteral("it has a cell beyond the last row or column a sheet can have"));
+    if (++totalCells_ > kMaxCellsPerWorkbook)
+        throw Failure(QStringLiteral("it holds more than %L1 cells, more than Duolex can compare")
+                          .arg(qulonglong(kMaxCellsPerWorkbook)));
+    current_->append(StoredCell{row, column, type, error, boolean, text, number});
+}
+
+void WorkbookData::setNumber(std::uint32_t row, std::uint32_t column, double value)
+{
+    store(row, column, CellType::Number, value);
+}
+
+void WorkbookData::setDate(std::uint32_t row, std::uint32_t column, double serial)
+{
+    store(row, column, CellType::Date, serial);
+}
+
+void WorkbookData::setText(std::uint32_t row, std::uint32_t column, std::uint32_t stringId)
+{
+    if (stringId >= strings_.size())
+        throw Failure(QStringLiteral("a cell refers to a text it does not hold"));
+    store(row, column, CellType::Text, 0.0, stringId);
+}
+
+void WorkbookData::setBoolean(std::uint32_t row, std::uint32_t column, bool value)
+{
+    store(row, column, CellType::Boolean, value ? 1.0 : 0.0, 0, value);
+}
+
+void WorkbookData::setError(std::uint32_t row, std::uint32_t column, ErrorValue error)
+{
+    store(row, column, CellType::Error, 0.0, 0, false, error);
+}
+
+void WorkbookData::endSheet()
+{
+    if (current_)
+        current_->finish();
+    current_ = nullptr;
+}
+
+} // namespace duolex

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "workbook/cell_value.h"
+#include "workbook/workbook_sink.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace duolex {
+
+// The bounding box of a sheet's cells that hold a value. Empty when none does.
+struct CellBounds {
+    std::uint32_t firstRow = 0;
+    std::uint32_t firstColumn = 0;
+    std::uint32_t lastRow = 0;
+    std::uint32_t lastColumn = 0;
+
+    bool isEmpty() const { return lastRow == 0; }
+};
+
+// One cell as stored: its position and value in 24 bytes; texts by pool id.
+struct StoredCell {
+    std::uint32_t row;
+    std::uint32_t column;
+    CellType type;
+    ErrorValue error;
+    bool boolean;
+    std::uint32_t text;
+    double number;
+};
+
+class SheetData {
+public:
+    SheetData(QString name, SheetKind kind) : name_(std::move(name)), kind_(kind) {}
+
+    const QString& name() const { return name_; }
+    SheetKind kind() const { return kind_; }
+    bool hasCells() const { return kind_ == SheetKind::Worksheet || kind_ == SheetKind::Macro; }
+    const CellBounds& bounds() const { return bounds_; }
+    std::size_t cellCount() const { return cells_.size(); }
+
+    // The stored cell at a position, or nullptr for an empty one.
+    const StoredCell* find(std::uint32_t row, std::uint32_t column) const
+    {
+        if (row < bounds_.firstRow || row > bounds_.lastRow || bounds_.isEmpty())
+            return nullptr;
+        const std::uint32_t begin = rowStart_[row - bounds_.firstRow];
+        const std::uint32_t end = rowStart_[row - bounds_.firstRow + 1];
+        if (begin == end)
+            return nullptr;
+        // Rows are usually filled without gaps, so the cell sits at its offset.
+        const std::uint32_t first = cells_[begin].column;
+        if (column >= first && column - first < end - begin) {
+            const StoredCell& guess = cells_[begin + (column - first)];
+            if (guess.column == column)
+                return &guess;
+        }
+        return findInRow(begin, end, column);
+    }
+
+    // Building, used by WorkbookData.
+    void append(const StoredCell& cell) { cells_.push_back(cell); }
+    void finish();
+
+private:
+    const StoredCell* findInRow(std::uint32_t begin, std::uint32_t end, std::uint32_t column) const;
+
+    QString name_;
+    SheetKind kind_;
+    std::vector<StoredCell> cells_;         // ordered by row, then column
+    std::vector<std::uint32_t> rowStart_;   // index of each row's first cell, from bounds_.firstRow
+    CellBounds bounds_;
+};
+
+// A workbook read into memory: the sheets in workbook order and one pool of
+// texts. Filled by a reader through the WorkbookSink interface, then read-only.
+class WorkbookData final : public WorkbookSink {
+public:
+    WorkbookData();
+
+    int sheetCount() const { return int(sheets_.size()); }
+    const SheetData& sheet(int index) const { return sheets_[std::size_t(index)]; }
+    std::size_t cellCount() const { return totalCells_; }
+
+    // The grid of the file's format: whole-row and whole-column ranges reach its edge.
+    std::uint32_t gridRows() const { return gridRows_; }
+    std::uint32_t gridColumns() const { return gridColumns_; }
+    void setGridSize(std::uint32_t rows, std::uint32_t columns)
+    {
+        gridRows_ = rows;
+        gridColumns_ = columns;
+    }
+
+    CellValue value(const SheetData& sheet, std::uint32_t row, std::uint32_t column) const
+    {
+        const StoredCell* cell = sheet.find(row, column);
+        if (!cell)
+            return {};
+        return CellValue{cell->type, cell->error, cell->boolean, cell->number,
+                         cell->type == CellType::Text ? &strings_[cell->text] : nullptr};
+    }
+
+    // WorkbookSink
+    void addSheet(const QString& name, SheetKind kind) override;
+    std::uint32_t addString(QString text) override;
+    void beginSheet(int index) override;
+    void setNumber(std::uint32_t row, std::uint32_t column, double value) override;
+    void setDate(std::uint32_t row, std::uint32_t column, double serial) override;
+    void setText(std::uint32_t row, std::uint32_t column, std::uint32_t stringId) override;
+    void setBoolean(std::uint32_t row, std::uint32_t column, bool value) override;
+    void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) override;
+    void endSheet() override;
+
+private:
+    void store(std::uint32_t row, std::uint32_t column, CellType type, double number,
+               std::uint32_t text = 0, bool boolean = false, ErrorValue error = ErrorValue::NA);
+
+    std::vector<SheetData> sheets_;
+    std::vector<QString> strings_;
+    SheetData* current_ = nullptr;
+    std::size_t totalCells_ = 0;
+    std::uint32_t gridRows_ = 1048576;
+    std::uint32_t gridColumns_ = 16384;
+};
+
+} // namespace duolex

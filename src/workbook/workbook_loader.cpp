@@ -1,0 +1,127 @@
+#include "workbook/workbook_loader.h"
+
+#include "common/failure.h"
+#include "workbook/csv/csv_reader.h"
+#include "workbook/ods/ods_reader.h"
+#include "workbook/ole_storage.h"
+#include "workbook/xlsx/xlsx_reader.h"
+#include "workbook/zip_archive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace duolex {
+namespace {
+
+constexpr char kOleMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(QFile& file) : file_(file) {}
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        const qint64 count = file_.read(buffer, qint64(capacity));
+        if (count < 0)
+            throw Failure(QStringLiteral("it cannot be read (%1)").arg(file_.errorString()));
+        return std::size_t(count);
+    }
+
+private:
+    QFile& file_;
+};
+
+void readZipPackage(const QString& path, WorkbookData& workbook)
+{
+    ZipArchive archive(path);
+    if (archive.contains("mimetype")) {
+        const std::string type = archive.readAll("mimetype", 256);
+        if (type.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) != 0)
+            throw Failure(QStringLiteral("it is an OpenDocument file, but not a spreadsheet"));
+        readOds(archive, workbook);
+        return;
+    }
+    if (archive.contains("[Content_Types].xml")) {
+        const std::string types = archive.readAll("[Content_Types].xml");
+        if (types.find("ms-excel.sheet.binary") != std::string::npos)
+            throw Failure(QStringLiteral("it is an Excel binary workbook (.xlsb), a format Duolex does not read"));
+        if (types.find("spreadsheetml") == std::string::npos && types.find("ms-excel") == std::string::npos)
+            throw Failure(QStringLiteral("it is an Office document, but not a workbook"));
+        readXlsx(archive, workbook);
+        return;
+    }
+    throw Failure(QStringLiteral("it is a zip archive, not a workbook"));
+}
+
+void readCompoundDocument(const QString& path)
+{
+    OleStorage storage(path);
+    if (storage.hasStream("EncryptedPackage") || storage.hasStream("EncryptionInfo"))
+        throw Failure(QStringLiteral("the workbook is password-protected"));
+    if (storage.hasStream("Workbook") || storage.hasStream("Book"))
+        throw Failure(QStringLiteral("it is an Excel 97-2003 workbook (.xls), which this version of Duolex cannot read yet"));
+    throw Failure(QStringLiteral("it is an Office document, but not a workbook"));
+}
+
+void readMarkup(QFile& file, const QByteArray& head, WorkbookData& workbook)
+{
+    if (head.contains("urn:oasis:names:tc:opendocument:xmlns:office:1.0")) {
+        file.seek(0);
+        FileSource source(file);
+        readFlatOds(source, workbook);
+        return;
+    }
+    if (head.contains("urn:schemas-microsoft-com:office:spreadsheet"))
+        throw Failure(QStringLiteral("it is an Excel 2003 XML spreadsheet, a format Duolex does not read"));
+    throw Failure(QStringLiteral("it is a markup document, not a workbook"));
+}
+
+void readByContent(const QString& path, WorkbookData& workbook)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Failure(QStringLiteral("there is no such file"));
+    if (info.isDir())
+        throw Failure(QStringLiteral("it is a folder, not a file"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
+    if (file.size() == 0)
+        throw Failure(QStringLiteral("the file is empty"));
+    const QByteArray head = file.read(4096);
+    const QString suffix = info.suffix().toLower();
+
+    if (head.startsWith(QByteArray(kOleMagic, 8)))
+        return readCompoundDocument(path);
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return readZipPackage(path, workbook);
+    if (suffix == QLatin1String("csv")) {
+        file.seek(0);
+        const QByteArray data = file.readAll();
+        return readCsv(data, info.completeBaseName().left(31), workbook);
+    }
+    QByteArray start = head.left(512).trimmed();
+    if (start.startsWith("\xEF\xBB\xBF"))
+        start = start.mid(3).trimmed();
+    if (start.startsWith('<'))
+        return readMarkup(file, head, workbook);
+    throw Failure(QStringLiteral("it is not a workbook in a format Duolex reads (xlsx, xlsm, xltx, xltm, ods or csv)"));
+}
+
+} // namespace
+
+std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path)
+{
+    try {
+        auto workbook = std::make_shared<WorkbookData>();
+        readByContent(path, *workbook);
+        return workbook;
+    } catch (const Failure& failure) {
+        throw Failure(QStringLiteral("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), failure.description()));
+    } catch (const std::bad_alloc&) {
+        throw Failure(QStringLiteral("Cannot open \"%1\": there is not enough memory to read it.")
+                          .arg(QDir::toNativeSeparators(path)));
+    }
+}
+
+} // namespace duolex

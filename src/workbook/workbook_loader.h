@@ -1,0 +1,16 @@
+#pragma once
+
+#include "workbook/workbook_data.h"
+
+#include <QString>
+#include <memory>
+
+namespace duolex {
+
+// Reads the workbook at `path` whole, choosing the reader by the file's
+// content (and, for comma-separated values, its extension). The file is only
+// ever opened for reading. Throws Failure with a message that names the file
+// and what is wrong with it.
+std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path);
+
+} // namespace duolex

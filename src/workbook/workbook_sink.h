@@ -1,0 +1,35 @@
+#pragma once
+
+#include "workbook/cell_value.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace duolex {
+
+enum class SheetKind : std::uint8_t { Worksheet, Chart, Dialog, Macro };
+
+// What every format reader feeds: the sheets in workbook order, the texts, and
+// the cells of each sheet. Readers know files and markup; the sink knows cells.
+// Rows and columns are 1-based and within kMaxRows and kMaxColumns.
+class WorkbookSink {
+public:
+    virtual ~WorkbookSink() = default;
+
+    virtual void addSheet(const QString& name, SheetKind kind) = 0;
+    // Stores a text once and returns the id that cells refer to.
+    virtual std::uint32_t addString(QString text) = 0;
+
+    // The cells that follow belong to the sheet at `index` (0-based, in the
+    // order of addSheet) until endSheet().
+    virtual void beginSheet(int index) = 0;
+    virtual void setNumber(std::uint32_t row, std::uint32_t column, double value) = 0;
+    // A date or time as a serial of the 1900 date system.
+    virtual void setDate(std::uint32_t row, std::uint32_t column, double serial) = 0;
+    virtual void setText(std::uint32_t row, std::uint32_t column, std::uint32_t stringId) = 0;
+    virtual void setBoolean(std::uint32_t row, std::uint32_t column, bool value) = 0;
+    virtual void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) = 0;
+    virtual void endSheet() = 0;
+};
+
+} // namespace duolex

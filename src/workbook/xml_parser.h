@@ -1,0 +1,57 @@
+#pragma once
+
+#include "workbook/byte_source.h"
+
+#include <QString>
+#include <string_view>
+
+namespace duolex {
+
+// An element or attribute name split into namespace URI and local name.
+struct XmlName {
+    std::string_view ns;
+    std::string_view local;
+
+    bool is(std::string_view name) const { return local == name; }
+};
+
+// The attributes of one start tag, as the parser hands them over.
+class XmlAttributes {
+public:
+    explicit XmlAttributes(const char** pairs) : pairs_(pairs) {}
+
+    // The value of the attribute with this local name in any namespace.
+    const char* find(std::string_view local) const;
+    // The value of the attribute with this local name whose namespace URI ends
+    // with `nsSuffix` (namespace URIs differ between format versions).
+    const char* find(std::string_view local, std::string_view nsSuffix) const;
+
+    template <typename Visitor>
+    void forEach(Visitor&& visit) const
+    {
+        for (const char** p = pairs_; *p; p += 2)
+            visit(splitName(p[0]), std::string_view(p[1]));
+    }
+
+    static XmlName splitName(const char* qualified);
+
+private:
+    const char** pairs_;
+};
+
+// Receives the events of one XML part. Text may arrive in several pieces.
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    virtual void startElement(const XmlName& name, const XmlAttributes& attributes) = 0;
+    virtual void endElement(const XmlName& name) = 0;
+    virtual void characters(std::string_view text) {}
+};
+
+// Streams the part through expat into `handler`. Documents that declare
+// entities are refused, so no entity can expand. Throws Failure naming
+// `partName` when the markup is not well-formed; an exception thrown by the
+// handler is passed on unchanged.
+void parseXml(ByteSource& source, XmlHandler& handler, const QString& partName);
+
+} // namespace duolex

@@ -1,0 +1,80 @@
+#include "common/failure.h"
+#include "spreadsheet/spreadsheet_session.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace duolex {
+namespace {
+
+class SpreadsheetSessionTest : public testing::Test {
+protected:
+    void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
+
+    SpreadsheetSession& session = spreadsheetSession();
+    test::RecordingNotifier notices;
+};
+
+TEST_F(SpreadsheetSessionTest, OpensEachFileInAFreshInstanceOfItsOwn)
+{
+    const QString path = test::fixture(QStringLiteral("values.xlsx"));
+    initializeExcelFiles(path, path);
+    ASSERT_TRUE(session.isOpen());
+    EXPECT_NE(session.App1, session.App2);
+    EXPECT_NE(session.Book1, session.Book2);
+    EXPECT_EQ(session.Book1->FullName(), path);
+
+    const auto firstApp = session.App1;
+    const auto firstBook = session.Book1;
+    initializeExcelFiles(path, test::fixture(QStringLiteral("simple.ods")));
+    EXPECT_TRUE(firstApp->hasQuit());
+    EXPECT_TRUE(firstBook->isClosed());
+    EXPECT_NE(session.App1, firstApp);
+    EXPECT_EQ(session.App1->Workbooks().count(), 1);
+    EXPECT_EQ(session.Book2->Sheets()(1).name(), QStringLiteral("simple"));
+    EXPECT_TRUE(notices.notices.empty());
+}
+
+TEST_F(SpreadsheetSessionTest, AnEmptyPathLeavesTheSessionAsItIs)
+{
+    initializeExcelFiles(test::fixture(QStringLiteral("values.xlsx")), QString());
+    EXPECT_FALSE(session.App1);
+    const QString path = test::fixture(QStringLiteral("values.ods"));
+    initializeExcelFiles(path, path);
+    const auto app = session.App1;
+    initializeExcelFiles(QString(), path);
+    EXPECT_EQ(session.App1, app);
+    EXPECT_FALSE(app->hasQuit());
+}
+
+TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedTwiceAndTheOtherStillOpens)
+{
+    const QString missing = QStringLiteral("/nonexistent/book.xlsx");
+    initializeExcelFiles(missing, test::fixture(QStringLiteral("values.xlsx")));
+    ASSERT_EQ(notices.notices.size(), 2u);
+    EXPECT_EQ(notices.notices[0].text,
+              QStringLiteral("Cannot open \"/nonexistent/book.xlsx\": there is no such file.\r\n"
+                             "in Duolex11/7/2013.Excel1.initializeExcelFiles at line 132\r\r"
+                             "Please email screenshot of this message to support@corvane.dev"));
+    EXPECT_TRUE(notices.notices[1].text.startsWith(QStringLiteral("Spreadsheet instance 1 is not running\r\n")));
+    EXPECT_TRUE(notices.notices[1].text.contains(QStringLiteral("at line 134")));
+    EXPECT_FALSE(session.App1);
+    EXPECT_TRUE(session.App2 && session.Book2);
+}
+
+TEST_F(SpreadsheetSessionTest, ClosingEndsBothInstancesAndFailsOnAnEmptyHandle)
+{
+    const QString path = test::fixture(QStringLiteral("values.xlsx"));
+    initializeExcelFiles(path, path);
+    const auto app1 = session.App1;
+    const auto app2 = session.App2;
+    closeExcelFiles();
+    EXPECT_FALSE(session.App1 || session.App2 || session.Book1 || session.Book2);
+    EXPECT_TRUE(app1->hasQuit() && app2->hasQuit());
+
+    EXPECT_THROW(closeExcelFiles(), Failure);
+    EXPECT_EQ(closeExcelFilesSteps().size(), 12u);
+}
+
+} // namespace
+} // namespace duolex

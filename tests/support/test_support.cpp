@@ -1,0 +1,33 @@
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace duolex::test {
+
+QString fixture(const QString& name)
+{
+    return QDir(QStringLiteral(DUOLEX_FIXTURES_DIR)).filePath(name);
+}
+
+RecordingNotifier::RecordingNotifier() : previous_(setNotifier(this)) {}
+RecordingNotifier::~RecordingNotifier() { setNotifier(previous_); }
+
+QStringList RecordingNotifier::texts() const
+{
+    QStringList result;
+    for (const auto& notice : notices)
+        result << notice.text;
+    return result;
+}
+
+QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace duolex::test
