@@ -4,6 +4,8 @@
 #include "workbook/csv/csv_reader.h"
 #include "workbook/ods/ods_reader.h"
 #include "workbook/ole_storage.h"
+#include "workbook/reader_limits.h"
+#include "workbook/xls/xls_reader.h"
 #include "workbook/xlsx/xlsx_reader.h"
 #include "workbook/zip_archive.h"
 
@@ -53,13 +55,18 @@ void readZipPackage(const QString& path, WorkbookData& workbook)
     throw Failure(QStringLiteral("it is a zip archive, not a workbook"));
 }
 
-void readCompoundDocument(const QString& path)
+void readCompoundDocument(const QString& path, WorkbookData& workbook)
 {
     OleStorage storage(path);
     if (storage.hasStream("EncryptedPackage") || storage.hasStream("EncryptionInfo"))
         throw Failure(QStringLiteral("the workbook is password-protected"));
-    if (storage.hasStream("Workbook") || storage.hasStream("Book"))
-        throw Failure(QStringLiteral("it is an Excel 97-2003 workbook (.xls), which this version of Duolex cannot read yet"));
+    for (const char* stream : {"Workbook", "WORKBOOK", "Book", "BOOK"}) {
+        if (storage.hasStream(stream)) {
+            readXls(storage.readStream(stream, kMaxPartBytes), workbook);
+            workbook.setGridSize(65536, 256);
+            return;
+        }
+    }
     throw Failure(QStringLiteral("it is an Office document, but not a workbook"));
 }
 
@@ -92,7 +99,7 @@ void readByContent(const QString& path, WorkbookData& workbook)
     const QString suffix = info.suffix().toLower();
 
     if (head.startsWith(QByteArray(kOleMagic, 8)))
-        return readCompoundDocument(path);
+        return readCompoundDocument(path, workbook);
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
         return readZipPackage(path, workbook);
     if (suffix == QLatin1String("csv")) {
@@ -105,7 +112,7 @@ void readByContent(const QString& path, WorkbookData& workbook)
         start = start.mid(3).trimmed();
     if (start.startsWith('<'))
         return readMarkup(file, head, workbook);
-    throw Failure(QStringLiteral("it is not a workbook in a format Duolex reads (xlsx, xlsm, xltx, xltm, ods or csv)"));
+    throw Failure(QStringLiteral("it is not a workbook in a format Duolex reads (xlsx, xlsm, xltx, xltm, xls, ods or csv)"));
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST(BadInput, FilesThatCannotBeOpenedAreNamedWithTheirProblem)
     EXPECT_EQ(loadError(truncated), expected(truncated, "the file is truncated or damaged"));
 
     const QString text = test::writeFile(dir.path(), QStringLiteral("notes.xlsx"), "just some notes\n");
-    EXPECT_EQ(loadError(text), expected(text, "it is not a workbook in a format Duolex reads (xlsx, xlsm, xltx, xltm, ods or csv)"));
+    EXPECT_EQ(loadError(text), expected(text, "it is not a workbook in a format Duolex reads (xlsx, xlsm, xltx, xltm, xls, ods or csv)"));
 
     const QString binary = test::writeFile(dir.path(), QStringLiteral("data.csv"), QByteArray("a,b\0c", 5));
     EXPECT_EQ(loadError(binary), expected(binary, "it is not a text file, so not comma-separated values"));

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace duolex {
+
+// Record ids of the BIFF5 and BIFF8 workbook stream that the reader uses.
+namespace biff {
+inline constexpr std::uint16_t kBof = 0x0809;
+inline constexpr std::uint16_t kEof = 0x000A;
+inline constexpr std::uint16_t kContinue = 0x003C;
+inline constexpr std::uint16_t kFilePass = 0x002F;
+inline constexpr std::uint16_t kCodePage = 0x0042;
+inline constexpr std::uint16_t kDateMode = 0x0022;
+inline constexpr std::uint16_t kFormat = 0x041E;
+inline constexpr std::uint16_t kXf = 0x00E0;
+inline constexpr std::uint16_t kSst = 0x00FC;
+inline constexpr std::uint16_t kBoundSheet = 0x0085;
+inline constexpr std::uint16_t kLabelSst = 0x00FD;
+inline constexpr std::uint16_t kLabel = 0x0204;
+inline constexpr std::uint16_t kRString = 0x00D6;
+inline constexpr std::uint16_t kNumber = 0x0203;
+inline constexpr std::uint16_t kRk = 0x027E;
+inline constexpr std::uint16_t kMulRk = 0x00BD;
+inline constexpr std::uint16_t kBoolErr = 0x0205;
+inline constexpr std::uint16_t kFormula = 0x0006;
+inline constexpr std::uint16_t kString = 0x0207;
+
+inline constexpr std::uint16_t kBiff8 = 0x0600;
+inline constexpr std::uint16_t kBiff5 = 0x0500;
+inline constexpr std::uint16_t kGlobalsSubstream = 0x0005;
+} // namespace biff
+
+// One record with the CONTINUE records that follow it: the data arrives in
+// segments, because long texts run on from one record into the next.
+struct BiffRecord {
+    std::uint16_t id = 0;
+    std::size_t offset = 0; // of the record header in the stream
+    std::vector<std::string_view> segments;
+
+    std::string_view data() const { return segments.empty() ? std::string_view() : segments.front(); }
+};
+
+// Reads records front to back from a stream, never past its end. A record
+// whose length runs beyond the stream fails with a clear message.
+class BiffRecordReader {
+public:
+    explicit BiffRecordReader(const QByteArray& stream, std::size_t offset = 0);
+
+    // The next record, or false at the end of the stream.
+    bool next(BiffRecord& record);
+    std::size_t position() const { return position_; }
+
+private:
+    std::string_view stream_;
+    std::size_t position_;
+};
+
+// Bounds-checked reading of little-endian fields across a record's segments.
+// Reading past the end fails with a clear message instead of reading outside
+// the record.
+class BiffCursor {
+public:
+    explicit BiffCursor(const BiffRecord& record) : segments_(&record.segments) {}
+
+    std::uint8_t u8();
+    std::uint16_t u16();
+    std::uint32_t u32();
+    double f64();
+    void skip(std::size_t count);
+    bool atEnd() const;
+    std::size_t remainingInSegment() const;
+    // Moves to the start of the next segment; false when there is none.
+    bool nextSegment();
+
+private:
+    void ensure();
+
+    const std::vector<std::string_view>* segments_;
+    std::size_t segment_ = 0;
+    std::size_t position_ = 0;
+};
+
+// Little-endian reads from a record's first segment at a fixed offset; the
+// caller checks the length first.
+inline std::uint16_t readU16(std::string_view data, std::size_t offset)
+{
+    return std::uint16_t(std::uint8_t(data[offset]) | (std::uint8_t(data[offset + 1]) << 8));
+}
+inline std::uint32_t readU32(std::string_view data, std::size_t offset)
+{
+    return std::uint32_t(readU16(data, offset)) | (std::uint32_t(readU16(data, offset + 2)) << 16);
+}
+double readF64(std::string_view data, std::size_t offset);
+
+} // namespace duolex

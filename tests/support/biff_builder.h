@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace duolex::test {
+
+// Builds BIFF workbook streams record by record, for the cases no spreadsheet
+// application writes any more (Excel 5/95) or writes only when damaged.
+class BiffBuilder {
+public:
+    BiffBuilder& record(std::uint16_t id, const QByteArray& data);
+    // Adds a BOUNDSHEET record whose offset is set by sheetStartsHere(index).
+    BiffBuilder& boundSheet(const QByteArray& nameField, std::uint8_t type = 0);
+    // The next record starts sheet `index` (in order of boundSheet calls).
+    BiffBuilder& sheetStartsHere(int index);
+    QByteArray stream() const { return stream_; }
+
+private:
+    QByteArray stream_;
+    std::vector<int> offsetFields_;
+};
+
+QByteArray u16(std::uint16_t value);
+QByteArray u32(std::uint32_t value);
+QByteArray f64(double value);
+// Record bodies of the cell records: row and column 0-based.
+QByteArray cellHead(std::uint16_t row, std::uint16_t column, std::uint16_t xf = 15);
+// BIFF8 text as cells hold it: 16-bit count, flags, characters (1 byte each
+// when all fit in Latin-1, else 2).
+QByteArray biff8Text(const QString& text);
+
+// Writes an OLE2 compound file with one stream of that name.
+QString writeCompoundFile(const QString& folder, const QString& fileName, const char* streamName, const QByteArray& stream);
+
+} // namespace duolex::test
