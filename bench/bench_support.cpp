@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
 #include <zip.h>
 
 namespace duolex::bench {
@@ -34,7 +37,101 @@ void addPart(zip_t* archive, const char* name, const std::string& content)
     zip_file_add(archive, name, source, ZIP_FL_OVERWRITE);
 }
 
+// BIFF records, little-endian.
+struct Biff {
+    std::string data;
+    void u8(unsigned v) { data += char(v & 0xFF); }
+    void u16(unsigned v) { u8(v); u8(v >> 8); }
+    void u32(std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); }
+    void f64(double v) { char b[8]; std::memcpy(b, &v, 8); data.append(b, 8); }
+    void record(unsigned id, const std::string& body) { u16(id); u16(unsigned(body.size())); data += body; }
+};
+
+std::string bofBody(unsigned type)
+{
+    Biff body;
+    body.u16(0x0600);
+    body.u16(type);
+    body.data.append(12, '\0');
+    return body.data;
+}
+
 } // namespace
+
+void writeGeneratedXls(const QString& path, int rows, int columns)
+{
+    std::vector<std::string> texts;
+    Biff cells;
+    long long index = 0;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c, ++index) {
+            Biff body;
+            body.u16(unsigned(r));
+            body.u16(unsigned(c));
+            body.u16(15);
+            if (index % 3 == 0) {
+                body.u32(std::uint32_t(texts.size()));
+                texts.push_back("text " + std::to_string(r + 1) + "-" + std::to_string(c + 1));
+                cells.record(0x00FD, body.data);
+            } else if (index % 3 == 1) {
+                body.u32((std::uint32_t((r + 1) * (c + 1)) << 2) | 2);
+                cells.record(0x027E, body.data);
+            } else {
+                body.f64((r + 1) * 0.37 + (c + 1) / 7.0);
+                cells.record(0x0203, body.data);
+            }
+        }
+    }
+
+    Biff globals;
+    globals.record(0x0809, bofBody(0x0005));
+    Biff codePage;
+    codePage.u16(1200);
+    globals.record(0x0042, codePage.data);
+    for (int i = 0; i < 16; ++i)
+        globals.record(0x00E0, std::string(20, '\0'));
+    // The table in records of at most 8224 bytes, each further one a CONTINUE.
+    Biff table;
+    table.u32(std::uint32_t(texts.size()));
+    table.u32(std::uint32_t(texts.size()));
+    unsigned id = 0x00FC;
+    for (const std::string& text : texts) {
+        if (table.data.size() + 3 + text.size() > 8224) {
+            globals.record(id, table.data);
+            table.data.clear();
+            id = 0x003C;
+        }
+        table.u16(unsigned(text.size()));
+        table.u8(0);
+        table.data += text;
+    }
+    globals.record(id, table.data);
+    const std::size_t offsetField = globals.data.size() + 4;
+    globals.record(0x0085, std::string("\0\0\0\0\0\0\x04\0Data", 12));
+    globals.record(0x000A, {});
+    Biff offset;
+    offset.u32(std::uint32_t(globals.data.size()));
+    globals.data.replace(offsetField, 4, offset.data);
+
+    std::string stream = globals.data;
+    Biff sheet;
+    sheet.record(0x0809, bofBody(0x0010));
+    stream += sheet.data + cells.data;
+    Biff end;
+    end.record(0x000A, {});
+    stream += end.data;
+
+    QFile::remove(path);
+    GsfOutput* file = gsf_output_stdio_new(QFile::encodeName(path).constData(), nullptr);
+    GsfOutfile* storage = gsf_outfile_msole_new(file);
+    GsfOutput* child = gsf_outfile_new_child(storage, "Workbook", FALSE);
+    gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
+    gsf_output_close(child);
+    g_object_unref(child);
+    gsf_output_close(GSF_OUTPUT(storage));
+    g_object_unref(storage);
+    g_object_unref(file);
+}
 
 void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ)
 {
@@ -99,6 +196,18 @@ QString generatedXlsx(const QString& name, int rows, int columns, int differ)
     if (!QFileInfo::exists(path)) {
         std::printf("generating %s (%d rows x %d columns)...\n", qPrintable(path), rows, columns);
         writeGeneratedXlsx(path, rows, columns, differ);
+    }
+    return path;
+}
+
+QString generatedXls(const QString& name, int rows, int columns)
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("bench-data"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        std::printf("generating %s (%d rows x %d columns)...\n", qPrintable(path), rows, columns);
+        writeGeneratedXls(path, rows, columns);
     }
     return path;
 }

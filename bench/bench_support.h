@@ -11,8 +11,14 @@ namespace duolex::bench {
 // whole and fractional. `differ` (0 for none) changes one cell in that many.
 void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ = 0);
 
+// The same cells as an Excel 97-2003 workbook, written as Excel writes one:
+// the texts in the shared-string table (run on in CONTINUE records), whole
+// numbers as RK records, the others as NUMBER records.
+void writeGeneratedXls(const QString& path, int rows, int columns);
+
 // The path of a generated workbook in the benchmark folder, made on first use.
 QString generatedXlsx(const QString& name, int rows, int columns, int differ = 0);
+QString generatedXls(const QString& name, int rows, int columns);
 
 // Peak resident memory of this process so far, in MB.
 double peakMemoryMb();

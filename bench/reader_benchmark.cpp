@@ -40,15 +40,10 @@ double plainParseSeconds(const QString& path)
 
 } // namespace
 
-int main(int argc, char** argv)
+// Opens the workbook through the spreadsheet application and produces the
+// comparison text of every cell; prints the seconds of each step.
+double openAndReadAll(const char* label, const QString& path, int rows, int columns)
 {
-    QCoreApplication application(argc, argv);
-    const int rows = 100000;
-    const int columns = 10;
-    const QString path = bench::generatedXlsx(QStringLiteral("reader-1m.xlsx"), rows, columns);
-
-    const double plain = plainParseSeconds(path);
-
     auto app = SpreadsheetApp::create();
     std::shared_ptr<Workbook> book;
     const double open = bench::secondsOf([&] { book = app->Workbooks().Open(path); });
@@ -59,11 +54,28 @@ int main(int argc, char** argv)
             for (int c = 1; c <= columns; ++c)
                 characters += CompareCellText(sheet.Cells(r, c)).size();
     });
+    std::printf("%s, %d cells: open %.3f s, comparison texts %.3f s, total %.3f s (%lld characters)\n", label,
+                rows * columns, open, texts, open + texts, static_cast<long long>(characters));
+    app->Quit();
+    return open;
+}
 
-    std::printf("xlsx, %d cells: open %.3f s, comparison texts %.3f s, total %.3f s; peak memory %.0f MB\n",
-                rows * columns, open, texts, open + texts, bench::peakMemoryMb());
-    std::printf("plain decompression and XML parsing of the same parts: %.3f s (reading is %.1fx that)\n", plain,
-                open / plain);
-    std::printf("(%lld characters of text)\n", static_cast<long long>(characters));
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+
+    if (only.isEmpty() || only == QLatin1String("xlsx")) {
+        const QString path = bench::generatedXlsx(QStringLiteral("reader-1m.xlsx"), 100000, 10);
+        const double plain = plainParseSeconds(path);
+        const double open = openAndReadAll("xlsx", path, 100000, 10);
+        std::printf("  plain decompression and XML parsing of the same parts: %.3f s (opening is %.1fx that)\n",
+                    plain, open / plain);
+    }
+    if (only.isEmpty() || only == QLatin1String("xls")) {
+        const QString path = bench::generatedXls(QStringLiteral("reader-1m.xls"), 60000, 16);
+        openAndReadAll("xls", path, 60000, 16);
+    }
+    std::printf("peak memory %.0f MB\n", bench::peakMemoryMb());
     return 0;
 }

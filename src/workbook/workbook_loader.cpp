@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "workbook/csv/csv_reader.h"
+#include "workbook/libreoffice_converter.h"
 #include "workbook/ods/ods_reader.h"
 #include "workbook/ole_storage.h"
 #include "workbook/reader_limits.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace duolex {
 namespace {
@@ -46,7 +48,7 @@ void readZipPackage(const QString& path, WorkbookData& workbook)
     if (archive.contains("[Content_Types].xml")) {
         const std::string types = archive.readAll("[Content_Types].xml");
         if (types.find("ms-excel.sheet.binary") != std::string::npos)
-            throw Failure(QStringLiteral("it is an Excel binary workbook (.xlsb), a format Duolex does not read"));
+            throw NeedsLibreOffice(QStringLiteral("Excel binary workbook (.xlsb)"));
         if (types.find("spreadsheetml") == std::string::npos && types.find("ms-excel") == std::string::npos)
             throw Failure(QStringLiteral("it is an Office document, but not a workbook"));
         readXlsx(archive, workbook);
@@ -79,7 +81,10 @@ void readMarkup(QFile& file, const QByteArray& head, WorkbookData& workbook)
         return;
     }
     if (head.contains("urn:schemas-microsoft-com:office:spreadsheet"))
-        throw Failure(QStringLiteral("it is an Excel 2003 XML spreadsheet, a format Duolex does not read"));
+        throw NeedsLibreOffice(QStringLiteral("Excel 2003 XML spreadsheet"));
+    const QByteArray lower = head.toLower();
+    if (lower.contains("<html") || lower.contains("<table"))
+        throw NeedsLibreOffice(QStringLiteral("web page (HTML)"));
     throw Failure(QStringLiteral("it is a markup document, not a workbook"));
 }
 
@@ -107,6 +112,8 @@ void readByContent(const QString& path, WorkbookData& workbook)
         const QByteArray data = file.readAll();
         return readCsv(data, info.completeBaseName().left(31), workbook);
     }
+    if (const QString format = libreOfficeFormatName(suffix); !format.isEmpty())
+        throw NeedsLibreOffice(format);
     QByteArray start = head.left(512).trimmed();
     if (start.startsWith("\xEF\xBB\xBF"))
         start = start.mid(3).trimmed();
@@ -115,13 +122,32 @@ void readByContent(const QString& path, WorkbookData& workbook)
     throw Failure(QStringLiteral("it is not a workbook in a format Duolex reads (xlsx, xlsm, xltx, xltm, xls, ods or csv)"));
 }
 
+// A format we have no reader for: LibreOffice converts a copy to xlsx in a
+// private temporary folder, which is removed once the copy is read.
+void readThroughLibreOffice(const QString& path, const NeedsLibreOffice& format, WorkbookData& workbook)
+{
+    const QString program = libreOfficeProgram();
+    if (program.isEmpty())
+        throw Failure(format.description()
+                      + QStringLiteral(", which Duolex opens through LibreOffice; install LibreOffice to compare it"));
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw Failure(QStringLiteral("no temporary folder can be made to convert it"));
+    readZipPackage(convertToXlsx(program, path, folder.path()), workbook);
+}
+
 } // namespace
 
 std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path)
 {
     try {
         auto workbook = std::make_shared<WorkbookData>();
-        readByContent(path, *workbook);
+        try {
+            readByContent(path, *workbook);
+        } catch (const NeedsLibreOffice& format) {
+            workbook = std::make_shared<WorkbookData>();
+            readThroughLibreOffice(path, format, *workbook);
+        }
         return workbook;
     } catch (const Failure& failure) {
         throw Failure(QStringLiteral("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), failure.description()));
