@@ -1,44 +1,22 @@
 #pragma once
 
+#include "spreadsheet/value_text.h"
 #include "workbook/cell_value.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QString>
 
 namespace duolex {
 
-// How values read as text in a locale: numbers in general form with up to 15
-// significant digits, the locale's decimal separator and no grouping; dates
-// in the short date form (always with a four-digit year, so that no two dates
-// read alike), followed by the long time when they have one; True and False;
-// the usual error texts.
-class CellTextFormat {
-public:
-    explicit CellTextFormat(const QLocale& locale);
-
-    QString text(const CellValue& value) const;
-    QString number(double value) const;
-    QString dateTime(double serial) const;
-    // The current moment as the documents' headings show it.
-    QString timestamp(const QDateTime& moment) const;
-
-private:
-    QLocale locale_;
-    QString dateFormat_;
-    QString timeFormat_;
-    QString decimalPoint_;
-};
-
-// The format of the user's locale (or the one a test installed).
-const CellTextFormat& cellTextFormat();
-void setCellTextLocale(const QLocale& locale);
-
 // Removes the space character at both ends; tabs and line breaks stay.
 QString trimSpaces(const QString& text);
 
-// A cell's value as the comparison reads it: its text, with spaces trimmed at
-// both ends. Two cells are equal when these texts are, case-sensitively.
+// A cell's value as the comparison reads it: its text in the user's locale,
+// with spaces trimmed at both ends. Two cells are equal when these texts are,
+// case-sensitively.
 QString CompareCellText(const CellValue& value);
+
+// The comparison texts of the same cell in both files. A value identical to
+// the first is not converted a second time.
+void compareCellTexts(const CellValue& value1, const CellValue& value2, QString& text1, QString& text2);
 
 } // namespace duolex

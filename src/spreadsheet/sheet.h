@@ -18,6 +18,9 @@ public:
     Sheet(std::shared_ptr<const Workbook> workbook, int index);
 
     const QString& name() const { return sheet_->name(); }
+    SheetKind kind() const { return sheet_->kind(); }
+    // Worksheets and macro sheets have cells; chart and dialog sheets do not.
+    bool hasCells() const { return sheet_->hasCells(); }
     // 1-based position in the workbook.
     int position() const { return index_ + 1; }
     const Workbook& workbook() const { return *workbook_; }

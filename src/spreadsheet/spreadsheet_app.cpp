@@ -24,7 +24,13 @@ void setSpreadsheetWindowHost(SpreadsheetWindowHost* host) { installedHost = hos
 std::shared_ptr<Workbook> WorkbookCollection::Open(const QString& path)
 {
     app_.ensureRunning();
-    auto workbook = std::make_shared<Workbook>(path, loadWorkbook(path));
+    return Open(path, loadWorkbook(path));
+}
+
+std::shared_ptr<Workbook> WorkbookCollection::Open(const QString& path, std::shared_ptr<const WorkbookData> data)
+{
+    app_.ensureRunning();
+    auto workbook = std::make_shared<Workbook>(path, std::move(data));
     workbooks_.push_back(workbook);
     return workbook;
 }

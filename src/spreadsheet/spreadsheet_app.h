@@ -20,6 +20,8 @@ public:
     // Opens the workbook at `path` (only ever reading it); throws Failure with a
     // message naming the file when it cannot be opened.
     std::shared_ptr<Workbook> Open(const QString& path);
+    // Opens a workbook already read from `path` (see OpenExcelFile).
+    std::shared_ptr<Workbook> Open(const QString& path, std::shared_ptr<const WorkbookData> data);
     int count() const;
     std::shared_ptr<Workbook> operator()(int position) const;
     // Closes every workbook of the instance. Nothing is ever saved.

@@ -1,8 +1,9 @@
 #include "spreadsheet/spreadsheet_session.h"
 
 #include "common/error_trap.h"
-#include "common/event_pump.h"
+#include "common/run_feedback.h"
 #include "common/failure.h"
+#include "workbook/workbook_loader.h"
 
 namespace duolex {
 namespace {
@@ -35,6 +36,14 @@ std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path)
     return app;
 }
 
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
+                                              std::future<std::shared_ptr<const WorkbookData>>& reading)
+{
+    auto app = SpreadsheetApp::create();
+    app->Workbooks().Open(path, reading.get()); // a failure to read is thrown here
+    return app;
+}
+
 void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
 {
     SpreadsheetSession& s = spreadsheetSession();
@@ -59,9 +68,10 @@ void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
         trap.run(128, letPendingEventsRun);
         trap.run(130, letPendingEventsRun);
     }
+    auto reading2 = std::async(std::launch::async, [path = FilePath2] { return loadWorkbook(path); });
     trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1); });
     trap.run(134, [&] { s.Book1 = lastWorkbookOf(s.App1, 1); });
-    trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2); });
+    trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2); });
     trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -27,11 +28,15 @@ SpreadsheetSession& spreadsheetSession();
 // A new instance with the workbook at `path` opened in it. No error trap: a
 // failure reaches the caller, and the new instance is dropped.
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path);
+// The same with the workbook read ahead (on another thread) by `reading`.
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
+                                              std::future<std::shared_ptr<const WorkbookData>>& reading);
 
 // (Re)starts the session with two fresh instances for the two paths. Returns
 // at once, leaving the session as it is, when either path is empty. Every
 // failing step is reported through the error trap (Excel1.initializeExcelFiles)
-// and the next step still runs.
+// and the next step still runs. The second file is read on another thread
+// while the first is, which changes nothing but the time it takes.
 void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2);
 
 // The steps that end the session, in order: for instance 1 then instance 2,

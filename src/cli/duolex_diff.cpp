@@ -1,0 +1,97 @@
+// duolex-diff: the comparison without windows. Compares two workbooks, writes
+// report.htm and visualized.htm into a folder, and prints a one-line summary.
+// Exit status: 0 when nothing differs, 1 when something does, 2 on an error.
+#include "cli/console_notifier.h"
+#include "cli/copying_results_display.h"
+#include "engine/whole_workbook.h"
+#include "report/report_writer.h"
+#include "spreadsheet/spreadsheet_session.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace duolex;
+
+namespace {
+
+constexpr int kSame = 0;
+constexpr int kDifferent = 1;
+constexpr int kError = 2;
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "duolex-diff: %s\n", qPrintable(message));
+    return kError;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("duolex-diff"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Compares two spreadsheet workbooks (xlsx, xlsm, xltx, xltm, xls, ods, csv; other formats\n"
+        "through LibreOffice when it is installed) sheet by sheet and cell by cell, and writes\n"
+        "report.htm, the list of every missing and different value, and visualized.htm, the\n"
+        "compared cells drawn as tables, into the output folder.\n\n"
+        "Exit status: 0 when the workbooks hold the same values, 1 when they differ, 2 on an error."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("The first workbook."));
+    parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("The workbook to compare it with."));
+    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
+                                          QStringLiteral("Write the two documents into DIR (default: the current folder)."),
+                                          QStringLiteral("DIR"), QStringLiteral("."));
+    const QCommandLineOption timingsOption(QStringLiteral("timings"),
+                                           QStringLiteral("Print how long reading, comparing and writing took."));
+    parser.addOption(outputOption);
+    parser.addOption(timingsOption);
+    if (!parser.parse(QCoreApplication::arguments()))
+        return fail(parser.errorText() + QStringLiteral(" (see --help)"));
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        return kSame;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2)
+        return fail(QStringLiteral("two workbooks are needed, FILE1 and FILE2 (see --help)"));
+    const QString output = parser.value(outputOption);
+    if (!QFileInfo(output).isDir())
+        return fail(QStringLiteral("the output folder \"%1\" does not exist").arg(QDir::toNativeSeparators(output)));
+
+    ConsoleNotifier notices;
+    setNotifier(&notices);
+    CopyingResultsDisplay display(output);
+    setResultsDisplay(&display);
+
+    ComparisonRequest request;
+    request.Mode = CompareMode::WholeWorkbook;
+    request.FilePath1 = QDir::toNativeSeparators(QFileInfo(files[0]).absoluteFilePath());
+    request.FilePath2 = QDir::toNativeSeparators(QFileInfo(files[1]).absoluteFilePath());
+
+    QElapsedTimer clock;
+    clock.start();
+    initializeExcelFiles(request.FilePath1, request.FilePath2);
+    const double reading = clock.nsecsElapsed() / 1e9;
+    if (notices.failed() || !spreadsheetSession().isOpen())
+        return kError;
+    clock.restart();
+    DoItByFile(request);
+    const double comparingAndWriting = clock.nsecsElapsed() / 1e9;
+    if (notices.failed())
+        return kError;
+
+    const ReportTexts& texts = lastWholeWorkbookTexts();
+    std::printf("%d differences: %d different, %d missing\n", texts.differences(), texts.differentValues,
+                texts.missingValues);
+    if (parser.isSet(timingsOption))
+        std::fprintf(stderr, "reading %.3f s, comparing %.3f s, writing %.3f s\n", reading,
+                     comparingAndWriting - lastWritingSeconds(), lastWritingSeconds());
+    return texts.differences() > 0 ? kDifferent : kSame;
+}

@@ -1,0 +1,29 @@
+#include "common/run_feedback.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace duolex {
+namespace {
+
+RunFeedback defaultFeedback;
+RunFeedback* current = &defaultFeedback;
+
+} // namespace
+
+void RunFeedback::letEventsRun()
+{
+    // Comparisons let events run once per row; more often than the screen
+    // refreshes buys nothing and costs a pass through the event loop each time.
+    static QElapsedTimer sinceLast;
+    if (!QCoreApplication::instance() || (sinceLast.isValid() && sinceLast.elapsed() < 15))
+        return;
+    QCoreApplication::processEvents();
+    sinceLast.start();
+}
+
+RunFeedback& runFeedback() { return *current; }
+
+void setRunFeedback(RunFeedback* feedback) { current = feedback ? feedback : &defaultFeedback; }
+
+} // namespace duolex

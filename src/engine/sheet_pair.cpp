@@ -1,0 +1,43 @@
+#include "engine/sheet_pair.h"
+
+#include "common/failure.h"
+#include "engine/cell_address.h"
+#include "spreadsheet/cell_range.h"
+#include "spreadsheet/workbook.h"
+
+namespace duolex {
+
+std::uint32_t ComparedSheet::lastUsedRow() const
+{
+    return hasCells_ ? sheet_->UsedRange().areas().front().lastRow : 0;
+}
+
+std::uint32_t ComparedSheet::lastUsedColumn() const
+{
+    return hasCells_ ? sheet_->UsedRange().areas().front().lastColumn : 0;
+}
+
+const Workbook& openWorkbook(const std::shared_ptr<Workbook>& book, int fileNumber)
+{
+    if (!book)
+        throw Failure(QStringLiteral("The workbook of file #%1 is not open").arg(fileNumber));
+    return *book;
+}
+
+std::optional<Sheet> sheetAt(const Workbook& book, int position)
+{
+    const SheetCollection sheets = book.Sheets();
+    if (position < 1 || position > sheets.count())
+        return std::nullopt;
+    return sheets(position);
+}
+
+std::vector<QString> columnLetterTable(std::uint32_t count)
+{
+    std::vector<QString> letters(std::size_t(count) + 1);
+    for (std::uint32_t c = 1; c <= count; ++c)
+        letters[c] = GetExcelColumn(c);
+    return letters;
+}
+
+} // namespace duolex

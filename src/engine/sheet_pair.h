@@ -1,0 +1,44 @@
+#pragma once
+
+#include "spreadsheet/sheet.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace duolex {
+
+class Workbook;
+
+// One side of a compared sheet pair. A side without a sheet (the file has
+// fewer sheets) or with a sheet without cells (a chart) reads as empty.
+class ComparedSheet {
+public:
+    explicit ComparedSheet(std::optional<Sheet> sheet) : sheet_(std::move(sheet)) {}
+
+    bool exists() const { return sheet_.has_value(); }
+    bool hasCells() const { return hasCells_; }
+    QString name() const { return sheet_ ? sheet_->name() : QString(); }
+    // The last row and column of the used range (0 for no cells).
+    std::uint32_t lastUsedRow() const;
+    std::uint32_t lastUsedColumn() const;
+    CellValue cell(std::uint32_t row, std::uint32_t column) const
+    {
+        return hasCells_ ? sheet_->Cells(row, column) : CellValue{};
+    }
+
+private:
+    std::optional<Sheet> sheet_;
+    bool hasCells_ = sheet_ && sheet_->hasCells();
+};
+
+// The workbook handle, or a Failure when the session has none.
+const Workbook& openWorkbook(const std::shared_ptr<Workbook>& book, int fileNumber);
+
+// Sheet `position` of the workbook, or nothing when it has fewer sheets.
+std::optional<Sheet> sheetAt(const Workbook& book, int position);
+
+// Column letters for 1..count, computed once per table.
+std::vector<QString> columnLetterTable(std::uint32_t count);
+
+} // namespace duolex

@@ -1,0 +1,252 @@
+#include "report/report_pieces.h"
+
+#include "report/html_text.h"
+
+namespace duolex::pieces {
+namespace {
+
+constexpr QStringView kLinkTail(
+    u"\" target=\"Visualized\" onclick=\"Visualized=window.open(this.href,'Visualized');Visualized.focus();\">");
+constexpr QStringView kFocusFrame(
+    u" href=#null onfocus=\"this.parentElement.style.border='0.2mm solid red';\" "
+    u"onblur=\"this.parentElement.style.border='0.2mm solid white';\" name=\"");
+// The comment opening, and the added and removed openings built on it.
+constexpr QStringView kCommentOpening(u"'><a class=\"nullhref\"");
+constexpr QStringView kChangedOpening(u"<td class='data'><a class='nullhref'");
+
+void link(QString& out, const QString& anchor)
+{
+    out += u"visualized.htm#";
+    appendEscaped(out, anchor);
+    out += kLinkTail;
+    appendEscaped(out, anchor);
+}
+
+// The legend and table head of the keyed drawings: "Rows" or "Columns".
+void keyedTableHead(QString& out, bool rows, const QString& first, const QString& last, long long columns)
+{
+    out += (rows ? QStringView(u"<font size=+1>Rows ") : QStringView(u"<font size=+1>Columns "));
+    appendEscaped(out, first);
+    out += u" - ";
+    appendEscaped(out, last);
+    out += u"&nbsp;&nbsp;&nbsp;(<span style='background-color:#3366FF'>&nbsp;&nbsp;</span>&nbsp; - ";
+    out += (rows ? QStringView(u"Row added") : QStringView(u"Column added"));
+    out += u"&nbsp;&nbsp;&nbsp;<span style='background-color:#FF6666'>&nbsp;&nbsp;</span>&nbsp; - ";
+    out += (rows ? QStringView(u"Row removed") : QStringView(u"Column removed"));
+    out += u")</Font><table colls=";
+    out += QString::number(columns);
+    out += u"><tr>";
+}
+
+void missingCellStart(QString& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
+                      const QString& anchor, const QString& presentValue)
+{
+    out += u"<td class='comment' title='Missing value: in ";
+    appendEscaped(out, lackingPath);
+    out += QLatin1Char('!');
+    appendEscaped(out, lackingSheet);
+    out += QLatin1Char('!');
+    appendEscaped(out, cell);
+    out += kCommentOpening;
+    out += kFocusFrame;
+    appendEscaped(out, anchor);
+    out += u"\">&nbsp;";
+    appendEscaped(out, presentValue);
+    out += u" <span style='background-color: yellow'></span>&nbsp;</a></td>";
+}
+
+void anchoredCell(QString& out, const char* cssClass, const QString& anchorName, const QString& text)
+{
+    out += u"<td class='";
+    out += QLatin1String(cssClass);
+    out += u"'><a class=\"nullhref\"";
+    out += kFocusFrame;
+    appendEscaped(out, anchorName);
+    out += u"\">";
+    appendEscaped(out, text);
+    out += u"</a></td>";
+}
+
+} // namespace
+
+QString comparisonHeading(const QString& filePath1, const QString& filePath2)
+{
+    QString out = QStringLiteral("<h2>Comparison between <a href=\"file:///");
+    appendEscaped(out, filePath1);
+    out += u"\">";
+    appendEscaped(out, filePath1);
+    out += u"</a> and <a href=\"file:///";
+    appendEscaped(out, filePath2);
+    out += u"\">";
+    appendEscaped(out, filePath2);
+    out += u"</a></h2>";
+    return out;
+}
+
+QString reportDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts)
+{
+    QString out;
+    out.reserve(texts.ReportRows.size() + heading.size() + texts.AreasText.size() + 256);
+    out += u"<html><head><title>Duolex - Report</title><style type=\"text/css\">"
+    u"td {background-color : #EEEEEE}</style></head><body>";
+    out += heading;
+    out += u"<h3>";
+    out += timestamp;
+    out += u"</h3><p><font size=+1>";
+    out += texts.AreasText;
+    out += u"</font></p><table>";
+    out += texts.ReportRows;
+    out += u"</table></body></html>";
+    return out;
+}
+
+QString visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts)
+{
+    QString out;
+    out.reserve(texts.VisualizedBody.size() + heading.size() + texts.AreasText.size() + 1024);
+    out += u"<html><head><title>Duolex - Differences Visualized Report</title><style type=\"text/css\">"
+    u"td.header {color:blue; background-color:#FFFFFF;border:0.2mm solid white;text-align:center} ";
+    out += u"td.added {color:black;background-color:#3366FF;border:0.2mm solid white; text-align:center} "
+    u"td.removed {color:black;background-color:#FF6666;border:0.2mm solid white; text-align:center} "
+    u"td.formula {background-color:#CCEEEE;border:0.2mm solid white} ";
+    out += u"td.comment {background-color:#EEEECC;border:0.2mm solid white} "
+    u"td.data {background-color:#EEEEEE;border:0.2mm solid white} "
+    u"a.nullhref {text-decoration:none; color#:000000;}</style>"
+    u"<script for=window event=onload language=\"JScript\"> ";
+    out += u"window.name=\"Visualized\";</script></head><body>";
+    out += heading;
+    out += u"<h3>";
+    out += timestamp;
+    out += u"</h3><p><font size=+1>";
+    out += texts.AreasText;
+    out += u"</font></p>";
+    out += texts.VisualizedBody;
+    out += u"</body></html>";
+    return out;
+}
+
+void missingValueRow(ReportTexts& texts, const QString& lackingPath, const QString& anchor)
+{
+    QString& out = texts.ReportRows;
+    out += u"<tr><td align=left>Missing value in </td><td colspan=3 align=left>";
+    appendEscaped(out, lackingPath);
+    out += u"!<a href=\"";
+    link(out, anchor);
+    out += u"</a></td></tr>";
+    ++texts.missingValues;
+}
+
+void differentValueRow(ReportTexts& texts, const QString& anchor, const QString& value1, const QString& value2)
+{
+    QString& out = texts.ReportRows;
+    out += u"<tr><td align=left>Different value</td><td><a href=\"";
+    link(out, anchor);
+    out += u"</a></td><td>";
+    appendEscaped(out, value1);
+    out += u"</td><td>";
+    appendEscaped(out, value2);
+    out += u"</td></tr>";
+    ++texts.differentValues;
+}
+
+void sheetTableHead(QString& out, const QString& sheetName, long long columns)
+{
+    out += u"<h3>";
+    appendEscaped(out, sheetName);
+    out += u"</h3><table colls=";
+    out += QString::number(columns);
+    out += u"><tr>";
+}
+
+void rowsTableHead(QString& out, const QString& firstRow, const QString& lastRow, long long columns)
+{
+    keyedTableHead(out, true, firstRow, lastRow, columns);
+}
+
+void columnsTableHead(QString& out, const QString& firstColumn, const QString& lastColumn, long long columns)
+{
+    keyedTableHead(out, false, firstColumn, lastColumn, columns);
+}
+
+void cornerCell(QString& out) { out += u"<td class='header'></td>"; }
+
+void columnHeaderCell(QString& out, const QString& letters)
+{
+    out += u"<td class='header'>";
+    out += letters;
+    out += u"</td>";
+}
+
+void rowHeaderCell(QString& out, long long row)
+{
+    out += u"<td class='header'>";
+    out += QString::number(row);
+    out += u"</td>";
+}
+
+void rowStart(QString& out) { out += u"<tr>"; }
+void rowEnd(QString& out) { out += u"</tr>"; }
+void tableEnd(QString& out) { out += u"</table>"; }
+
+void equalCell(QString& out, const QString& value)
+{
+    out += u"<td class='data'>&nbsp;";
+    appendEscaped(out, value);
+    out += u"&nbsp;</td>";
+}
+
+void equalCellWithSpacer(QString& out, const QString& value)
+{
+    out += u"<td class='data'>&nbsp;";
+    appendEscaped(out, value);
+    out += u"&nbsp;</td><td>&nbsp</td>";
+}
+
+void changedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2)
+{
+    out += kChangedOpening;
+    out += kFocusFrame;
+    appendEscaped(out, anchor);
+    out += u"\">&nbsp;";
+    appendEscaped(out, value1);
+    out += u" <span style='background-color: yellow'>";
+    appendEscaped(out, value2);
+    out += u"</span>&nbsp;</a></td>";
+}
+
+void splitChangedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2)
+{
+    out += kChangedOpening;
+    out += kFocusFrame;
+    appendEscaped(out, anchor);
+    out += u"\">&nbsp;";
+    appendEscaped(out, value1);
+    out += u"</td><td> <span style='background-color: yellow'>";
+    appendEscaped(out, value2);
+    out += u"</span>&nbsp;</a></td>";
+}
+
+void missingValueCell(QString& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
+                      const QString& anchor, const QString& presentValue)
+{
+    missingCellStart(out, lackingPath, lackingSheet, cell, anchor, presentValue);
+}
+
+void missingValueCellWithSpacer(QString& out, const QString& lackingPath, const QString& lackingSheet,
+                                const QString& cell, const QString& anchor, const QString& presentValue)
+{
+    missingCellStart(out, lackingPath, lackingSheet, cell, anchor, presentValue);
+    out += u"<td>&nbsp</td>";
+}
+
+void addedCell(QString& out, const QString& anchorName, const QString& text)
+{
+    anchoredCell(out, "added", anchorName, text);
+}
+
+void removedCell(QString& out, const QString& anchorName, const QString& text)
+{
+    anchoredCell(out, "removed", anchorName, text);
+}
+
+} // namespace duolex::pieces

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "report/report_texts.h"
+
+#include <QString>
+
+// Every literal piece of the two documents lives here. The comparisons decide
+// which pieces to append and in which order; these functions give their text.
+// Slots that carry cell texts, sheet names, paths or anchors are HTML-escaped
+// on the way in; pass them as they are.
+namespace duolex::pieces {
+
+// Frames.
+QString reportDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
+QString visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
+QString comparisonHeading(const QString& filePath1, const QString& filePath2);
+
+// Report rows: each one counts in `texts`.
+void missingValueRow(ReportTexts& texts, const QString& lackingPath, const QString& anchor);
+void differentValueRow(ReportTexts& texts, const QString& anchor, const QString& value1, const QString& value2);
+
+// Drawing pieces, appended to `out` (the visualized body or a row being built).
+void sheetTableHead(QString& out, const QString& sheetName, long long columns);
+void rowsTableHead(QString& out, const QString& firstRow, const QString& lastRow, long long columns);
+void columnsTableHead(QString& out, const QString& firstColumn, const QString& lastColumn, long long columns);
+void cornerCell(QString& out);
+void columnHeaderCell(QString& out, const QString& letters);
+void rowHeaderCell(QString& out, long long row);
+void rowStart(QString& out);
+void rowEnd(QString& out);
+void tableEnd(QString& out);
+void equalCell(QString& out, const QString& value);
+void equalCellWithSpacer(QString& out, const QString& value);
+void changedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2);
+void splitChangedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2);
+// `cell` is the column letters and row number of the cell ("B3").
+void missingValueCell(QString& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
+                      const QString& anchor, const QString& presentValue);
+void missingValueCellWithSpacer(QString& out, const QString& lackingPath, const QString& lackingSheet,
+                                const QString& cell, const QString& anchor, const QString& presentValue);
+void addedCell(QString& out, const QString& anchorName, const QString& text);
+void removedCell(QString& out, const QString& anchorName, const QString& text);
+
+} // namespace duolex::pieces

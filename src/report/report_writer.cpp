@@ -1,0 +1,134 @@
+#include "report/report_writer.h"
+
+#include "common/failure.h"
+#include "common/program_folder.h"
+#include "common/run_feedback.h"
+#include "spreadsheet/value_text.h"
+#include "report/report_pieces.h"
+#include "report/results_display.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace duolex {
+namespace {
+
+QString overriddenFolder;
+std::function<QDateTime()> reportClock = [] { return QDateTime::currentDateTime(); };
+ResultsDisplay* installedDisplay = nullptr;
+double writingSeconds = 0.0;
+
+QString timestamp() { return cellTextFormat().timestamp(reportClock()); }
+
+} // namespace
+
+ResultsDisplay* resultsDisplay() { return installedDisplay; }
+void setResultsDisplay(ResultsDisplay* display) { installedDisplay = display; }
+
+ReportWriter::ReportWriter(QString filePath1, QString filePath2)
+    : heading_(pieces::comparisonHeading(filePath1, filePath2))
+{
+}
+
+QString ReportWriter::reportDocument(const ReportTexts& texts) const
+{
+    return pieces::reportDocument(heading_, timestamp(), texts);
+}
+
+QString ReportWriter::visualizedDocument(const ReportTexts& texts) const
+{
+    return pieces::visualizedDocument(heading_, timestamp(), texts);
+}
+
+void ReportWriter::WriteReportDocument(const ReportTexts& texts) const
+{
+    writeDocumentFile(reportDocumentPath(), reportDocument(texts));
+}
+
+void ReportWriter::WriteVisualizedDocument(const ReportTexts& texts) const
+{
+    writeDocumentFile(visualizedDocumentPath(), visualizedDocument(texts));
+}
+
+QString documentFolder()
+{
+    if (!overriddenFolder.isEmpty())
+        return overriddenFolder;
+    const QFileInfo program(programFolder());
+    if (program.isWritable())
+        return programFile(QStringLiteral("temp"));
+    return QDir::toNativeSeparators(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("temp")));
+}
+
+void setDocumentFolder(const QString& folder) { overriddenFolder = folder; }
+
+QString reportDocumentPath() { return QDir::toNativeSeparators(QDir(documentFolder()).filePath(QStringLiteral("report.htm"))); }
+QString visualizedDocumentPath()
+{
+    return QDir::toNativeSeparators(QDir(documentFolder()).filePath(QStringLiteral("visualized.htm")));
+}
+
+void setReportClock(std::function<QDateTime()> clock)
+{
+    reportClock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
+}
+
+void writeDocumentFile(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path, file.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    if (file.write("\xEF\xBB\xBF", 3) != 3 || file.write(bytes) != bytes.size() || !file.commit())
+        throw Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path, file.errorString()));
+}
+
+std::vector<std::function<void()>> publishingSteps(const ReportTexts& texts, const QString& filePath1,
+                                                   const QString& filePath2)
+{
+    auto writer = std::make_shared<ReportWriter>(filePath1, filePath2);
+    auto timer = std::make_shared<QElapsedTimer>();
+    return {
+        [] {
+            const QString folder = documentFolder();
+            if (!QDir().mkpath(folder))
+                throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(folder));
+        },
+        [] {
+            // Earlier documents go first, failures ignored: the new ones replace them anyway.
+            QFile::remove(reportDocumentPath());
+            QFile::remove(visualizedDocumentPath());
+        },
+        [] {
+            letPendingEventsRun();
+            letPendingEventsRun();
+        },
+        [writer, timer, &texts] {
+            timer->start();
+            writer->WriteReportDocument(texts);
+        },
+        [writer, timer, &texts] {
+            writer->WriteVisualizedDocument(texts);
+            writingSeconds = timer->isValid() ? timer->nsecsElapsed() / 1e9 : 0.0;
+        },
+        [] {
+            if (installedDisplay)
+                installedDisplay->showDocuments(reportDocumentPath(), visualizedDocumentPath());
+        },
+    };
+}
+
+void publishDocuments(const ReportTexts& texts, const QString& filePath1, const QString& filePath2)
+{
+    for (const auto& step : publishingSteps(texts, filePath1, filePath2))
+        step();
+}
+
+double lastWritingSeconds() { return writingSeconds; }
+
+} // namespace duolex

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "workbook/cell_value.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace duolex {
+
+// How cell values read as text in a locale, as the spreadsheet hands them out: numbers in general form with up to 15
+// significant digits, the locale's decimal separator and no grouping; dates
+// in the short date form (always with a four-digit year, so that no two dates
+// read alike), followed by the long time when they have one; True and False;
+// the usual error texts.
+class CellTextFormat {
+public:
+    explicit CellTextFormat(const QLocale& locale);
+
+    // The value's text, untrimmed.
+    QString text(const CellValue& value) const;
+    QString number(double value) const;
+    QString dateTime(double serial) const;
+    // The current moment as the documents' headings show it.
+    QString timestamp(const QDateTime& moment) const;
+
+private:
+    QLocale locale_;
+    QString dateFormat_;
+    QString timeFormat_;
+    QString decimalPoint_;
+};
+
+// The format of the user's locale (or the one a test installed).
+const CellTextFormat& cellTextFormat();
+void setCellTextLocale(const QLocale& locale);
+
+} // namespace duolex

@@ -1,0 +1,143 @@
+#include "engine/whole_workbook.h"
+#include "spreadsheet/spreadsheet_session.h"
+#include "support/comparison_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace duolex {
+namespace {
+
+class WholeWorkbookTest : public testing::Test {
+protected:
+    void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
+
+    // Compares two fixtures as the main window does: open the session, run.
+    void compare(const char* file1, const char* file2)
+    {
+        request.FilePath1 = test::fixture(QString::fromLatin1(file1));
+        request.FilePath2 = test::fixture(QString::fromLatin1(file2));
+        request.Mode = CompareMode::WholeWorkbook;
+        initializeExcelFiles(request.FilePath1, request.FilePath2);
+        DoItByFile(request);
+    }
+
+    // The golden document with the fixture folder in place. DUOLEX_UPDATE_GOLDEN=1
+    // writes `actual` as the new golden text instead (review the change!).
+    QString golden(const char* name, const QString& actual) const
+    {
+        const QString path = QStringLiteral(DUOLEX_GOLDEN_DIR "/") + QLatin1String(name);
+        if (qEnvironmentVariableIsSet("DUOLEX_UPDATE_GOLDEN")) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QString(actual).replace(QStringLiteral(DUOLEX_FIXTURES_DIR), QLatin1String("@FIXTURES@")).toUtf8() + "\n");
+        }
+        QString text = test::readDocument(path);
+        return text.replace(QLatin1String("@FIXTURES@"), QStringLiteral(DUOLEX_FIXTURES_DIR)).trimmed();
+    }
+
+    test::ComparisonRun run;
+    ComparisonRequest request;
+};
+
+TEST_F(WholeWorkbookTest, WritesTheDocumentsExactly)
+{
+    compare("compare-a.xlsx", "compare-b.xlsx");
+    EXPECT_EQ(run.shown, 1);
+    EXPECT_TRUE(run.bomWritten);
+    EXPECT_EQ(run.report, golden("compare-a-b.report.htm", run.report));
+    EXPECT_EQ(run.visualized, golden("compare-a-b.visualized.htm", run.visualized));
+    EXPECT_EQ(lastWholeWorkbookTexts().differentValues, 2);
+    EXPECT_EQ(lastWholeWorkbookTexts().missingValues, 5);
+
+    // The pieces as the documents spell them, written out here once more.
+    const QString b = test::fixture(QStringLiteral("compare-b.xlsx"));
+    EXPECT_TRUE(run.report.contains(
+        QStringLiteral("<tr><td align=left>Missing value in </td><td colspan=3 align=left>%1!<a href=\"visualized.htm#Main!B1\" "
+                       "target=\"Visualized\" onclick=\"Visualized=window.open(this.href,'Visualized');Visualized.focus();\">"
+                       "Main!B1</a></td></tr>").arg(b)));
+    EXPECT_TRUE(run.visualized.contains(
+        QStringLiteral("<td class='comment' title='Missing value: in %1!Principal!B1'><a class=\"nullhref\" href=#null "
+                       "onfocus=\"this.parentElement.style.border='0.2mm solid red';\" "
+                       "onblur=\"this.parentElement.style.border='0.2mm solid white';\" name=\"Main!B1\">&nbsp;1 "
+                       "<span style='background-color: yellow'></span>&nbsp;</a></td>").arg(b)));
+    EXPECT_TRUE(run.report.contains(QStringLiteral("<h3>11/7/2013 6:45:00 PM</h3>")));
+}
+
+TEST_F(WholeWorkbookTest, IdenticalWorkbooksGiveAnEmptyReportAndEqualCells)
+{
+    compare("compare-a.xlsx", "compare-a.ods");
+    EXPECT_EQ(lastWholeWorkbookTexts().differences(), 0);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("</font></p><table></table></body></html>")));
+    EXPECT_FALSE(run.visualized.contains(QStringLiteral("nullhref' href")));
+    EXPECT_FALSE(run.visualized.contains(QStringLiteral("class='comment'")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("<td class='data'>&nbsp;lonely&nbsp;</td>")));
+    EXPECT_TRUE(run.notices.notices.empty());
+}
+
+TEST_F(WholeWorkbookTest, EveryFormatGivesTheSameDocuments)
+{
+    compare("compare-a.xlsx", "compare-b.xlsx");
+    const QString report = run.report;
+    compare("compare-a.xls", "compare-b.xls");
+    QString fromXls = run.report;
+    fromXls.replace(QLatin1String(".xls"), QLatin1String(".xlsx"));
+    EXPECT_EQ(fromXls, report);
+    compare("compare-a.xlsm", "compare-b.ods");
+    EXPECT_EQ(lastWholeWorkbookTexts().differences(), 7);
+}
+
+TEST_F(WholeWorkbookTest, MendedBehaviour)
+{
+    compare("compare-a.xlsx", "compare-b.xlsx");
+    // Texts are escaped: markup in a cell shows as text and never runs.
+    EXPECT_FALSE(run.visualized.contains(QStringLiteral("<script>alert")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("&nbsp;&lt;script&gt;alert(1)&lt;/script&gt;&nbsp;")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("it&#39;s &quot;quoted&quot;")));
+    // Characters beyond any 8-bit code page survive.
+    EXPECT_TRUE(run.report.contains(QStringLiteral("<td>Grüße &amp; 東京</td><td>Grüße &amp; 東京!</td>")));
+    // A used range off A1 (C3:D4 against C3:E5) is drawn from A1 to its last
+    // row and column, so nothing at its far edge is skipped.
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("<h3>Offset</h3><table colls=5>")));
+    EXPECT_TRUE(run.report.contains(QStringLiteral("visualized.htm#Offset!E5")));
+    // A sheet that file 2 lacks is compared with an empty one, with one notice.
+    ASSERT_EQ(run.notices.notices.size(), 1u);
+    EXPECT_TRUE(run.notices.notices[0].text.startsWith(QStringLiteral("The sheet \"OnlyInA\" (position 4) of")));
+    EXPECT_EQ(run.notices.notices[0].title, QStringLiteral("Duolex"));
+
+    // Sheets of file 2 beyond file 1's are compared too, named by file 2.
+    compare("compare-b.xlsx", "compare-a.xlsx");
+    EXPECT_TRUE(run.report.contains(QStringLiteral("%1!<a href=\"visualized.htm#OnlyInA!A1\"")
+                                        .arg(test::fixture(QStringLiteral("compare-b.xlsx")))));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("<h3>OnlyInA</h3>")));
+}
+
+TEST_F(WholeWorkbookTest, ALaterShorterRunLeavesNoTraceOfTheEarlierOne)
+{
+    compare("values.xlsx", "values.ods");
+    const auto longer = run.visualized.size();
+    compare("simple.xlsx", "simple.ods");
+    EXPECT_LT(run.visualized.size(), longer);
+    EXPECT_FALSE(run.visualized.contains(QStringLiteral("<h3>Values</h3>")));
+    EXPECT_TRUE(run.visualized.endsWith(QStringLiteral("</table></body></html>")));
+}
+
+TEST_F(WholeWorkbookTest, FailuresAreReportedAndTheRunStillClosesTheSession)
+{
+    request.FilePath1 = test::fixture(QStringLiteral("compare-a.xlsx"));
+    request.FilePath2 = QStringLiteral("/nonexistent/b.xlsx");
+    initializeExcelFiles(request.FilePath1, request.FilePath2);
+    run.notices.notices.clear();
+    DoItByFile(request);
+    const QStringList texts = run.notices.texts();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The workbook of file #2 is not open\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 106")));
+    // The closing steps ran: instance 1 closed; those on the missing instance 2 were reported.
+    EXPECT_FALSE(spreadsheetSession().App1);
+    EXPECT_TRUE(texts.filter(QStringLiteral("at line 204")).size() == 1);
+    EXPECT_EQ(run.shown, 1); // empty documents are still published
+}
+
+} // namespace
+} // namespace duolex

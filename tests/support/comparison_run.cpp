@@ -1,0 +1,44 @@
+#include "support/comparison_run.h"
+
+#include "report/report_writer.h"
+
+#include <QFile>
+
+namespace duolex::test {
+
+ComparisonRun::ComparisonRun() : previous_(resultsDisplay())
+{
+    setResultsDisplay(this);
+    setDocumentFolder(folder.filePath(QStringLiteral("temp")));
+    setReportClock([] { return QDateTime(QDate(2013, 11, 7), QTime(18, 45, 0)); });
+}
+
+ComparisonRun::~ComparisonRun()
+{
+    setResultsDisplay(previous_);
+    setDocumentFolder(QString());
+    setReportClock(nullptr);
+}
+
+void ComparisonRun::showDocuments(const QString& reportPath, const QString& visualizedPath)
+{
+    ++shown;
+    bool reportBom = false, visualizedBom = false;
+    report = readDocument(reportPath, &reportBom);
+    visualized = readDocument(visualizedPath, &visualizedBom);
+    bomWritten = reportBom && visualizedBom;
+}
+
+QString readDocument(const QString& path, bool* hadBom)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing %1>").arg(path);
+    QByteArray bytes = file.readAll();
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (hadBom)
+        *hadBom = bom;
+    return QString::fromUtf8(bom ? bytes.mid(3) : bytes);
+}
+
+} // namespace duolex::test

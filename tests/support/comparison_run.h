@@ -1,0 +1,36 @@
+#pragma once
+
+#include "report/results_display.h"
+#include "support/test_support.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace duolex::test {
+
+// A comparison run in a test: documents go to a temporary folder, the clock
+// reads 11/7/2013 6:45:00 PM, notices are recorded, and the documents that
+// the display was handed are read back as text (without the byte-order mark).
+class ComparisonRun : public ResultsDisplay {
+public:
+    ComparisonRun();
+    ~ComparisonRun() override;
+
+    void showDocuments(const QString& reportPath, const QString& visualizedPath) override;
+
+    QString report;
+    QString visualized;
+    int shown = 0;
+    RecordingNotifier notices;
+    QTemporaryDir folder;
+    bool bomWritten = false;
+
+private:
+    ResultsDisplay* previous_;
+};
+
+// Reads a document written by the report writer, checking its byte-order mark.
+QString readDocument(const QString& path, bool* hadBom = nullptr);
+
+} // namespace duolex::test
