@@ -2,7 +2,5 @@
 # Installs what is missing, builds Duolex and runs its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build
+bash scripts/build.sh
 ctest --test-dir build --output-on-failure
