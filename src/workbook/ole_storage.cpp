@@ -7,6 +7,8 @@
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
+#include <gsf/gsf-utils.h>
+#include <mutex>
 
 namespace duolex {
 
@@ -24,6 +26,10 @@ struct OleStorage::Handles {
 
 OleStorage::OleStorage(const QString& path) : handles_(std::make_unique<Handles>())
 {
+    // libgsf registers its types in gsf_init; two workbooks may be opened at
+    // once on different threads, so it runs exactly once, before either.
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { gsf_init(); });
     GError* error = nullptr;
     handles_->file = gsf_input_stdio_new(QFile::encodeName(path).constData(), &error);
     if (!handles_->file) {
