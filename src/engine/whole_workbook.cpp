@@ -15,8 +15,6 @@
 namespace duolex {
 namespace {
 
-ReportTexts lastTexts;
-
 QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // The notice for a sheet position that only one file has.
@@ -30,8 +28,6 @@ QString unpairedSheetNotice(int position, const QString& sheetName, const QStrin
 }
 
 } // namespace
-
-const ReportTexts& lastWholeWorkbookTexts() { return lastTexts; }
 
 void DoItByFile(const ComparisonRequest& request)
 {
@@ -133,7 +129,6 @@ void DoItByFile(const ComparisonRequest& request)
         trap.run(line, step);
         line += 2;
     }
-    lastTexts = std::move(texts);
 }
 
 } // namespace duolex

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/comparison_request.h"
-#include "report/report_texts.h"
 
 namespace duolex {
 
@@ -14,8 +13,5 @@ namespace duolex {
 // row and column of the two sheets. A sheet that one file lacks (or a chart
 // sheet) is compared as an empty sheet, with one notice for the run.
 void DoItByFile(const ComparisonRequest& request);
-
-// The texts of the last run, for the command-line summary and for tests.
-const ReportTexts& lastWholeWorkbookTexts();
 
 } // namespace duolex

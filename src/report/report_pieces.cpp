@@ -83,10 +83,9 @@ QString comparisonHeading(const QString& filePath1, const QString& filePath2)
     return out;
 }
 
-QString reportDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts)
+DocumentText reportDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts)
 {
     QString out;
-    out.reserve(texts.ReportRows.size() + heading.size() + texts.AreasText.size() + 256);
     out += u"<html><head><title>Duolex - Report</title><style type=\"text/css\">"
     u"td {background-color : #EEEEEE}</style></head><body>";
     out += heading;
@@ -95,15 +94,12 @@ QString reportDocument(const QString& heading, const QString& timestamp, const R
     out += u"</h3><p><font size=+1>";
     out += texts.AreasText;
     out += u"</font></p><table>";
-    out += texts.ReportRows;
-    out += u"</table></body></html>";
-    return out;
+    return {out, texts.ReportRows, u"</table></body></html>"};
 }
 
-QString visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts)
+DocumentText visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts)
 {
     QString out;
-    out.reserve(texts.VisualizedBody.size() + heading.size() + texts.AreasText.size() + 1024);
     out += u"<html><head><title>Duolex - Differences Visualized Report</title><style type=\"text/css\">"
     u"td.header {color:blue; background-color:#FFFFFF;border:0.2mm solid white;text-align:center} ";
     out += u"td.added {color:black;background-color:#3366FF;border:0.2mm solid white; text-align:center} "
@@ -120,9 +116,7 @@ QString visualizedDocument(const QString& heading, const QString& timestamp, con
     out += u"</h3><p><font size=+1>";
     out += texts.AreasText;
     out += u"</font></p>";
-    out += texts.VisualizedBody;
-    out += u"</body></html>";
-    return out;
+    return {out, texts.VisualizedBody, u"</body></html>"};
 }
 
 void missingValueRow(ReportTexts& texts, const QString& lackingPath, const QString& anchor)
@@ -148,6 +142,35 @@ void differentValueRow(ReportTexts& texts, const QString& anchor, const QString&
     out += u"</td></tr>";
     ++texts.differentValues;
 }
+
+void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area)
+{
+    const bool rows = keyedBy == KeyedBy::Rows;
+    out += u"Compared areas: ";
+    appendEscaped(out, area.sheet1);
+    out += u" and ";
+    appendEscaped(out, area.sheet2);
+    out += u"<br>Start column: ";
+    appendEscaped(out, area.firstColumn);
+    out += u"; end column: ";
+    appendEscaped(out, area.lastColumn);
+    out += u"<br>Start row: ";
+    out += QString::number(area.firstRow);
+    out += u"; end row: ";
+    out += QString::number(area.lastRow);
+    out += u"<br>";
+    if (!area.identifying.isEmpty()) {
+        out += rows ? QStringView(u"Identifying columns: ") : QStringView(u"Identifying rows: ");
+        appendEscaped(out, area.identifying);
+        out += u"<br>";
+    }
+    if (!area.ignore.isEmpty()) {
+        out += rows ? QStringView(u"Ignore columns: ") : QStringView(u"Ignore rows: ");
+        appendEscaped(out, area.ignore);
+    }
+}
+
+void reportTableStart(QString& out) { out += u"<table>"; }
 
 void sheetTableHead(QString& out, const QString& sheetName, long long columns)
 {

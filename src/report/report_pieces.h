@@ -10,14 +10,38 @@
 // on the way in; pass them as they are.
 namespace duolex::pieces {
 
-// Frames.
-QString reportDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
-QString visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
+// Frames. A document is its frame's head, the body the comparison built (not
+// copied: it may be hundreds of megabytes) and the frame's tail.
+struct DocumentText {
+    QString head;
+    QStringView body;
+    QStringView tail;
+
+};
+DocumentText reportDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
+DocumentText visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
 QString comparisonHeading(const QString& filePath1, const QString& filePath2);
 
 // Report rows: each one counts in `texts`.
 void missingValueRow(ReportTexts& texts, const QString& lackingPath, const QString& anchor);
 void differentValueRow(ReportTexts& texts, const QString& anchor, const QString& value1, const QString& value2);
+
+// The paragraph that says what a keyed comparison compared; the lists as typed.
+enum class KeyedBy { Rows, Columns };
+struct ComparedArea {
+    QString sheet1;
+    QString sheet2;
+    QString firstColumn;
+    QString lastColumn;
+    long long firstRow = 0;
+    long long lastRow = 0;
+    QString identifying;
+    QString ignore;
+};
+void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area);
+
+// The table the keyed comparisons put their report rows in.
+void reportTableStart(QString& out);
 
 // Drawing pieces, appended to `out` (the visualized body or a row being built).
 void sheetTableHead(QString& out, const QString& sheetName, long long columns);

@@ -16,4 +16,12 @@ struct ReportTexts {
     int differences() const { return differentValues + missingValues; }
 };
 
+// How many report rows of each kind a run published.
+struct ReportCounts {
+    int differentValues = 0;
+    int missingValues = 0;
+
+    int differences() const { return differentValues + missingValues; }
+};
+
 } // namespace duolex

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringEncoder>
 #include <QStandardPaths>
 
 namespace duolex {
@@ -21,6 +22,7 @@ QString overriddenFolder;
 std::function<QDateTime()> reportClock = [] { return QDateTime::currentDateTime(); };
 ResultsDisplay* installedDisplay = nullptr;
 double writingSeconds = 0.0;
+ReportCounts publishedCounts;
 
 QString timestamp() { return cellTextFormat().timestamp(reportClock()); }
 
@@ -34,24 +36,26 @@ ReportWriter::ReportWriter(QString filePath1, QString filePath2)
 {
 }
 
-QString ReportWriter::reportDocument(const ReportTexts& texts) const
+pieces::DocumentText ReportWriter::reportDocument(const ReportTexts& texts) const
 {
     return pieces::reportDocument(heading_, timestamp(), texts);
 }
 
-QString ReportWriter::visualizedDocument(const ReportTexts& texts) const
+pieces::DocumentText ReportWriter::visualizedDocument(const ReportTexts& texts) const
 {
     return pieces::visualizedDocument(heading_, timestamp(), texts);
 }
 
 void ReportWriter::WriteReportDocument(const ReportTexts& texts) const
 {
-    writeDocumentFile(reportDocumentPath(), reportDocument(texts));
+    const pieces::DocumentText document = reportDocument(texts);
+    writeDocumentFile(reportDocumentPath(), {document.head, document.body, document.tail});
 }
 
 void ReportWriter::WriteVisualizedDocument(const ReportTexts& texts) const
 {
-    writeDocumentFile(visualizedDocumentPath(), visualizedDocument(texts));
+    const pieces::DocumentText document = visualizedDocument(texts);
+    writeDocumentFile(visualizedDocumentPath(), {document.head, document.body, document.tail});
 }
 
 QString documentFolder()
@@ -78,14 +82,34 @@ void setReportClock(std::function<QDateTime()> clock)
     reportClock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
 }
 
-void writeDocumentFile(const QString& path, const QString& text)
+void writeDocumentFile(const QString& path, std::initializer_list<QStringView> parts)
 {
     QSaveFile file(path);
+    const auto failed = [&] {
+        return Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path, file.errorString()));
+    };
     if (!file.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write("\xEF\xBB\xBF", 3) != 3 || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path, file.errorString()));
+        throw failed();
+    // Encoded a few megabytes at a time, so that a large drawing is not held
+    // twice more in memory; the encoder keeps a surrogate pair split between
+    // two pieces whole.
+    constexpr qsizetype kPiece = 1 << 21;
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (QStringView part : parts) {
+        for (qsizetype at = 0; at < part.size(); at += kPiece) {
+            const QStringView piece = part.mid(at, kPiece);
+            const qsizetype start = bytes.size();
+            bytes.resize(start + encoder.requiredSpace(piece.size()));
+            const char* end = encoder.appendToBuffer(bytes.data() + start, piece);
+            bytes.truncate(end - bytes.constData());
+            if (file.write(bytes) != bytes.size())
+                throw failed();
+            bytes.truncate(0);
+        }
+    }
+    if (!file.commit())
+        throw failed();
 }
 
 std::vector<std::function<void()>> publishingSteps(const ReportTexts& texts, const QString& filePath1,
@@ -94,7 +118,8 @@ std::vector<std::function<void()>> publishingSteps(const ReportTexts& texts, con
     auto writer = std::make_shared<ReportWriter>(filePath1, filePath2);
     auto timer = std::make_shared<QElapsedTimer>();
     return {
-        [] {
+        [&texts] {
+            publishedCounts = {texts.differentValues, texts.missingValues};
             const QString folder = documentFolder();
             if (!QDir().mkpath(folder))
                 throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(folder));
@@ -130,5 +155,7 @@ void publishDocuments(const ReportTexts& texts, const QString& filePath1, const 
 }
 
 double lastWritingSeconds() { return writingSeconds; }
+
+ReportCounts lastPublishedCounts() { return publishedCounts; }
 
 } // namespace duolex

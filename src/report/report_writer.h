@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/report_pieces.h"
 #include "report/report_texts.h"
 
 #include <QDateTime>
@@ -20,8 +21,8 @@ public:
     void WriteReportDocument(const ReportTexts& texts) const;
     void WriteVisualizedDocument(const ReportTexts& texts) const;
 
-    QString reportDocument(const ReportTexts& texts) const;
-    QString visualizedDocument(const ReportTexts& texts) const;
+    pieces::DocumentText reportDocument(const ReportTexts& texts) const;
+    pieces::DocumentText visualizedDocument(const ReportTexts& texts) const;
 
 private:
     QString heading_;
@@ -38,9 +39,10 @@ QString visualizedDocumentPath();
 // The clock the documents' headings read (tests fix it).
 void setReportClock(std::function<QDateTime()> clock);
 
-// Writes `text` to `path` in one piece, as UTF-8 with a byte-order mark;
-// throws Failure naming the file when it cannot.
-void writeDocumentFile(const QString& path, const QString& text);
+// Writes the parts to `path` as one UTF-8 file with a byte-order mark, which
+// replaces the file only when complete; throws Failure naming the file when
+// it cannot.
+void writeDocumentFile(const QString& path, std::initializer_list<QStringView> parts);
 
 // The publishing sequence as separate statements, so that a caller with an
 // error trap numbers them: create the folder, delete the earlier documents,
@@ -49,6 +51,9 @@ std::vector<std::function<void()>> publishingSteps(const ReportTexts& texts, con
                                                    const QString& filePath2);
 // Runs those steps; the first failure reaches the caller.
 void publishDocuments(const ReportTexts& texts, const QString& filePath1, const QString& filePath2);
+
+// The numbers of report rows of the last documents published.
+ReportCounts lastPublishedCounts();
 
 // Seconds the last publishing spent building and writing the documents.
 double lastWritingSeconds();

@@ -1,4 +1,5 @@
 #include "engine/whole_workbook.h"
+#include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/comparison_run.h"
 
@@ -23,20 +24,6 @@ protected:
         DoItByFile(request);
     }
 
-    // The golden document with the fixture folder in place. DUOLEX_UPDATE_GOLDEN=1
-    // writes `actual` as the new golden text instead (review the change!).
-    QString golden(const char* name, const QString& actual) const
-    {
-        const QString path = QStringLiteral(DUOLEX_GOLDEN_DIR "/") + QLatin1String(name);
-        if (qEnvironmentVariableIsSet("DUOLEX_UPDATE_GOLDEN")) {
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(QString(actual).replace(QStringLiteral(DUOLEX_FIXTURES_DIR), QLatin1String("@FIXTURES@")).toUtf8() + "\n");
-        }
-        QString text = test::readDocument(path);
-        return text.replace(QLatin1String("@FIXTURES@"), QStringLiteral(DUOLEX_FIXTURES_DIR)).trimmed();
-    }
-
     test::ComparisonRun run;
     ComparisonRequest request;
 };
@@ -46,10 +33,10 @@ TEST_F(WholeWorkbookTest, WritesTheDocumentsExactly)
     compare("compare-a.xlsx", "compare-b.xlsx");
     EXPECT_EQ(run.shown, 1);
     EXPECT_TRUE(run.bomWritten);
-    EXPECT_EQ(run.report, golden("compare-a-b.report.htm", run.report));
-    EXPECT_EQ(run.visualized, golden("compare-a-b.visualized.htm", run.visualized));
-    EXPECT_EQ(lastWholeWorkbookTexts().differentValues, 2);
-    EXPECT_EQ(lastWholeWorkbookTexts().missingValues, 5);
+    EXPECT_EQ(run.report, test::golden("compare-a-b.report.htm", run.report));
+    EXPECT_EQ(run.visualized, test::golden("compare-a-b.visualized.htm", run.visualized));
+    EXPECT_EQ(lastPublishedCounts().differentValues, 2);
+    EXPECT_EQ(lastPublishedCounts().missingValues, 5);
 
     // The pieces as the documents spell them, written out here once more.
     const QString b = test::fixture(QStringLiteral("compare-b.xlsx"));
@@ -68,7 +55,7 @@ TEST_F(WholeWorkbookTest, WritesTheDocumentsExactly)
 TEST_F(WholeWorkbookTest, IdenticalWorkbooksGiveAnEmptyReportAndEqualCells)
 {
     compare("compare-a.xlsx", "compare-a.ods");
-    EXPECT_EQ(lastWholeWorkbookTexts().differences(), 0);
+    EXPECT_EQ(lastPublishedCounts().differences(), 0);
     EXPECT_TRUE(run.report.contains(QStringLiteral("</font></p><table></table></body></html>")));
     EXPECT_FALSE(run.visualized.contains(QStringLiteral("nullhref' href")));
     EXPECT_FALSE(run.visualized.contains(QStringLiteral("class='comment'")));
@@ -85,7 +72,7 @@ TEST_F(WholeWorkbookTest, EveryFormatGivesTheSameDocuments)
     fromXls.replace(QLatin1String(".xls"), QLatin1String(".xlsx"));
     EXPECT_EQ(fromXls, report);
     compare("compare-a.xlsm", "compare-b.ods");
-    EXPECT_EQ(lastWholeWorkbookTexts().differences(), 7);
+    EXPECT_EQ(lastPublishedCounts().differences(), 7);
 }
 
 TEST_F(WholeWorkbookTest, MendedBehaviour)

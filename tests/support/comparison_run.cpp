@@ -41,4 +41,16 @@ QString readDocument(const QString& path, bool* hadBom)
     return QString::fromUtf8(bom ? bytes.mid(3) : bytes);
 }
 
+QString golden(const char* name, const QString& actual)
+{
+    const QString path = QStringLiteral(DUOLEX_GOLDEN_DIR "/") + QLatin1String(name);
+    if (qEnvironmentVariableIsSet("DUOLEX_UPDATE_GOLDEN")) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QString(actual).replace(QStringLiteral(DUOLEX_FIXTURES_DIR), QLatin1String("@FIXTURES@")).toUtf8() + "\n");
+    }
+    QString text = readDocument(path);
+    return text.replace(QLatin1String("@FIXTURES@"), QStringLiteral(DUOLEX_FIXTURES_DIR)).trimmed();
+}
+
 } // namespace duolex::test

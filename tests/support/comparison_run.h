@@ -33,4 +33,9 @@ private:
 // Reads a document written by the report writer, checking its byte-order mark.
 QString readDocument(const QString& path, bool* hadBom = nullptr);
 
+// The golden document `name` (tests/golden) with the fixture folder in place.
+// With DUOLEX_UPDATE_GOLDEN=1 in the environment, `actual` is written as the
+// new golden text first (review the change before committing it).
+QString golden(const char* name, const QString& actual);
+
 } // namespace duolex::test
