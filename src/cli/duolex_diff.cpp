@@ -3,7 +3,9 @@
 // Exit status: 0 when nothing differs, 1 when something does, 2 on an error.
 #include "cli/console_notifier.h"
 #include "cli/copying_results_display.h"
-#include "engine/whole_workbook.h"
+#include "cli/request_options.h"
+#include "common/error_trap.h"
+#include "engine/comparison_engines.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
 
@@ -40,7 +42,8 @@ int main(int argc, char** argv)
         "Compares two spreadsheet workbooks (xlsx, xlsm, xltx, xltm, xls, ods, csv; other formats\n"
         "through LibreOffice when it is installed) sheet by sheet and cell by cell, and writes\n"
         "report.htm, the list of every missing and different value, and visualized.htm, the\n"
-        "compared cells drawn as tables, into the output folder.\n\n"
+        "compared cells drawn as tables, into the output folder. The options below narrow the\n"
+        "comparison to one sheet's range, or to rows or columns keyed by identifying values.\n\n"
         "Exit status: 0 when the workbooks hold the same values, 1 when they differ, 2 on an error."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("The first workbook."));
@@ -52,6 +55,8 @@ int main(int argc, char** argv)
                                            QStringLiteral("Print how long reading, comparing and writing took."));
     parser.addOption(outputOption);
     parser.addOption(timingsOption);
+    const RequestOptions requestOptions;
+    requestOptions.addTo(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(parser.errorText() + QStringLiteral(" (see --help)"));
     if (parser.isSet(QStringLiteral("help"))) {
@@ -70,10 +75,11 @@ int main(int argc, char** argv)
     CopyingResultsDisplay display(output);
     setResultsDisplay(&display);
 
-    ComparisonRequest request;
-    request.Mode = CompareMode::WholeWorkbook;
-    request.FilePath1 = QDir::toNativeSeparators(QFileInfo(files[0]).absoluteFilePath());
-    request.FilePath2 = QDir::toNativeSeparators(QFileInfo(files[1]).absoluteFilePath());
+    auto [request, problem] =
+        requestOptions.requestFrom(parser, QDir::toNativeSeparators(QFileInfo(files[0]).absoluteFilePath()),
+                                   QDir::toNativeSeparators(QFileInfo(files[1]).absoluteFilePath()));
+    if (!problem.isEmpty())
+        return fail(problem);
 
     QElapsedTimer clock;
     clock.start();
@@ -82,12 +88,16 @@ int main(int argc, char** argv)
     if (notices.failed() || !spreadsheetSession().isOpen())
         return kError;
     clock.restart();
-    DoItByFile(request);
+    // The narrowed comparisons let their first failure reach this trap.
+    ErrorTrap("DuolexDiff", "Compare").run(100, [&] {
+        RequestOptions::fillDefaultSpan(request);
+        runComparison(request);
+    });
     const double comparingAndWriting = clock.nsecsElapsed() / 1e9;
     if (notices.failed())
         return kError;
 
-    const ReportTexts& texts = lastWholeWorkbookTexts();
+    const ReportCounts texts = lastPublishedCounts();
     std::printf("%d differences: %d different, %d missing\n", texts.differences(), texts.differentValues,
                 texts.missingValues);
     if (parser.isSet(timingsOption))

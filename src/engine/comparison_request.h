@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace duolex {
 
@@ -22,9 +23,10 @@ struct ComparisonRequest {
     QString IdentifyingColumns;
     QString IgnoreColumns;
 
-    // A side with nothing chosen (-1) uses the other side's choice.
-    int effectiveSheet1() const { return Sheet1 == -1 ? Sheet2 : Sheet1; }
-    int effectiveSheet2() const { return Sheet2 == -1 ? Sheet1 : Sheet2; }
+    // A side that names no sheet (-1, nothing chosen, or 0, the blank entry)
+    // uses the other side's choice.
+    int effectiveSheet1() const { return Sheet1 < 1 ? Sheet2 : Sheet1; }
+    int effectiveSheet2() const { return Sheet2 < 1 ? Sheet1 : Sheet2; }
     // In Range mode an empty range text takes the other side's text.
     QString effectiveRange1() const { return Range1.isEmpty() ? Range2 : Range1; }
     QString effectiveRange2() const { return Range2.isEmpty() ? Range1 : Range2; }
@@ -36,5 +38,23 @@ enum class AreaOption { Range, Rows, Columns };
 // The mode a run from the area window takes: "Range" becomes the whole-workbook
 // comparison while neither worksheet list names a sheet.
 CompareMode resolveCompareMode(AreaOption option, int sheet1, int sheet2);
+
+// A request refused before any engine runs, with the message box's texts.
+struct RequestProblem {
+    QString text;
+    QString title;
+    bool operator==(const RequestProblem&) const = default;
+};
+
+// The number a text starts with, as the bound checks read it: leading blanks
+// skipped, reading stops at the first character that cannot continue the
+// number, and a text without one reads as 0.
+double leadingNumber(QStringView text);
+
+// The start field of the Rows mode must read as a number (empty text may).
+std::optional<RequestProblem> startFieldProblem(CompareMode mode, const QString& start);
+
+// The bound checks of "Start Comparing": start after end, in rows or columns.
+std::optional<RequestProblem> boundsProblem(const ComparisonRequest& request);
 
 } // namespace duolex

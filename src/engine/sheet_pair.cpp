@@ -5,6 +5,8 @@
 #include "spreadsheet/cell_range.h"
 #include "spreadsheet/workbook.h"
 
+#include <algorithm>
+
 namespace duolex {
 
 std::uint32_t ComparedSheet::lastUsedRow() const
@@ -30,6 +32,23 @@ std::optional<Sheet> sheetAt(const Workbook& book, int position)
     if (position < 1 || position > sheets.count())
         return std::nullopt;
     return sheets(position);
+}
+
+Sheet chosenSheet(const std::shared_ptr<Workbook>& book, int position, int fileNumber)
+{
+    if (position < 1)
+        throw Failure(QStringLiteral("No worksheet is chosen for file #%1 (nor for the other file)").arg(fileNumber));
+    return openWorkbook(book, fileNumber).Sheets()(position);
+}
+
+std::uint32_t lastUsedRowOf(const Sheet& sheet1, const Sheet& sheet2)
+{
+    return std::max(ComparedSheet(sheet1).lastUsedRow(), ComparedSheet(sheet2).lastUsedRow());
+}
+
+std::uint32_t lastUsedColumnOf(const Sheet& sheet1, const Sheet& sheet2)
+{
+    return std::max(ComparedSheet(sheet1).lastUsedColumn(), ComparedSheet(sheet2).lastUsedColumn());
 }
 
 std::vector<QString> columnLetterTable(std::uint32_t count)

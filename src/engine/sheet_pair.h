@@ -38,6 +38,15 @@ const Workbook& openWorkbook(const std::shared_ptr<Workbook>& book, int fileNumb
 // Sheet `position` of the workbook, or nothing when it has fewer sheets.
 std::optional<Sheet> sheetAt(const Workbook& book, int position);
 
+// The sheet a narrowed comparison compares: sheet `position` of the workbook
+// of file `fileNumber`. Throws Failure when no sheet is chosen or the workbook
+// has none at that position.
+Sheet chosenSheet(const std::shared_ptr<Workbook>& book, int position, int fileNumber);
+
+// The larger last used row and column of two sheets (0 for no cells).
+std::uint32_t lastUsedRowOf(const Sheet& sheet1, const Sheet& sheet2);
+std::uint32_t lastUsedColumnOf(const Sheet& sheet1, const Sheet& sheet2);
+
 // Column letters for 1..count, computed once per table.
 std::vector<QString> columnLetterTable(std::uint32_t count);
 

@@ -70,5 +70,49 @@ TEST(DuolexDiff, ErrorsNameTheFileAndExitWithTwo)
     EXPECT_TRUE(help.out.contains(QStringLiteral("Exit status: 0 when")));
 }
 
+TEST(DuolexDiff, NarrowedModesFillTheRequestAndCheckIt)
+{
+    QTemporaryDir dir;
+    const QString a = test::fixture(QStringLiteral("narrow-a.xlsx"));
+    const QString b = test::fixture(QStringLiteral("narrow-b.xls"));
+    const auto diff = [&](QStringList options) {
+        return run(QStringList{a, b, QStringLiteral("-o"), dir.path()} + options);
+    };
+
+    const Result keyed = diff({"--mode", "rows", "--sheet2", "1", "--identifying", "A"});
+    EXPECT_EQ(keyed.status, 1);
+    EXPECT_EQ(keyed.out, QStringLiteral("3 differences: 1 different, 2 missing\n"));
+    // The span defaults to the used range's columns, as choosing the mode does.
+    QFile report(QDir(dir.path()).filePath(QStringLiteral("report.htm")));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains("Start column: A; end column: D<br>Start row: 1; end row: 7"));
+
+    const Result range = diff({"--mode", "range", "--sheet1", "3", "--range1", "C3:D5", "--range2", "A1:B3"});
+    EXPECT_EQ(range.out, QStringLiteral("1 differences: 1 different, 0 missing\n"));
+    const Result columns = diff({"--mode", "columns", "--sheet1", "2", "--start", "C", "--end", "C"});
+    EXPECT_EQ(columns.out, QStringLiteral("2 differences: 2 different, 0 missing\n"));
+    // Range without a sheet is the whole-workbook comparison, as in the area window.
+    EXPECT_EQ(diff({"--mode", "range"}).out, run({a, b, QStringLiteral("-o"), dir.path()}).out);
+
+    const auto refused = [&](QStringList options, const char* message) {
+        const Result result = diff(options);
+        EXPECT_EQ(result.status, 2) << qPrintable(options.join(' '));
+        EXPECT_EQ(result.err, QStringLiteral("duolex-diff: %1\n").arg(QString::fromUtf8(message)));
+        EXPECT_TRUE(result.out.isEmpty());
+    };
+    refused({"--mode", "rows", "--sheet1", "1", "--start", "5", "--end", "3"},
+            "Start row must not be greater than end row.");
+    refused({"--mode", "columns", "--sheet1", "2", "--start", "C", "--end", "A"},
+            "Start column must not be greater than end column.");
+    refused({"--mode", "rows", "--sheet1", "1", "--start", "x"}, "Please input numeric value");
+    refused({"--mode", "rows", "--sheet1", "1", "--range1", "A:D"}, "The span \"A:D\" is not of the form $A:$F");
+    refused({"--mode", "rows", "--sheet1", "7"},
+            "The workbook \"" DUOLEX_FIXTURES_DIR "/narrow-a.xlsx\" has no sheet at position 7; it has 3 sheet(s)");
+    refused({"--mode", "sideways"}, "unknown mode \"sideways\": it is whole, range, rows or columns");
+    refused({"--mode", "range", "--sheet1", "one"}, "--sheet1 \"one\" is not a sheet position (1 for the first sheet)");
+    refused({"--range1", "A1"}, "--range1 is not read in mode whole");
+    refused({"--mode", "range", "--sheet1", "1", "--ignore", "A"}, "--ignore is not read in mode range");
+}
+
 } // namespace
 } // namespace duolex

@@ -16,6 +16,8 @@ TEST(ComparisonRequest, StartsAsTheAreaWindowOpensAndFallsBackToTheOtherSide)
     request.Sheet2 = 2;
     EXPECT_EQ(request.effectiveSheet1(), 2);
     EXPECT_EQ(request.effectiveSheet2(), 2);
+    request.Sheet1 = 0; // the blank entry falls back too
+    EXPECT_EQ(request.effectiveSheet1(), 2);
     request.Sheet1 = 3;
     EXPECT_EQ(request.effectiveSheet1(), 3);
     EXPECT_EQ(request.effectiveSheet2(), 2);

@@ -1,0 +1,123 @@
+#include "cli/request_options.h"
+
+#include "engine/area_bounds.h"
+#include "engine/sheet_pair.h"
+#include "spreadsheet/spreadsheet_session.h"
+
+namespace duolex {
+namespace {
+
+QCommandLineOption valueOption(const char* name, const char* description, const char* valueName)
+{
+    return QCommandLineOption(QLatin1String(name), QString::fromUtf8(description), QLatin1String(valueName));
+}
+
+// A sheet position from 1 (0, like absence, names no sheet); -1 when absent.
+std::optional<int> sheetPosition(const QCommandLineParser& parser, const QCommandLineOption& option)
+{
+    if (!parser.isSet(option))
+        return -1;
+    bool ok = false;
+    const int position = parser.value(option).trimmed().toInt(&ok);
+    if (!ok || position < 0)
+        return std::nullopt;
+    return position;
+}
+
+} // namespace
+
+RequestOptions::RequestOptions()
+    : mode_(valueOption("mode",
+                        "What to compare: whole (every sheet, the default), range (one sheet's range; without a "
+                        "sheet, the whole workbooks), rows (rows keyed by identifying columns) or columns "
+                        "(columns keyed by identifying rows).",
+                        "MODE")),
+      sheet1_(valueOption("sheet1", "Position (from 1) of file 1's sheet; absent: the position of --sheet2.", "N")),
+      sheet2_(valueOption("sheet2", "Position (from 1) of file 2's sheet; absent: the position of --sheet1.", "N")),
+      range1_(valueOption("range1",
+                          "range: file 1's range, such as $A$1:$F$20 (absent: --range2's; neither: the used "
+                          "ranges). rows: the column span, such as $A:$F; columns: the row span, such as $1:$20 "
+                          "(absent: the used range's).",
+                          "ADDR")),
+      range2_(valueOption("range2", "range: file 2's range (absent: --range1's).", "ADDR")),
+      start_(valueOption("start", "rows: the first row (default 1); columns: the first column (default A).", "TEXT")),
+      end_(valueOption("end", "rows: the last row; columns: the last column (absent: the last used one).", "TEXT")),
+      identifying_(valueOption("identifying",
+                               "rows: identifying columns, such as \"A, C\" or B-D; columns: identifying rows, "
+                               "such as \"1, 2\".",
+                               "TEXT")),
+      ignore_(valueOption("ignore", "rows: columns left out; columns: rows left out (same form).", "TEXT"))
+{
+}
+
+void RequestOptions::addTo(QCommandLineParser& parser) const
+{
+    parser.addOptions({mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_});
+}
+
+RequestOptions::Result RequestOptions::requestFrom(const QCommandLineParser& parser, const QString& filePath1,
+                                                   const QString& filePath2) const
+{
+    Result result;
+    ComparisonRequest& request = result.request;
+    request.FilePath1 = filePath1;
+    request.FilePath2 = filePath2;
+
+    const QString mode = parser.isSet(mode_) ? parser.value(mode_).trimmed().toLower() : QStringLiteral("whole");
+    std::vector<const QCommandLineOption*> read;
+    if (mode == QLatin1String("whole")) {
+        request.Mode = CompareMode::WholeWorkbook;
+    } else if (mode == QLatin1String("range")) {
+        request.Mode = CompareMode::Range;
+        read = {&sheet1_, &sheet2_, &range1_, &range2_};
+    } else if (mode == QLatin1String("rows") || mode == QLatin1String("columns")) {
+        request.Mode = mode == QLatin1String("rows") ? CompareMode::Rows : CompareMode::Columns;
+        read = {&sheet1_, &sheet2_, &range1_, &start_, &end_, &identifying_, &ignore_};
+    } else {
+        result.problem = QStringLiteral("unknown mode \"%1\": it is whole, range, rows or columns").arg(mode);
+        return result;
+    }
+    for (const QCommandLineOption* option : {&sheet1_, &sheet2_, &range1_, &range2_, &start_, &end_, &identifying_,
+                                             &ignore_}) {
+        if (parser.isSet(*option) && std::find(read.begin(), read.end(), option) == read.end()) {
+            result.problem = QStringLiteral("--%1 is not read in mode %2").arg(option->names().front(), mode);
+            return result;
+        }
+    }
+
+    const std::optional<int> sheet1 = sheetPosition(parser, sheet1_);
+    const std::optional<int> sheet2 = sheetPosition(parser, sheet2_);
+    if (!sheet1 || !sheet2) {
+        result.problem = QStringLiteral("--%1 \"%2\" is not a sheet position (1 for the first sheet)")
+                             .arg(!sheet1 ? QStringLiteral("sheet1") : QStringLiteral("sheet2"),
+                                  parser.value(!sheet1 ? sheet1_ : sheet2_));
+        return result;
+    }
+    request.Sheet1 = *sheet1;
+    request.Sheet2 = *sheet2;
+    if (request.Mode == CompareMode::Range)
+        request.Mode = resolveCompareMode(AreaOption::Range, request.Sheet1, request.Sheet2);
+    request.Range1 = parser.value(range1_);
+    request.Range2 = parser.value(range2_);
+    const bool rows = request.Mode == CompareMode::Rows;
+    request.StartColumn = parser.isSet(start_) ? parser.value(start_) : rows ? QStringLiteral("1") : QStringLiteral("A");
+    request.EndColumn = parser.value(end_);
+    request.IdentifyingColumns = parser.value(identifying_);
+    request.IgnoreColumns = parser.value(ignore_);
+
+    if (auto problem = startFieldProblem(request.Mode, request.StartColumn))
+        result.problem = problem->text;
+    else if (auto bounds = boundsProblem(request))
+        result.problem = bounds->text;
+    return result;
+}
+
+void RequestOptions::fillDefaultSpan(ComparisonRequest& request)
+{
+    if (!request.Range1.isEmpty() || (request.Mode != CompareMode::Rows && request.Mode != CompareMode::Columns))
+        return;
+    const Sheet sheet = chosenSheet(spreadsheetSession().Book1, request.effectiveSheet1(), 1);
+    request.Range1 = request.Mode == CompareMode::Rows ? usedColumnSpanText(sheet) : usedRowSpanText(sheet);
+}
+
+} // namespace duolex

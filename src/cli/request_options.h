@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/comparison_request.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <optional>
+#include <vector>
+
+namespace duolex {
+
+// The options of duolex-diff that fill a comparison request, as the area
+// window's fields do.
+class RequestOptions {
+public:
+    RequestOptions();
+
+    void addTo(QCommandLineParser& parser) const;
+
+    // The request for the two files, or the reason the options make none
+    // (an unknown mode, a position that is not a number, an option the mode
+    // does not read, or the bound checks of "Start Comparing").
+    struct Result {
+        ComparisonRequest request;
+        QString problem;
+    };
+    Result requestFrom(const QCommandLineParser& parser, const QString& filePath1, const QString& filePath2) const;
+
+    // Fills an absent span the way choosing the mode does: the columns (Rows
+    // mode) or rows (Columns mode) of the used range of file 1's sheet. Needs
+    // the session open.
+    static void fillDefaultSpan(ComparisonRequest& request);
+
+private:
+    QCommandLineOption mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_;
+};
+
+} // namespace duolex

@@ -1,0 +1,112 @@
+#include "engine/area_bounds.h"
+
+#include "common/failure.h"
+#include "spreadsheet/cell_range.h"
+#include "spreadsheet/sheet.h"
+#include "workbook/cell_reference.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <functional>
+
+namespace duolex {
+namespace {
+
+// Splits the span at ":" and each piece at "$", reading the element after the
+// first "$" of every piece with `read` (0 when it is not what the span needs).
+// The first piece gives the first bound, the last piece the last one.
+AreaSpan spanOf(const QString& span, const std::function<std::uint32_t(QStringView)>& read, const QString& form)
+{
+    const QStringList pieces = span.split(QLatin1Char(':'));
+    std::uint32_t bounds[2] = {0, 0};
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QStringList parts = pieces[i].split(QLatin1Char('$'));
+        const std::uint32_t bound = parts.size() > 1 ? read(QStringView(parts[1]).trimmed()) : 0;
+        if (bound == 0)
+            throw Failure(QStringLiteral("The span \"%1\" is not of the form %2").arg(span, form));
+        bounds[i == 0 ? 0 : 1] = bound;
+    }
+    if (bounds[1] == 0)
+        bounds[1] = bounds[0];
+    return {std::min(bounds[0], bounds[1]), std::max(bounds[0], bounds[1])};
+}
+
+std::uint32_t rowNumber(QStringView text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    return ok && value <= kMaxRows ? value : 0;
+}
+
+} // namespace
+
+AreaSpan columnSpanOf(const QString& span)
+{
+    return spanOf(span, [](QStringView text) { return columnNumber(text); }, QStringLiteral("$A:$F"));
+}
+
+AreaSpan rowSpanOf(const QString& span)
+{
+    return spanOf(span, rowNumber, QStringLiteral("$1:$20"));
+}
+
+std::uint32_t rowBoundOf(const QString& text, const QString& caption)
+{
+    const std::uint32_t row = rowNumber(QStringView(text).trimmed());
+    if (row == 0)
+        throw Failure(QStringLiteral("%1 \"%2\" is not a row number (1 to %3)").arg(caption, text).arg(kMaxRows));
+    return row;
+}
+
+std::uint32_t columnBoundOf(const QString& text, const QString& caption)
+{
+    const std::uint32_t column = columnNumber(QStringView(text).trimmed());
+    if (column == 0)
+        throw Failure(QStringLiteral("%1 \"%2\" is not a column (letters A to %3)")
+                          .arg(caption, text, columnLetters(kMaxColumns)));
+    return column;
+}
+
+AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::uint32_t lastUsed)
+{
+    const auto read = [rows](const QString& text, const char* which) {
+        const QString caption = QStringLiteral("%1 %2").arg(QLatin1String(which), rows ? u"row" : u"column");
+        return rows ? rowBoundOf(text, caption) : columnBoundOf(text, caption);
+    };
+    const std::uint32_t first = read(start, "Start");
+    if (end.trimmed().isEmpty())
+        return {first, lastUsed};
+    const std::uint32_t last = read(end, "End");
+    if (last < first)
+        throw Failure(rows ? QStringLiteral("Start row must not be greater than end row.")
+                           : QStringLiteral("Start column must not be greater than end column."));
+    return {first, last};
+}
+
+void requireArea(const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSpan columns)
+{
+    if (rows.last < rows.first || columns.last < columns.first)
+        return;
+    const QString address = QStringLiteral("$%1$%2:$%3$%4")
+                                .arg(columnLetters(columns.first))
+                                .arg(rows.first)
+                                .arg(columnLetters(columns.last))
+                                .arg(rows.last);
+    sheet1.Range(address);
+    sheet2.Range(address);
+}
+
+QString usedColumnSpanText(const Sheet& sheet)
+{
+    const RangeArea used = sheet.UsedRange().areas().front();
+    return QStringLiteral("$%1:$%2").arg(columnLetters(used.firstColumn), columnLetters(used.lastColumn));
+}
+
+QString usedRowSpanText(const Sheet& sheet)
+{
+    const RangeArea used = sheet.UsedRange().areas().front();
+    return QStringLiteral("$%1:$%2").arg(used.firstRow).arg(used.lastRow);
+}
+
+} // namespace duolex

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace duolex {
+
+// First and last row or column of a compared area, 1-based, first <= last.
+struct AreaSpan {
+    std::uint32_t first = 1;
+    std::uint32_t last = 1;
+
+    std::uint32_t count() const { return last - first + 1; }
+};
+
+// The columns that the span text of the row-keyed mode names: "$" letters
+// ":$" letters ($A:$F), or a full address ($B$2:$D$9 gives B to D); one piece
+// ($C) names one column. Letters in any case. Throws Failure for a piece
+// without its "$" part (A:F) or letters that are not a column.
+AreaSpan columnSpanOf(const QString& span);
+
+// The rows that the span text of the column-keyed mode names: "$" row ":$"
+// row ($1:$20). Throws Failure for a piece without its "$" part or a part
+// that is not a row number (a full address such as $A$1:$F$20).
+AreaSpan rowSpanOf(const QString& span);
+
+// A typed row bound (whole number, blanks around it allowed) or column bound
+// (letters, any case). Throws Failure naming `caption` ("Start row") when the
+// text is not one.
+std::uint32_t rowBoundOf(const QString& text, const QString& caption);
+std::uint32_t columnBoundOf(const QString& text, const QString& caption);
+
+// The first and last row (`rows`) or column typed into the start and end
+// fields of the keyed modes. An empty end means `lastUsed`; the span then
+// ends before it starts when nothing is used from the start on. Throws
+// Failure for a bound that is not a row or column, or an end before the start.
+AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::uint32_t lastUsed);
+
+class Sheet;
+
+// Throws Failure when either sheet lacks a cell of the area (beyond its grid).
+void requireArea(const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSpan columns);
+
+// The spans that choosing the Rows or Columns mode fills in: the columns
+// ($A:$F) or rows ($1:$20) of the sheet's used range.
+QString usedColumnSpanText(const Sheet& sheet);
+QString usedRowSpanText(const Sheet& sheet);
+
+} // namespace duolex

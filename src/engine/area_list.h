@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace duolex {
+
+// A list of columns or rows as the user types it ("A, C", "b;D", "1 3 5-7"):
+// items separated by commas, semicolons or spaces, each one column (letters,
+// in any case) or one row (a number), or a run of them joined by "-" (B-D,
+// 3-7). Membership is exact: the list "1" holds row 1 only, "AB" column AB only.
+class AreaList {
+public:
+    enum class Kind { Columns, Rows };
+
+    // Throws Failure naming the list (`caption`, such as "Identifying columns")
+    // and the item when an item is neither.
+    static AreaList parse(const QString& text, Kind kind, const QString& caption);
+
+    bool isEmpty() const { return runs_.empty(); }
+    bool contains(std::uint32_t number) const;
+
+private:
+    struct Run {
+        std::uint32_t first;
+        std::uint32_t last;
+    };
+    std::vector<Run> runs_;
+};
+
+} // namespace duolex

@@ -1,0 +1,24 @@
+#include "engine/comparison_engines.h"
+
+#include "engine/column_keyed_comparison.h"
+#include "engine/range_comparison.h"
+#include "engine/row_keyed_comparison.h"
+#include "engine/whole_workbook.h"
+
+namespace duolex {
+
+void runComparison(const ComparisonRequest& request)
+{
+    switch (request.Mode) {
+    case CompareMode::WholeWorkbook:
+        return DoItByFile(request);
+    case CompareMode::Range:
+        return RangeComparison(request);
+    case CompareMode::Rows:
+        return RowKeyedComparison(request);
+    case CompareMode::Columns:
+        return ColumnKeyedComparison(request);
+    }
+}
+
+} // namespace duolex

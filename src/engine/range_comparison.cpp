@@ -1,0 +1,90 @@
+#include "engine/range_comparison.h"
+
+#include "common/run_feedback.h"
+#include "engine/cell_text.h"
+#include "engine/compared_cell.h"
+#include "engine/sheet_pair.h"
+#include "report/report_pieces.h"
+#include "report/report_writer.h"
+#include "spreadsheet/cell_range.h"
+#include "spreadsheet/spreadsheet_session.h"
+#include "spreadsheet/workbook.h"
+#include "workbook/cell_reference.h"
+
+#include <algorithm>
+
+namespace duolex {
+namespace {
+
+// The area a range text names on its sheet; its first area when it has several.
+// An area of whole rows or columns ends where the used cells of both sheets do,
+// since every cell beyond is empty on both sides.
+RangeArea namedArea(const Sheet& sheet, const QString& text, const Sheet& other)
+{
+    RangeArea area = sheet.Range(text).areas().front();
+    const SheetLimits limits = sheet.workbook().limits();
+    if (area.lastRow == limits.rows)
+        area.lastRow = std::max(area.firstRow, lastUsedRowOf(sheet, other));
+    if (area.lastColumn == limits.columns)
+        area.lastColumn = std::max(area.firstColumn, lastUsedColumnOf(sheet, other));
+    return area;
+}
+
+// Both sheets' used ranges together, the same area on both sides.
+RangeArea usedArea(const Sheet& sheet1, const Sheet& sheet2)
+{
+    const RangeArea a = sheet1.UsedRange().areas().front();
+    const RangeArea b = sheet2.UsedRange().areas().front();
+    return {std::min(a.firstRow, b.firstRow), std::min(a.firstColumn, b.firstColumn), std::max(a.lastRow, b.lastRow),
+            std::max(a.lastColumn, b.lastColumn)};
+}
+
+} // namespace
+
+void RangeComparison(const ComparisonRequest& request)
+{
+    SpreadsheetSession& session = spreadsheetSession();
+    const Sheet sheet1 = chosenSheet(session.Book1, request.effectiveSheet1(), 1);
+    const Sheet sheet2 = chosenSheet(session.Book2, request.effectiveSheet2(), 2);
+
+    RangeArea area1, area2;
+    if (request.Range1.trimmed().isEmpty() && request.Range2.trimmed().isEmpty()) {
+        area1 = area2 = usedArea(sheet1, sheet2);
+    } else {
+        area1 = namedArea(sheet1, request.effectiveRange1(), sheet2);
+        area2 = namedArea(sheet2, request.effectiveRange2(), sheet1);
+    }
+    const std::uint32_t rows = std::max(area1.rowCount(), area2.rowCount());
+    const std::uint32_t columns = std::max(area1.columnCount(), area2.columnCount());
+
+    ReportTexts texts;
+    QString& body = texts.VisualizedBody;
+    ComparedCellWriter writer(texts, request.FilePath1, request.FilePath2, sheet1.name(), sheet2.name());
+    pieces::sheetTableHead(body, sheet1.name(), columns);
+    pieces::cornerCell(body);
+    for (std::uint32_t j = 0; j < columns; ++j)
+        pieces::columnHeaderCell(body, columnLetters(area1.firstColumn + j));
+    if (rows >= 1)
+        runFeedback().setProgressMaximum(int(rows));
+
+    QString text1, text2;
+    for (std::uint32_t i = 0; i < rows; ++i) {
+        const std::uint32_t row1 = area1.firstRow + i;
+        const std::uint32_t row2 = area2.firstRow + i;
+        pieces::rowStart(body);
+        pieces::rowHeaderCell(body, row1);
+        for (std::uint32_t j = 0; j < columns; ++j) {
+            const CellPlace place{row1, area1.firstColumn + j, row2, area2.firstColumn + j};
+            compareCellTexts(sheet1.Cells(place.row1, place.column1), sheet2.Cells(place.row2, place.column2), text1,
+                             text2);
+            writer.write(text1, text2, place);
+        }
+        runFeedback().setProgressValue(int(i + 1));
+    }
+    pieces::tableEnd(body);
+
+    publishDocuments(texts, request.FilePath1, request.FilePath2);
+    closeExcelFiles();
+}
+
+} // namespace duolex
