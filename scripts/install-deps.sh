@@ -4,7 +4,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev
+  qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin fonts-liberation
   libzip-dev libexpat1-dev libgsf-1-dev
   googletest libgtest-dev
 )

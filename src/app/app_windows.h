@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace duolex {
+
+class MainWindow;
+class ResultsWindowHost;
+
+// The windows of the program and what they share: the window whose "Start
+// Comparing" produced the results now shown ("Form1" or "Form2"), and how the
+// program ends.
+struct AppWindows {
+    MainWindow* main = nullptr;
+    ResultsWindowHost* results = nullptr;
+    QWidget* area = nullptr;
+    QString ReturnWindow;
+    // Ends the program at once, hidden windows included (tests record it).
+    std::function<void()> endProgram;
+};
+
+AppWindows& appWindows();
+
+// Closing the main or results window: the session's instances close when the
+// first one is open, then the program ends.
+void closeSessionAndEndProgram();
+
+} // namespace duolex

@@ -1,0 +1,37 @@
+#include "app/desktop_services.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+
+namespace duolex {
+namespace {
+
+DesktopServices realDesktop;
+DesktopServices* current = &realDesktop;
+
+} // namespace
+
+void DesktopServices::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+QString DesktopServices::chooseFileToOpen(QWidget* owner, const QString& title, const QString& filter)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog.selectedFiles().front());
+}
+
+QString DesktopServices::chooseFolder(QWidget* owner, const QString& prompt)
+{
+    return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(owner, prompt));
+}
+
+DesktopServices& desktopServices() { return *current; }
+
+void setDesktopServices(DesktopServices* services) { current = services ? services : &realDesktop; }
+
+} // namespace duolex

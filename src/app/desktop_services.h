@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QWidget;
+
+namespace duolex {
+
+// What the windows ask of the desktop: web pages in the user's browser, and
+// the file and folder choosers. Tests install a replacement, so that no test
+// opens a browser or blocks on a modal dialog.
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+    virtual void openUrl(const QUrl& url);
+    // The chosen file's full path, or empty text when cancelled.
+    virtual QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& filter);
+    // The chosen folder, or empty text when cancelled.
+    virtual QString chooseFolder(QWidget* owner, const QString& prompt);
+};
+
+DesktopServices& desktopServices();
+// Installs `services` (not owned); nullptr restores the real desktop.
+void setDesktopServices(DesktopServices* services);
+
+} // namespace duolex

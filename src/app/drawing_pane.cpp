@@ -1,0 +1,68 @@
+#include "app/drawing_pane.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+
+namespace duolex {
+namespace {
+
+// The page a report link opens: it takes the navigation, gives its anchor to
+// the drawing pane and loads nothing.
+class VisualizedRelayPage final : public QWebEnginePage {
+public:
+    VisualizedRelayPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent)
+        : QWebEnginePage(profile, parent), drawing_(drawing)
+    {
+        // window.open keeps a handle on this page; it has served once the
+        // navigation came, and goes soon after (or after a while if none comes).
+        QTimer::singleShot(30000, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return false;
+        const QString anchor = url.fragment(QUrl::FullyDecoded);
+        if (!anchor.isEmpty() && drawing_)
+            drawing_->goToAnchor(anchor);
+        QTimer::singleShot(0, this, &QObject::deleteLater);
+        return false;
+    }
+
+private:
+    QPointer<DrawingPane> drawing_;
+};
+
+} // namespace
+
+DrawingPane::DrawingPane(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
+{
+    setPage(new QWebEnginePage(profile, this));
+}
+
+void DrawingPane::goToAnchor(const QString& name)
+{
+    // The anchor name travels as a JSON string, so any sheet name is safe.
+    const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact));
+    const QString script =
+        QStringLiteral("(function(names){var a=document.getElementsByName(names[0])[0];if(!a)return false;"
+                       "a.scrollIntoView({block:'center',inline:'center'});a.focus();return true;})(%1)")
+            .arg(literal);
+    setFocus(); // the anchor's focus frame shows only in a focused pane
+    page()->runJavaScript(script, [this, name](const QVariant& found) { emit anchorReached(name, found.toBool()); });
+}
+
+ReportPage::ReportPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent)
+    : QWebEnginePage(profile, parent), drawing_(drawing)
+{
+}
+
+QWebEnginePage* ReportPage::createWindow(WebWindowType)
+{
+    return new VisualizedRelayPage(profile(), drawing_, this);
+}
+
+} // namespace duolex

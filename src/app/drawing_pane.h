@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace duolex {
+
+// The pane that shows visualized.htm. A report link names one of its cells
+// by anchor; bringing the pane there scrolls to that anchor and gives it the
+// focus, so that its frame turns red.
+class DrawingPane final : public QWebEngineView {
+    Q_OBJECT
+public:
+    DrawingPane(QWebEngineProfile* profile, QWidget* parent);
+
+    void goToAnchor(const QString& name);
+
+signals:
+    // The anchor went to (tests wait for it); `found` is false when the
+    // drawing has no anchor of that name.
+    void anchorReached(const QString& name, bool found);
+};
+
+// The pane that shows report.htm. Its links target the window named
+// "Visualized" and open it with window.open; both ask this page for a new
+// window, and each gets a page that hands the link's anchor to the drawing
+// pane instead of opening anything, so that the two panes share that name.
+class ReportPage final : public QWebEnginePage {
+    Q_OBJECT
+public:
+    ReportPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent);
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    DrawingPane* drawing_;
+};
+
+} // namespace duolex

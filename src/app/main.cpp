@@ -1,0 +1,37 @@
+// Duolex: compares two spreadsheet workbooks and shows where they differ.
+#include "app/main_window.h"
+#include "app/message_box_notifier.h"
+#include "app/results_window_host.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QIcon>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    // The browser panes' sandbox cannot run as root; without a GPU the panes
+    // draw in software.
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "duolex: no display to show its windows on (DISPLAY is not set). Start it in a desktop "
+                             "session, or under xvfb-run; build/bin/duolex-diff compares without windows.\n");
+        return 2;
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Duolex"));
+    QApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/duolex/duolex.png")));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    duolex::MessageBoxNotifier notices;
+    duolex::setNotifier(&notices);
+    duolex::ResultsWindowHost results;
+    duolex::MainWindow window;
+    window.Form_Load();
+    return application.exec();
+}

@@ -1,0 +1,28 @@
+#include "app/settings_store.h"
+
+#include <QSettings>
+
+namespace duolex {
+namespace {
+
+// ~/.config/Corvane.conf, section [Duolex].
+constexpr auto kApplication = "Corvane";
+
+QString keyOf(const char* key) { return QStringLiteral("Duolex/") + QLatin1String(key); }
+
+} // namespace
+
+QString GetSetting(const char* key, const QString& defaultValue)
+{
+    const QSettings settings(QSettings::UserScope, QLatin1String(kApplication));
+    const QVariant value = settings.value(keyOf(key));
+    return value.isValid() ? value.toString() : defaultValue;
+}
+
+void SaveSetting(const char* key, const QString& value)
+{
+    QSettings settings(QSettings::UserScope, QLatin1String(kApplication));
+    settings.setValue(keyOf(key), value);
+}
+
+} // namespace duolex

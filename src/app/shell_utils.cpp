@@ -1,0 +1,121 @@
+#include "app/shell_utils.h"
+
+#include "app/desktop_services.h"
+#include "common/notifier.h"
+#include "common/program_folder.h"
+#include "spreadsheet/spreadsheet_app.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace duolex {
+
+bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+void DeleteFileQuietly(const QString& path) { QFile::remove(path); }
+
+void CenterForm(QWidget* window)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = window->frameGeometry().size();
+    window->move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
+void SetPlainColors(QWidget* window)
+{
+    const QColor buttonFace = window->palette().color(QPalette::Button);
+    const auto plain = [&](QWidget* widget) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, buttonFace);
+        widget->setPalette(palette);
+        widget->setAutoFillBackground(true);
+    };
+    plain(window);
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child) ||
+            qobject_cast<QRadioButton*>(child))
+            plain(child);
+    }
+}
+
+void ApplySkin(QWidget* mainWindow)
+{
+    QFile skin(programFile(QStringLiteral("x/o.cjs")));
+    if (!skin.exists())
+        return;
+    SetPlainColors(mainWindow);
+    if (skin.open(QIODevice::ReadOnly | QIODevice::Text))
+        mainWindow->setStyleSheet(QString::fromUtf8(skin.readAll()));
+}
+
+void OpenHomePageAtRandom(const std::function<int()>& draw)
+{
+    const int r = draw ? draw() : QRandomGenerator::global()->bounded(1, 101);
+    if (r == 7)
+        desktopServices().openUrl(QUrl(QString::fromLatin1(kHomePage)));
+}
+
+QString GetDesktopFolder()
+{
+    QString desktop = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    while (desktop.endsWith(QDir::separator()))
+        desktop.chop(1);
+    return desktop + QDir::separator();
+}
+
+QString BrowseForFolder(QWidget* owner, const QString& prompt)
+{
+    return desktopServices().chooseFolder(owner, prompt);
+}
+
+void CheckExcelInstalled()
+{
+    try {
+        if (SpreadsheetApp::create())
+            return;
+    } catch (...) {
+    }
+    showPlainNotice(QStringLiteral(
+        "Excel is not installed on this computer. You need to have it installed to use this software."));
+}
+
+QCursor buttonPointer()
+{
+    const QString file = programFile(QStringLiteral("HAND-M.CUR"));
+    QFile cursor(file);
+    if (FileExists(file) && cursor.open(QIODevice::ReadOnly)) {
+        // A .cur file is an icon directory whose first entry carries the hot spot.
+        const QByteArray head = cursor.read(14);
+        const QPixmap picture(file, "CUR");
+        if (!picture.isNull() && head.size() == 14) {
+            const auto word = [&](int at) { return int(quint8(head[at])) | int(quint8(head[at + 1])) << 8; };
+            return QCursor(picture, word(10), word(12));
+        }
+    }
+    return QCursor(Qt::ArrowCursor);
+}
+
+void useButtonPointer(QWidget* window)
+{
+    const QCursor pointer = buttonPointer();
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        button->setCursor(pointer);
+}
+
+} // namespace duolex

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCursor>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace duolex {
+
+// The maker's pages.
+inline constexpr auto kHomePage = "https://www.corvane.dev/";
+inline constexpr auto kProductPage = "https://www.corvane.dev/duolex/";
+inline constexpr auto kProductPageTitle = "Duolex on the Web: News, Help and Updates";
+
+// True when the path names an existing file or folder; the path is used as
+// given (an empty text, or one of spaces, names nothing).
+bool FileExists(const QString& path);
+
+// Deletes the file, ignoring every failure.
+void DeleteFileQuietly(const QString& path);
+
+// Centres the window on the primary screen.
+void CenterForm(QWidget* window);
+
+// The window, its frames, labels, option buttons and check boxes take the
+// system's button-face colour.
+void SetPlainColors(QWidget* window);
+
+// When the skin file "x/o.cjs" is beside the program, the main window takes
+// the plain colours and the skin, a Qt style sheet, is applied to it.
+void ApplySkin(QWidget* mainWindow);
+
+// Opens the maker's home page on one start in a hundred. `draw` gives a
+// number from 1 to 100 (tests fix it); the page opens when it is 7.
+void OpenHomePageAtRandom(const std::function<int()>& draw = {});
+
+// The user's desktop folder with one trailing separator.
+QString GetDesktopFolder();
+
+// The folder the user picks, or empty text when cancelled.
+QString BrowseForFolder(QWidget* owner, const QString& prompt);
+
+// Says so when our spreadsheet application cannot be started.
+void CheckExcelInstalled();
+
+// The hand pointer over push buttons: "HAND-M.CUR" beside the program, or the
+// default arrow when it is missing.
+QCursor buttonPointer();
+
+// Gives every push button of the window the hand pointer (the busy pointer,
+// when shown, overrides it everywhere).
+void useButtonPointer(QWidget* window);
+
+} // namespace duolex

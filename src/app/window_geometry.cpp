@@ -1,0 +1,27 @@
+#include "app/window_geometry.h"
+
+#include <QWidget>
+
+namespace duolex {
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9);
+    font.setBold(true);
+    return font;
+}
+
+QFont buttonFont()
+{
+    QFont font = windowFont();
+    font.setPointSizeF(11.25);
+    return font;
+}
+
+void placeAt(QWidget* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipRect(left, top, width, height));
+}
+
+} // namespace duolex
