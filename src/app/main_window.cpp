@@ -27,14 +27,6 @@
 namespace duolex {
 namespace {
 
-QPushButton* button(QWidget* parent, const char* caption, int left, int top, int width, int height)
-{
-    auto* pushButton = new QPushButton(QString::fromUtf8(caption), parent);
-    pushButton->setFont(buttonFont());
-    placeAt(pushButton, left, top, width, height);
-    return pushButton;
-}
-
 // Runs `handler` unless another handler's run is still going.
 class RunGuard {
 public:
@@ -63,24 +55,24 @@ MainWindow::MainWindow()
     placeAt(Frame1, 120, 600, 7800, 825);
     Text1 = new QLineEdit(Frame1);
     placeAt(Text1, 240, 300, 6600, 345);
-    PushButton4 = button(Frame1, "...", 6960, 300, 600, 345);
+    PushButton4 = pushButtonAt(Frame1, "...", 6960, 300, 600, 345);
 
     Frame2 = new QGroupBox(QStringLiteral("Excel File #2"), this);
     placeAt(Frame2, 120, 1470, 7800, 825);
     Text2 = new QLineEdit(Frame2);
     placeAt(Text2, 240, 300, 6600, 345);
-    PushButton6 = button(Frame2, "...", 6960, 300, 600, 345);
+    PushButton6 = pushButtonAt(Frame2, "...", 6960, 300, 600, 345);
 
-    PushButton5 = button(this, "Start Comparing", 120, 2410, 7800, 405);
-    chkNext = button(this, "Optional: Select Smaller Area", 120, 2920, 7800, 405);
-    PushButton1 = button(this, kProductPageTitle, 120, 3430, 7800, 405);
+    PushButton5 = pushButtonAt(this, "Start Comparing", 120, 2410, 7800, 405);
+    chkNext = pushButtonAt(this, "Optional: Select Smaller Area", 120, 2920, 7800, 405);
+    PushButton1 = pushButtonAt(this, kProductPageTitle, 120, 3430, 7800, 405);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setAccessibleName(QStringLiteral("Progress Bar"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
     placeAt(ProgressBar1, 120, 3940, 7800, 405);
-    PushButton2 = button(this, "Clear Files", 4080, 120, 3840, 405);
-    PushButton3 = button(this, "Load Sample/Example Files", 120, 120, 3840, 405);
+    PushButton2 = pushButtonAt(this, "Clear Files", 4080, 120, 3840, 405);
+    PushButton3 = pushButtonAt(this, "Load Sample/Example Files", 120, 120, 3840, 405);
 
     setTabOrder(Text1, PushButton4);
     setTabOrder(PushButton4, Text2);

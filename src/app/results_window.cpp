@@ -27,14 +27,6 @@
 namespace duolex {
 namespace {
 
-QPushButton* button(QWidget* parent, const char* caption, int left, int top, int width, int height)
-{
-    auto* pushButton = new QPushButton(QString::fromUtf8(caption), parent);
-    pushButton->setFont(buttonFont());
-    placeAt(pushButton, left, top, width, height);
-    return pushButton;
-}
-
 // The markup inside the root element of the pane's document, as the browser
 // serializes what it shows.
 QString rootInnerMarkup(QWebEngineView* pane)
@@ -66,8 +58,8 @@ ResultsWindow::ResultsWindow()
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
 
-    PushButton6 = button(this, "Save Results", 3960, 9720, 3960, 405);
-    PushButton8 = button(this, "< Back", 120, 9720, 3720, 405);
+    PushButton6 = pushButtonAt(this, "Save Results", 3960, 9720, 3960, 405);
+    PushButton8 = pushButtonAt(this, "< Back", 120, 9720, 3720, 405);
     WebBrowser1 = new DrawingPane(profile_, this);
     placeAt(WebBrowser1, 120, 4800, 7800, 3975);
     WebBrowser2 = new QWebEngineView(this);
@@ -81,7 +73,7 @@ ResultsWindow::ResultsWindow()
     placeAt(Frame1, 120, 8820, 7800, 795);
     Text1 = new QLineEdit(Frame1);
     placeAt(Text1, 240, 300, 6660, 345);
-    PushButton7 = button(Frame1, "...", 6960, 300, 600, 345);
+    PushButton7 = pushButtonAt(Frame1, "...", 6960, 300, 600, 345);
 
     setTabOrder(PushButton6, PushButton8);
     setTabOrder(PushButton8, WebBrowser1);

@@ -1,5 +1,6 @@
 #include "app/window_geometry.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 namespace duolex {
@@ -22,6 +23,14 @@ QFont buttonFont()
 void placeAt(QWidget* widget, int left, int top, int width, int height)
 {
     widget->setGeometry(twipRect(left, top, width, height));
+}
+
+QPushButton* pushButtonAt(QWidget* parent, const char* caption, int left, int top, int width, int height)
+{
+    auto* pushButton = new QPushButton(QString::fromUtf8(caption), parent);
+    pushButton->setFont(buttonFont());
+    placeAt(pushButton, left, top, width, height);
+    return pushButton;
 }
 
 } // namespace duolex

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRect>
 
+class QPushButton;
 class QWidget;
 
 namespace duolex {
@@ -21,5 +22,8 @@ QFont buttonFont();
 
 // Places `widget` at a rectangle given in twips (inside its parent).
 void placeAt(QWidget* widget, int left, int top, int width, int height);
+
+// A push button with the button font, placed at a rectangle given in twips.
+QPushButton* pushButtonAt(QWidget* parent, const char* caption, int left, int top, int width, int height);
 
 } // namespace duolex
