@@ -67,6 +67,20 @@ void anchoredCell(QString& out, const char* cssClass, const QString& anchorName,
     out += u"</a></td>";
 }
 
+// A changed cell: both values, `between` them (one table cell, or two).
+void changedCellWith(QString& out, const QString& anchor, const QString& value1, QStringView between,
+                     const QString& value2)
+{
+    out += kChangedOpening;
+    out += kFocusFrame;
+    appendEscaped(out, anchor);
+    out += u"\">&nbsp;";
+    appendEscaped(out, value1);
+    out += between;
+    appendEscaped(out, value2);
+    out += u"</span>&nbsp;</a></td>";
+}
+
 } // namespace
 
 QString comparisonHeading(const QString& filePath1, const QString& filePath2)
@@ -227,26 +241,12 @@ void equalCellWithSpacer(QString& out, const QString& value)
 
 void changedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2)
 {
-    out += kChangedOpening;
-    out += kFocusFrame;
-    appendEscaped(out, anchor);
-    out += u"\">&nbsp;";
-    appendEscaped(out, value1);
-    out += u" <span style='background-color: yellow'>";
-    appendEscaped(out, value2);
-    out += u"</span>&nbsp;</a></td>";
+    changedCellWith(out, anchor, value1, u" <span style='background-color: yellow'>", value2);
 }
 
 void splitChangedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2)
 {
-    out += kChangedOpening;
-    out += kFocusFrame;
-    appendEscaped(out, anchor);
-    out += u"\">&nbsp;";
-    appendEscaped(out, value1);
-    out += u"</td><td> <span style='background-color: yellow'>";
-    appendEscaped(out, value2);
-    out += u"</span>&nbsp;</a></td>";
+    changedCellWith(out, anchor, value1, u"</td><td> <span style='background-color: yellow'>", value2);
 }
 
 void missingValueCell(QString& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
