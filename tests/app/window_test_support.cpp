@@ -1,0 +1,40 @@
+#include "app/window_test_support.h"
+
+#include "app/app_windows.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QWebEnginePage>
+
+namespace duolex::test {
+
+bool waitUntil(const std::function<bool()>& done, int limitMs)
+{
+    QDeadlineTimer limit(limitMs);
+    while (!done()) {
+        if (limit.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QVariant evaluate(QWebEnginePage* page, const QString& script)
+{
+    QVariant value;
+    bool answered = false;
+    page->runJavaScript(script, [&](const QVariant& result) {
+        value = result;
+        answered = true;
+    });
+    waitUntil([&] { return answered; });
+    return value;
+}
+
+EndProgramCounter::EndProgramCounter() { appWindows().endProgram = [this] { ++ends; }; }
+EndProgramCounter::~EndProgramCounter() { appWindows().endProgram = [] { QCoreApplication::exit(0); }; }
+
+} // namespace duolex::test
