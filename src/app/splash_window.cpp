@@ -36,7 +36,7 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Sp
     Check1 = new QCheckBox(QStringLiteral("Hide this at next startup"), this);
     Check1->setFont(windowFont());
     Check1->setPalette(white);
-    Check1->setAutoFillBackground(true);
+    Check1->setAttribute(Qt::WA_TranslucentBackground); // the window's white shows through
     connect(Check1, &QCheckBox::toggled, this,
             [](bool checked) { SaveSetting(setting::kShowAgain, checked ? QStringLiteral("1") : QStringLiteral("0")); });
 }
