@@ -2,6 +2,8 @@
 #include "app/main_window.h"
 #include "app/message_box_notifier.h"
 #include "app/results_window_host.h"
+#include "area/area_window.h"
+#include "area/spreadsheet_windows.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -31,7 +33,9 @@ int main(int argc, char** argv)
     duolex::MessageBoxNotifier notices;
     duolex::setNotifier(&notices);
     duolex::ResultsWindowHost results;
+    duolex::SpreadsheetWindows spreadsheetWindows;
     duolex::MainWindow window;
+    duolex::AreaWindow area; // loads when first shown
     window.Form_Load();
     return application.exec();
 }

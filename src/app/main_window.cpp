@@ -4,12 +4,14 @@
 #include "app/desktop_services.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
+#include "app/run_guard.h"
 #include "app/settings_store.h"
 #include "app/shell_utils.h"
 #include "app/splash_window.h"
 #include "app/window_geometry.h"
 #include "app/window_run_feedback.h"
 #include "common/error_trap.h"
+#include "common/failure.h"
 #include "common/notifier.h"
 #include "common/program_folder.h"
 #include "engine/whole_workbook.h"
@@ -25,25 +27,6 @@
 #include <QTimer>
 
 namespace duolex {
-namespace {
-
-// Runs `handler` unless another handler's run is still going.
-class RunGuard {
-public:
-    explicit RunGuard(bool& running) : running_(running), entered_(!running) { running_ = true; }
-    ~RunGuard()
-    {
-        if (entered_)
-            running_ = false;
-    }
-    bool entered() const { return entered_; }
-
-private:
-    bool& running_;
-    bool entered_;
-};
-
-} // namespace
 
 MainWindow::MainWindow()
 {
@@ -218,12 +201,12 @@ void MainWindow::chkNext_Click()
         trap.run(112, [] { showPlainNotice(QStringLiteral("Please select valid File #2.")); });
         return;
     }
-    if (!appWindows().area) {
-        showPlainNotice(QStringLiteral("Comparing a smaller area is not available in this version yet."));
-        return;
-    }
     trap.run(104, [&] { feedback_->showBusyPointer(); });
-    trap.run(106, [&] { appWindows().area->show(); });
+    trap.run(106, [&] {
+        if (!appWindows().area)
+            throw Failure(QStringLiteral("The area window is gone"));
+        appWindows().area->show();
+    });
     trap.run(108, [&] { hide(); });
     trap.run(110, [&] { feedback_->restorePointer(); });
 }

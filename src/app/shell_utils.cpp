@@ -40,17 +40,20 @@ void CenterForm(QWidget* window)
 void SetPlainColors(QWidget* window)
 {
     const QColor buttonFace = window->palette().color(QPalette::Button);
-    const auto plain = [&](QWidget* widget) {
+    // Labels and buttons stay see-through, so that the frame under them
+    // shows as one surface.
+    const auto plain = [&](QWidget* widget, bool fill) {
         QPalette palette = widget->palette();
         palette.setColor(QPalette::Window, buttonFace);
         widget->setPalette(palette);
-        widget->setAutoFillBackground(true);
+        widget->setAutoFillBackground(fill);
     };
-    plain(window);
+    plain(window, true);
     for (QWidget* child : window->findChildren<QWidget*>()) {
-        if (qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child) ||
-            qobject_cast<QRadioButton*>(child))
-            plain(child);
+        if (qobject_cast<QGroupBox*>(child))
+            plain(child, true);
+        else if (qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child))
+            plain(child, false);
     }
 }
 

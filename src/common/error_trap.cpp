@@ -21,14 +21,16 @@ QString errorReportText(const QString& description, const QString& location, int
     return text;
 }
 
-ErrorTrap::ErrorTrap(const char* module, const char* procedure)
-    : location_(QLatin1String(module) + QLatin1Char('.') + QLatin1String(procedure))
+ErrorTrap::ErrorTrap(const char* module, const char* procedure, Reporting reporting)
+    : location_(QLatin1String(module) + QLatin1Char('.') + QLatin1String(procedure)), reporting_(reporting)
 {
 }
 
 void ErrorTrap::report(int line, const QString& description) noexcept
 {
     ++failures_;
+    if (reporting_ == Reporting::Silent)
+        return;
     try {
         notifier().show(Notice{errorReportText(description, location_, line, detail_),
                                QStringLiteral("Application Error"), NoticeIcon::Warning});

@@ -22,9 +22,13 @@ QString errorReportText(const QString& description, const QString& location, int
 //
 //     ErrorTrap trap("Excel1", "initializeExcelFiles");
 //     trap.run(132, [&] { session.App1 = OpenExcelFile(path1); });
+//
+// A silent trap counts its failures and reports none: for procedures whose
+// every failure, cancelling included, just ends them.
 class ErrorTrap {
 public:
-    ErrorTrap(const char* module, const char* procedure);
+    enum class Reporting { Shown, Silent };
+    ErrorTrap(const char* module, const char* procedure, Reporting reporting = Reporting::Shown);
 
     // Text appended to every report of this trap (a line break comes first).
     void setDetail(QString detail) { detail_ = std::move(detail); }
@@ -51,6 +55,7 @@ private:
 
     QString location_;
     QString detail_;
+    Reporting reporting_;
     int failures_ = 0;
 };
 

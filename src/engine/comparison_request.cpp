@@ -43,9 +43,9 @@ double leadingNumber(QStringView text)
 
 std::optional<RequestProblem> startFieldProblem(CompareMode mode, const QString& start)
 {
-    if (mode != CompareMode::Rows || start.isEmpty())
+    if (mode != CompareMode::Rows)
         return std::nullopt;
-    bool numeric = false;
+    bool numeric = false; // empty text is not a number either
     start.trimmed().toDouble(&numeric);
     if (numeric)
         return std::nullopt;

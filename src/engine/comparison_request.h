@@ -51,7 +51,7 @@ struct RequestProblem {
 // number, and a text without one reads as 0.
 double leadingNumber(QStringView text);
 
-// The start field of the Rows mode must read as a number (empty text may).
+// The start field of the Rows mode must read as a number; empty text does not.
 std::optional<RequestProblem> startFieldProblem(CompareMode mode, const QString& start);
 
 // The bound checks of "Start Comparing": start after end, in rows or columns.

@@ -96,7 +96,7 @@ TEST(RequestChecks, BoundsAndTheStartField)
     EXPECT_EQ(leadingNumber(u"abc"), 0.0);
     EXPECT_EQ(leadingNumber(u""), 0.0);
 
-    EXPECT_FALSE(startFieldProblem(CompareMode::Rows, QString()));
+    EXPECT_TRUE(startFieldProblem(CompareMode::Rows, QString()));
     EXPECT_FALSE(startFieldProblem(CompareMode::Rows, QStringLiteral(" 7 ")));
     EXPECT_FALSE(startFieldProblem(CompareMode::Columns, QStringLiteral("A")));
     EXPECT_EQ(startFieldProblem(CompareMode::Rows, QStringLiteral("A")),

@@ -1,0 +1,525 @@
+#include "area/area_window.h"
+
+#include "app/app_windows.h"
+#include "app/main_window.h"
+#include "app/results_window.h"
+#include "app/results_window_host.h"
+#include "app/run_guard.h"
+#include "app/shell_utils.h"
+#include "app/window_geometry.h"
+#include "area/area_addresses.h"
+#include "area/picking.h"
+#include "common/error_trap.h"
+#include "common/failure.h"
+#include "common/notifier.h"
+#include "engine/comparison_engines.h"
+#include "spreadsheet/spreadsheet_session.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace duolex {
+namespace {
+
+QLabel* labelAt(QWidget* parent, const char* caption, int left, int top, int width, int height)
+{
+    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    placeAt(label, left, top, width, height);
+    label->setProperty("given", label->geometry());
+    return label;
+}
+
+// A label as wide as its caption, as spreadsheet-style labels size
+// themselves. One that would reach into `field` ends before it instead, on
+// two lines when it must, and starts no further left than after `before`.
+void fitLabel(QLabel* label, const QWidget* before, const QWidget* field)
+{
+    const QRect given = label->property("given").toRect();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int natural = metrics.horizontalAdvance(label->text()) + 2;
+    const int end = field->x() - 4;
+    QRect place(given.left(), given.top(), std::max(given.width(), natural), std::max(given.height(), metrics.height()));
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    if (place.right() > end) {
+        const int limit = before ? before->geometry().right() + 6 : 8;
+        const int left = std::max(limit, end - natural);
+        const int height = (natural > end - left ? 2 : 1) * metrics.height() + 2;
+        place = QRect(left, field->geometry().center().y() - height / 2, end - left, height);
+        alignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+    label->setWordWrap(true);
+    label->setAlignment(alignment);
+    label->setGeometry(place);
+}
+
+QLineEdit* fieldAt(QWidget* parent, const char* text, int left, int top, int width, int height)
+{
+    auto* field = new QLineEdit(QString::fromLatin1(text), parent);
+    placeAt(field, left, top, width, height);
+    return field;
+}
+
+QString pathOfFile(int which)
+{
+    MainWindow* main = appWindows().main;
+    if (!main)
+        return {};
+    return which == 1 ? main->FilePath1() : main->FilePath2();
+}
+
+} // namespace
+
+AreaWindow::AreaWindow()
+{
+    setObjectName(QStringLiteral("Form2"));
+    setFont(windowFont());
+    setFixedSize(px(9120), px(5895));
+
+    chkBack = pushButtonAt(this, "< Back", 120, 120, 8895, 405);
+    Frame1 = new QGroupBox(QStringLiteral("Compare Smaller Area"), this);
+    placeAt(Frame1, 120, 600, 8880, 4110);
+    Option1 = new QRadioButton(QStringLiteral("Range"), Frame1);
+    placeAt(Option1, 240, 315, 1005, 285);
+    Option1->setChecked(true);
+    Option2 = new QRadioButton(QStringLiteral("Rows"), Frame1);
+    placeAt(Option2, 1350, 315, 960, 285);
+    Option2->setEnabled(false);
+    Option3 = new QRadioButton(QStringLiteral("Columns"), Frame1);
+    placeAt(Option3, 2400, 315, 1230, 285);
+    Option3->setEnabled(false);
+
+    Frame2 = new QGroupBox(QStringLiteral("Excel File #1"), Frame1);
+    placeAt(Frame2, 240, 720, 8400, 825);
+    Label1_0 = labelAt(Frame2, "Worksheet:", 240, 345, 825, 195);
+    Combo1 = new QComboBox(Frame2);
+    placeAt(Combo1, 1320, 300, 1890, 345);
+    lblSelectRange = labelAt(Frame2, "Range:", 4785, 345, 765, 300);
+    txtRange1 = fieldAt(Frame2, "", 5700, 300, 2040, 345);
+    PushButton7 = pushButtonAt(Frame2, "...", 7760, 300, 330, 345);
+
+    Frame3 = new QGroupBox(QStringLiteral("Excel File #2"), Frame1);
+    placeAt(Frame3, 240, 1665, 8400, 825);
+    Label1_1 = labelAt(Frame3, "Worksheet:", 240, 360, 1065, 315);
+    Combo2 = new QComboBox(Frame3);
+    placeAt(Combo2, 1320, 300, 1890, 345);
+    lblCompareRange = labelAt(Frame3, "Range:", 4785, 345, 765, 315);
+    txtRange2 = fieldAt(Frame3, "", 5700, 300, 2040, 345);
+    PushButton3 = pushButtonAt(Frame3, "...", 7760, 300, 325, 345);
+
+    Frame4 = new QGroupBox(QStringLiteral("Table Properties"), Frame1);
+    placeAt(Frame4, 240, 2610, 8400, 1365);
+    Frame4->hide();
+    lblStartColumn = labelAt(Frame4, "Start Column:", 240, 360, 1155, 225);
+    txtStartColumn = fieldAt(Frame4, "1", 1470, 300, 1380, 345);
+    PushButton2 = pushButtonAt(Frame4, "...", 2880, 300, 325, 345);
+    lblEndColumn = labelAt(Frame4, "End Column:", 240, 825, 1050, 225);
+    txtEndColumn = fieldAt(Frame4, "", 1470, 765, 1380, 345);
+    PushButton8 = pushButtonAt(Frame4, "...", 2880, 765, 325, 345);
+    lblIdentifyingColumns = labelAt(Frame4, "Identifying Columns:", 3765, 345, 1830, 225);
+    txtIdentifyingColumns = fieldAt(Frame4, "", 5700, 300, 2040, 345);
+    PushButton9 = pushButtonAt(Frame4, "...", 7760, 300, 330, 345);
+    lblIgnoreColumns = labelAt(Frame4, "Ignore Columns:", 3735, 855, 1860, 225);
+    txtIgnoreColumns = fieldAt(Frame4, "", 5700, 810, 2040, 345);
+    PushButton10 = pushButtonAt(Frame4, "...", 7760, 810, 325, 345);
+
+    chkFinish = pushButtonAt(this, "Start Comparing", 120, 4830, 8880, 405);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress Bar"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setValue(0);
+    placeAt(ProgressBar1, 120, 5355, 8880, 405);
+
+    setTabOrder(Option1, Combo1);
+    setTabOrder(Combo1, txtRange1);
+    setTabOrder(txtRange1, Combo2);
+    setTabOrder(Combo2, txtRange2);
+    setTabOrder(txtRange2, txtStartColumn);
+    setTabOrder(txtStartColumn, txtIdentifyingColumns);
+    setTabOrder(txtIdentifyingColumns, txtEndColumn);
+    setTabOrder(txtEndColumn, txtIgnoreColumns);
+
+    // A list entry chosen in any way counts as a click, as the list's own
+    // selection in the picking buttons does (hence SuppressSheetClick).
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &AreaWindow::Combo1_Click);
+    connect(Combo2, &QComboBox::currentIndexChanged, this, &AreaWindow::Combo2_Click);
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) { if (on) Option1_Click(); });
+    connect(Option2, &QRadioButton::toggled, this, [this](bool on) { if (on) Option2_Click(); });
+    connect(Option3, &QRadioButton::toggled, this, [this](bool on) { if (on) Option3_Click(); });
+    txtStartColumn->installEventFilter(this);
+    connect(chkFinish, &QPushButton::clicked, this, &AreaWindow::chkFinish_Click);
+    connect(chkBack, &QPushButton::clicked, this, &AreaWindow::chkBack_Click);
+    connect(PushButton2, &QPushButton::clicked, this, &AreaWindow::PushButton2_Click);
+    connect(PushButton3, &QPushButton::clicked, this, &AreaWindow::PushButton3_Click);
+    connect(PushButton7, &QPushButton::clicked, this, &AreaWindow::PushButton7_Click);
+    connect(PushButton8, &QPushButton::clicked, this, &AreaWindow::PushButton8_Click);
+    connect(PushButton9, &QPushButton::clicked, this, &AreaWindow::PushButton9_Click);
+    connect(PushButton10, &QPushButton::clicked, this, &AreaWindow::PushButton10_Click);
+
+    fitLabels();
+    appWindows().area = this;
+}
+
+void AreaWindow::fitLabels()
+{
+    fitLabel(Label1_0, nullptr, Combo1);
+    fitLabel(Label1_1, nullptr, Combo2);
+    fitLabel(lblSelectRange, Combo1, txtRange1);
+    fitLabel(lblCompareRange, Combo2, txtRange2);
+    fitLabel(lblStartColumn, nullptr, txtStartColumn);
+    fitLabel(lblEndColumn, nullptr, txtEndColumn);
+    fitLabel(lblIdentifyingColumns, PushButton2, txtIdentifyingColumns);
+    fitLabel(lblIgnoreColumns, PushButton8, txtIgnoreColumns);
+}
+
+AreaWindow::~AreaWindow()
+{
+    if (appWindows().area == this)
+        appWindows().area = nullptr;
+}
+
+void AreaWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!loaded_)
+        Form_Load();
+    else
+        catchUpWithMainWindow();
+}
+
+void AreaWindow::Form_Load()
+{
+    loaded_ = true;
+    ErrorTrap trap("Form2", "Form_Load");
+    trap.run(100, [&] { SetPlainColors(this); });
+    trap.run(102, [&] { CenterForm(this); });
+    trap.run(104, [&] { useButtonPointer(this); });
+    trap.run(106, [&] { initializeExcelFiles(pathOfFile(1), pathOfFile(2)); });
+    trap.run(108, [&] {
+        setWindowTitle(QString::fromLatin1(kApplicationTitle));
+        setWindowIcon(QApplication::windowIcon());
+    });
+    trap.run(110, [&] { FillWorksheetLists(); });
+}
+
+void AreaWindow::FillWorksheetLists()
+{
+    // Filling selects nothing and is no click.
+    const QSignalBlocker block1(Combo1);
+    const QSignalBlocker block2(Combo2);
+    listedPath1_ = pathOfFile(1);
+    listedPath2_ = pathOfFile(2);
+    const SpreadsheetSession& session = spreadsheetSession();
+    const auto fill = [](QComboBox* list, const std::shared_ptr<Workbook>& book) {
+        list->clear();
+        list->addItem(QString());
+        if (!book)
+            throw Failure(QStringLiteral("The workbook is not open"));
+        const SheetCollection sheets = book->Sheets();
+        const int count = qint16(sheets.count()); // read as a 16-bit value
+        for (int position = 1; position <= count; ++position)
+            list->addItem(sheets(position).name());
+        list->setCurrentIndex(-1);
+    };
+    std::exception_ptr failure;
+    for (auto [list, book] : {std::pair{Combo1, session.Book1}, std::pair{Combo2, session.Book2}}) {
+        try {
+            fill(list, book);
+        } catch (...) {
+            list->setCurrentIndex(-1);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void AreaWindow::catchUpWithMainWindow()
+{
+    ErrorTrap trap("Form2", "Form_Activate");
+    const bool sameFiles = pathOfFile(1) == listedPath1_ && pathOfFile(2) == listedPath2_;
+    if (sameFiles && spreadsheetSession().isOpen())
+        return;
+    trap.run(100, [&] { initializeExcelFiles(pathOfFile(1), pathOfFile(2)); });
+    if (sameFiles)
+        return;
+    // Other workbooks: their sheets, and nothing of the old ones' areas.
+    trap.run(102, [&] { FillWorksheetLists(); });
+    trap.run(104, [&] {
+        txtRange1->clear();
+        txtRange2->clear();
+        Option2->setEnabled(false);
+        Option3->setEnabled(false);
+    });
+}
+
+AreaOption AreaWindow::chosenOption() const
+{
+    if (Option1->isChecked())
+        return AreaOption::Range;
+    if (Option2->isChecked())
+        return AreaOption::Rows;
+    return AreaOption::Columns;
+}
+
+QString AreaWindow::usedRangeTextOfBook1() const
+{
+    const SpreadsheetSession& session = spreadsheetSession();
+    if (!session.Book1)
+        throw Failure(QStringLiteral("The workbook of file #1 is not open"));
+    const QString address = session.Book1->Sheets()(Combo1->currentIndex()).UsedRange().Address();
+    switch (chosenOption()) {
+    case AreaOption::Range:
+        return address;
+    case AreaOption::Rows:
+        return GetAddressColumns(address);
+    case AreaOption::Columns:
+        return GetAddressRows(address);
+    }
+    return address;
+}
+
+void AreaWindow::Combo1_Click()
+{
+    if (SuppressSheetClick)
+        return;
+    ErrorTrap trap("Form2", "Combo1_Click");
+    const int chosen = Combo1->currentIndex();
+    if (chosen >= 1) {
+        trap.run(100, [&] { txtRange1->setText(usedRangeTextOfBook1()); });
+        trap.run(102, [&] {
+            Option2->setEnabled(true);
+            Option3->setEnabled(true);
+        });
+    } else if (chosen == 0) {
+        trap.run(104, [&] {
+            txtRange1->clear();
+            Option2->setEnabled(false);
+            Option3->setEnabled(false);
+        });
+    }
+}
+
+void AreaWindow::Combo2_Click()
+{
+    if (SuppressSheetClick)
+        return;
+    ErrorTrap trap("Form2", "Combo2_Click");
+    const int chosen = Combo2->currentIndex();
+    if (chosen >= 1)
+        trap.run(100, [&] {
+            const SpreadsheetSession& session = spreadsheetSession();
+            if (!session.Book2)
+                throw Failure(QStringLiteral("The workbook of file #2 is not open"));
+            txtRange2->setText(session.Book2->Sheets()(chosen).UsedRange().Address());
+        });
+    else if (chosen == 0)
+        trap.run(102, [&] { txtRange2->clear(); });
+}
+
+void AreaWindow::Option1_Click()
+{
+    ErrorTrap trap("Form2", "Option1_Click");
+    trap.run(100, [&] { lblSelectRange->setText(QStringLiteral("Range:")); });
+    trap.run(102, [&] { Frame4->hide(); });
+    trap.run(104, [&] { PushButton3->show(); });
+    trap.run(106, [&] {
+        lblCompareRange->setText(QStringLiteral("Range:"));
+        lblCompareRange->show();
+    });
+    trap.run(108, [&] { txtRange2->show(); });
+    trap.run(110, [&] { Combo1_Click(); });
+    fitLabels();
+}
+
+void AreaWindow::switchToKeyedMode(bool rows)
+{
+    ErrorTrap trap("Form2", rows ? "Option2_Click" : "Option3_Click");
+    trap.run(100, [&] {
+        lblSelectRange->setText(rows ? QStringLiteral("Select Columns to include:")
+                                     : QStringLiteral("Select Rows to include:"));
+    });
+    trap.run(102, [&] { Frame4->show(); });
+    trap.run(104, [&] { PushButton3->hide(); });
+    trap.run(106, [&] {
+        lblCompareRange->clear();
+        lblCompareRange->hide();
+        Frame3->update();
+    });
+    trap.run(108, [&] { txtRange2->hide(); });
+    trap.run(110, [&] {
+        lblStartColumn->setText(rows ? QStringLiteral("Start Row:") : QStringLiteral("Start Columns:"));
+        txtStartColumn->setText(rows ? QStringLiteral("1") : QStringLiteral("A"));
+        txtEndColumn->clear();
+        lblEndColumn->setText(rows ? QStringLiteral("End Row:") : QStringLiteral("End Columns:"));
+        lblIdentifyingColumns->setText(rows ? QStringLiteral("Identifying Columns:")
+                                            : QStringLiteral("Identifying Rows:"));
+        lblIgnoreColumns->setText(rows ? QStringLiteral("Ignore Columns:") : QStringLiteral("Ignore Rows:"));
+    });
+    trap.run(112, [&] { txtRange1->setText(usedRangeTextOfBook1()); });
+    trap.run(114, [&] {
+        txtIdentifyingColumns->clear();
+        txtIgnoreColumns->clear();
+    });
+    fitLabels();
+}
+
+void AreaWindow::Option2_Click() { switchToKeyedMode(true); }
+void AreaWindow::Option3_Click() { switchToKeyedMode(false); }
+
+bool AreaWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the start field for another control of the program; switching
+    // to another program, or a menu opening, is no leaving.
+    if (watched == txtStartColumn && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible())
+            txtStartColumn_LostFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AreaWindow::txtStartColumn_LostFocus()
+{
+    if (chosenOption() != AreaOption::Rows)
+        return;
+    ErrorTrap trap("Form2", "txtStartColumn_LostFocus");
+    const auto problem = startFieldProblem(CompareMode::Rows, txtStartColumn->text());
+    if (!problem)
+        return;
+    trap.run(100, [&] { showWarning(problem->text, problem->title); });
+    trap.run(102, [&] { txtStartColumn->setFocus(Qt::OtherFocusReason); });
+}
+
+ComparisonRequest AreaWindow::request() const
+{
+    ComparisonRequest request;
+    request.FilePath1 = pathOfFile(1);
+    request.FilePath2 = pathOfFile(2);
+    request.Sheet1 = Combo1->currentIndex();
+    request.Sheet2 = Combo2->currentIndex();
+    request.Mode = resolveCompareMode(chosenOption(), request.Sheet1, request.Sheet2);
+    request.Range1 = txtRange1->text();
+    request.Range2 = txtRange2->text();
+    request.StartColumn = txtStartColumn->text();
+    request.EndColumn = txtEndColumn->text();
+    request.IdentifyingColumns = txtIdentifyingColumns->text();
+    request.IgnoreColumns = txtIgnoreColumns->text();
+    return request;
+}
+
+void AreaWindow::chkFinish_Click()
+{
+    const RunGuard guard(running_);
+    if (!guard.entered())
+        return;
+    ErrorTrap trap("Form2", "chkFinish_Click");
+    const ComparisonRequest asked = request();
+    trap.run(100, [&] { initializeExcelFiles(asked.FilePath1, asked.FilePath2); });
+    // The bound checks come before any engine runs, in the Rows and Columns modes.
+    const bool rows = asked.Mode == CompareMode::Rows;
+    if (rows || asked.Mode == CompareMode::Columns) {
+        std::optional<RequestProblem> problem;
+        trap.run(rows ? 114 : 126, [&] { problem = boundsProblem(asked); });
+        if (problem) {
+            trap.run(rows ? 116 : 128, [&] { showWarning(problem->text, problem->title); });
+            trap.run(rows ? 118 : 130, [&] { txtStartColumn->setFocus(Qt::OtherFocusReason); });
+            return;
+        }
+    }
+    const int line = asked.Mode == CompareMode::WholeWorkbook ? 106
+                     : asked.Mode == CompareMode::Range       ? 108
+                     : rows                                   ? 120
+                                                              : 132;
+    trap.run(line, [&] { runComparison(asked); });
+    trap.run(134, [] { appWindows().ReturnWindow = QStringLiteral("Form2"); });
+    trap.run(136, [] {
+        if (!appWindows().results)
+            throw Failure(QStringLiteral("The results window is gone"));
+        appWindows().results->window()->show();
+    });
+    trap.run(138, [&] { hide(); });
+    // The comparison closed the session; the window's later picking needs it.
+    trap.run(140, [&] { initializeExcelFiles(asked.FilePath1, asked.FilePath2); });
+}
+
+void AreaWindow::chkBack_Click()
+{
+    ErrorTrap trap("Form2", "chkBack_Click");
+    trap.run(100, [] {
+        if (!appWindows().main)
+            throw Failure(QStringLiteral("The main window is gone"));
+        appWindows().main->show();
+    });
+    trap.run(102, [&] { hide(); });
+}
+
+void AreaWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    closeSessionAndEndProgram();
+}
+
+void AreaWindow::showSheetIn(QComboBox* list, const QString& name)
+{
+    SuppressSheetClick = true;
+    const int entry = list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (entry >= 1)
+        list->setCurrentIndex(entry);
+    SuppressSheetClick = false;
+    if (entry < 1)
+        throw Failure(QStringLiteral("The worksheet list has no sheet \"%1\"").arg(name));
+}
+
+void AreaWindow::PushButton7_Click()
+{
+    pickWithMouse(
+        spreadsheetSession().App1.get(), txtRange1->text(),
+        [&](const QString& address) { txtRange1->setText(pickedRangeText(chosenOption(), address)); },
+        [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
+}
+
+void AreaWindow::PushButton3_Click()
+{
+    pickWithMouse(
+        spreadsheetSession().App2.get(), txtRange2->text(), [&](const QString& address) { txtRange2->setText(address); },
+        [&](const QString& sheet) { showSheetIn(Combo2, sheet); });
+}
+
+void AreaWindow::pickBound(bool forStart)
+{
+    pickWithMouse(
+        spreadsheetSession().App1.get(), boundsDefault(txtStartColumn->text(), txtEndColumn->text()),
+        [&](const QString& address) {
+            const PickedBounds bounds = pickedBounds(chosenOption(), address, forStart);
+            if (bounds.start)
+                txtStartColumn->setText(*bounds.start);
+            if (bounds.end)
+                txtEndColumn->setText(*bounds.end);
+        },
+        [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
+}
+
+void AreaWindow::PushButton2_Click() { pickBound(true); }
+void AreaWindow::PushButton8_Click() { pickBound(false); }
+
+void AreaWindow::pickList(QLineEdit* field)
+{
+    pickWithMouse(
+        spreadsheetSession().App1.get(), txtRange1->text(),
+        [&](const QString& address) { field->setText(pickedList(chosenOption(), address)); },
+        [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
+}
+
+void AreaWindow::PushButton9_Click() { pickList(txtIdentifyingColumns); }
+void AreaWindow::PushButton10_Click() { pickList(txtIgnoreColumns); }
+
+} // namespace duolex

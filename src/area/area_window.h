@@ -1,0 +1,117 @@
+#pragma once
+
+#include "engine/comparison_request.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace duolex {
+
+class SpreadsheetApp;
+
+// The window that narrows a comparison (Form2): a worksheet of each workbook,
+// one of the modes "Range", "Rows" and "Columns", and the area, bounds and
+// key lists the mode reads; "Start Comparing" runs the mode's engine and
+// shows the results. Beside each field a "..." button picks it with the mouse.
+class AreaWindow final : public QWidget {
+    Q_OBJECT
+public:
+    AreaWindow();
+    ~AreaWindow() override;
+
+    // The load steps, run when the window is first shown.
+    void Form_Load();
+    bool loaded() const { return loaded_; }
+
+    void FillWorksheetLists();
+
+    // The mode the options choose.
+    AreaOption chosenOption() const;
+    // The request that "Start Comparing" would hand to the engines now.
+    ComparisonRequest request() const;
+
+    QPushButton* chkBack;
+    QGroupBox* Frame1;
+    QRadioButton* Option1; // "Range"
+    QRadioButton* Option2; // "Rows"
+    QRadioButton* Option3; // "Columns"
+    QGroupBox* Frame2;     // file #1
+    QLabel* Label1_0;
+    QComboBox* Combo1;
+    QLabel* lblSelectRange;
+    QLineEdit* txtRange1;
+    QPushButton* PushButton7;
+    QGroupBox* Frame3; // file #2
+    QLabel* Label1_1;
+    QComboBox* Combo2;
+    QLabel* lblCompareRange;
+    QLineEdit* txtRange2;
+    QPushButton* PushButton3;
+    QGroupBox* Frame4; // "Table Properties"
+    QLabel* lblStartColumn;
+    QLineEdit* txtStartColumn;
+    QPushButton* PushButton2;
+    QLabel* lblEndColumn;
+    QLineEdit* txtEndColumn;
+    QPushButton* PushButton8;
+    QLabel* lblIdentifyingColumns;
+    QLineEdit* txtIdentifyingColumns;
+    QPushButton* PushButton9;
+    QLabel* lblIgnoreColumns;
+    QLineEdit* txtIgnoreColumns;
+    QPushButton* PushButton10;
+    QPushButton* chkFinish;
+    QProgressBar* ProgressBar1;
+
+    // Set while a picking button selects a list entry itself.
+    bool SuppressSheetClick = false;
+
+    void Combo1_Click();
+    void Combo2_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Option3_Click();
+    void txtStartColumn_LostFocus();
+    void chkFinish_Click();
+    void chkBack_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton7_Click();
+    void PushButton8_Click();
+    void PushButton9_Click();
+    void PushButton10_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Labels take their captions' width, clear of their fields.
+    void fitLabels();
+    // The used-range address of the chosen sheet of file #1, converted to the
+    // form of the current mode.
+    QString usedRangeTextOfBook1() const;
+    void switchToKeyedMode(bool rows);
+    void pickBound(bool forStart);
+    void pickList(QLineEdit* field);
+    // Makes the list show the sheet named `name`; throws when it has none.
+    void showSheetIn(QComboBox* list, const QString& name);
+    // Opens the session again, or refills the lists, when the main window's
+    // workbooks changed or a run closed it while this window was hidden.
+    void catchUpWithMainWindow();
+
+    bool loaded_ = false;
+    bool running_ = false;
+    QString listedPath1_;
+    QString listedPath2_;
+};
+
+} // namespace duolex

@@ -1,0 +1,216 @@
+#include "area/spreadsheet_window.h"
+
+#include "area/sheet_table_model.h"
+#include "spreadsheet/range_address.h"
+#include "spreadsheet/workbook.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace duolex {
+namespace {
+
+RangeArea areaOf(const QItemSelectionRange& range)
+{
+    return RangeArea{std::uint32_t(range.top() + 1), std::uint32_t(range.left() + 1), std::uint32_t(range.bottom() + 1),
+                     std::uint32_t(range.right() + 1)};
+}
+
+QTableView* makeGrid(const Sheet& sheet, QWidget* parent)
+{
+    auto* grid = new QTableView(parent);
+    auto* model = new SheetTableModel(sheet, grid);
+    grid->setModel(model);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setWordWrap(false);
+    // Fixed section sizes keep a grid of a million rows as quick as a small one.
+    for (QHeaderView* header : {grid->horizontalHeader(), grid->verticalHeader()}) {
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setHighlightSections(true);
+    }
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->horizontalHeader()->setDefaultSectionSize(80);
+    grid->verticalHeader()->setMinimumWidth(56);
+    return grid;
+}
+
+} // namespace
+
+SpreadsheetWindow::SpreadsheetWindow(std::shared_ptr<const Workbook> workbook) : workbook_(std::move(workbook))
+{
+    setObjectName(QStringLiteral("SpreadsheetWindow"));
+    setWindowTitle(QFileInfo(workbook_->FullName()).fileName());
+    setWindowModality(Qt::ApplicationModal); // it is shown only to pick a range
+    resize(900, 600);
+
+    Prompt = new QLabel(this);
+    Address = new QLineEdit(this);
+    Address->setObjectName(QStringLiteral("Address"));
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    Problem = new QLabel(this);
+    Problem->setStyleSheet(QStringLiteral("color: #B00000"));
+    Tabs = new QTabWidget(this);
+    Tabs->setTabPosition(QTabWidget::South);
+
+    const SheetCollection sheets = workbook_->Sheets();
+    for (int position = 1; position <= sheets.count(); ++position) {
+        const Sheet sheet = sheets(position);
+        if (sheet.hasCells()) {
+            QTableView* grid = makeGrid(sheet, Tabs);
+            connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                    &SpreadsheetWindow::showSelectionAddress);
+            grids_.push_back(grid);
+            Tabs->addTab(grid, sheet.name());
+        } else {
+            grids_.push_back(nullptr);
+            Tabs->addTab(new QLabel(QStringLiteral("This sheet has no cells."), Tabs), sheet.name());
+        }
+    }
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(Address, 1);
+    bar->addWidget(OkButton);
+    bar->addWidget(CancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Prompt);
+    layout->addLayout(bar);
+    layout->addWidget(Problem);
+    layout->addWidget(Tabs, 1);
+    for (QWidget* part : {static_cast<QWidget*>(Prompt), static_cast<QWidget*>(Address), static_cast<QWidget*>(OkButton),
+                          static_cast<QWidget*>(CancelButton), static_cast<QWidget*>(Problem)})
+        part->hide();
+
+    connect(Tabs, &QTabWidget::currentChanged, this, &SpreadsheetWindow::showSelectionAddress);
+    connect(Address, &QLineEdit::textEdited, this, [this](const QString& text) {
+        Problem->hide();
+        selectAddress(text);
+    });
+    connect(Address, &QLineEdit::returnPressed, this, [this] { answer(true); });
+    connect(OkButton, &QPushButton::clicked, this, [this] { answer(true); });
+    connect(CancelButton, &QPushButton::clicked, this, [this] { answer(false); });
+}
+
+SpreadsheetWindow::~SpreadsheetWindow() = default;
+
+QTableView* SpreadsheetWindow::currentGrid() const
+{
+    const int tab = Tabs->currentIndex();
+    return tab >= 0 && tab < int(grids_.size()) ? grids_[std::size_t(tab)] : nullptr;
+}
+
+const SheetTableModel* SpreadsheetWindow::currentModel() const
+{
+    QTableView* grid = currentGrid();
+    return grid ? static_cast<const SheetTableModel*>(grid->model()) : nullptr;
+}
+
+bool SpreadsheetWindow::selectAddress(const QString& address)
+{
+    QTableView* grid = currentGrid();
+    if (!grid)
+        return false;
+    const auto areas = parseRangeAddress(address.trimmed(), currentModel()->limits());
+    if (!areas || areas->empty())
+        return false;
+    QItemSelection selection;
+    const QAbstractItemModel* model = grid->model();
+    for (const RangeArea& area : *areas)
+        selection.select(model->index(int(area.firstRow - 1), int(area.firstColumn - 1)),
+                         model->index(int(area.lastRow - 1), int(area.lastColumn - 1)));
+    followingSelection_ = true; // the typed text stays as typed
+    grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    grid->selectionModel()->setCurrentIndex(model->index(int(areas->front().firstRow - 1),
+                                                         int(areas->front().firstColumn - 1)),
+                                            QItemSelectionModel::NoUpdate);
+    followingSelection_ = false;
+    grid->scrollTo(model->index(int(areas->front().firstRow - 1), int(areas->front().firstColumn - 1)));
+    return true;
+}
+
+void SpreadsheetWindow::showSelectionAddress()
+{
+    if (followingSelection_)
+        return;
+    QTableView* grid = currentGrid();
+    QString text;
+    if (grid) {
+        const SheetLimits limits = currentModel()->limits();
+        for (const QItemSelectionRange& range : grid->selectionModel()->selection()) {
+            if (!text.isEmpty())
+                text += u',';
+            text += areaAddress(areaOf(range), limits);
+        }
+    }
+    Address->setText(text);
+    Problem->hide();
+}
+
+std::optional<CellRange> SpreadsheetWindow::askForRange(const QString& prompt, const QString& defaultAddress)
+{
+    Prompt->setText(prompt);
+    for (QWidget* part : {static_cast<QWidget*>(Prompt), static_cast<QWidget*>(Address), static_cast<QWidget*>(OkButton),
+                          static_cast<QWidget*>(CancelButton)})
+        part->show();
+    if (!selectAddress(defaultAddress) && currentGrid())
+        currentGrid()->clearSelection();
+    Address->setText(defaultAddress);
+    show();
+    raise();
+    activateWindow();
+    Address->setFocus();
+    Address->selectAll();
+
+    answer_.reset();
+    waiting_ = true;
+    QEventLoop loop;
+    waitingLoop_ = &loop;
+    QTimer::singleShot(0, this, [this] { emit promptShown(); });
+    loop.exec();
+    waitingLoop_ = nullptr;
+    for (QWidget* part : {static_cast<QWidget*>(Prompt), static_cast<QWidget*>(Address), static_cast<QWidget*>(OkButton),
+                          static_cast<QWidget*>(CancelButton), static_cast<QWidget*>(Problem)})
+        part->hide();
+    return std::move(answer_);
+}
+
+void SpreadsheetWindow::answer(bool accepted)
+{
+    if (!waiting_)
+        return;
+    if (accepted) {
+        const SheetTableModel* model = currentModel();
+        const auto areas = model ? parseRangeAddress(Address->text().trimmed(), model->limits()) : std::nullopt;
+        if (!areas || areas->empty()) {
+            Problem->setText(model ? QStringLiteral("\"%1\" is not a range of this sheet.").arg(Address->text())
+                                   : QStringLiteral("This sheet has no cells to select."));
+            Problem->show();
+            return;
+        }
+        answer_ = CellRange(model->sheet(), *areas);
+    }
+    waiting_ = false;
+    if (waitingLoop_)
+        waitingLoop_->quit();
+}
+
+void SpreadsheetWindow::closeEvent(QCloseEvent* event)
+{
+    answer(false); // closing the window cancels the prompt
+    event->accept();
+}
+
+} // namespace duolex

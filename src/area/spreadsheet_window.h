@@ -1,0 +1,71 @@
+#pragma once
+
+#include "spreadsheet/cell_range.h"
+
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace duolex {
+
+class SheetTableModel;
+class Workbook;
+
+// The window of one spreadsheet instance: its workbook in a grid, one tab per
+// sheet, selected with the mouse as in any spreadsheet (drag, Shift to
+// extend, Ctrl for several areas, a header for whole rows or columns). While
+// a range is asked for, a bar above the grid shows the prompt, an address
+// field that follows the selection (and selects what is typed into it), OK
+// and Cancel.
+class SpreadsheetWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpreadsheetWindow(std::shared_ptr<const Workbook> workbook);
+    ~SpreadsheetWindow() override;
+
+    // Shows the prompt with `defaultAddress` selected on the current sheet
+    // and waits until the user answers; nothing when cancelled or closed.
+    std::optional<CellRange> askForRange(const QString& prompt, const QString& defaultAddress);
+
+    // The grid of the sheet shown, and the sheet tabs (tests select with them).
+    QTableView* currentGrid() const;
+    QTabWidget* Tabs;
+    QLabel* Prompt;
+    QLineEdit* Address;
+    QLabel* Problem;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+
+    // Selects the areas that `address` names on the current sheet; false when
+    // it names none there.
+    bool selectAddress(const QString& address);
+
+signals:
+    // The prompt is up and waiting (tests answer it from here).
+    void promptShown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showSelectionAddress();
+    void answer(bool accepted);
+    const SheetTableModel* currentModel() const;
+
+    std::shared_ptr<const Workbook> workbook_;
+    std::vector<QTableView*> grids_; // by tab; nullptr for sheets without cells
+    std::optional<CellRange> answer_;
+    bool waiting_ = false;
+    QEventLoop* waitingLoop_ = nullptr;
+    bool followingSelection_ = false;
+};
+
+} // namespace duolex
