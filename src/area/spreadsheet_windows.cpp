@@ -1,5 +1,6 @@
 #include "area/spreadsheet_windows.h"
 
+#include "app/shell_utils.h"
 #include "area/spreadsheet_window.h"
 #include "common/failure.h"
 #include "spreadsheet/spreadsheet_app.h"
@@ -29,6 +30,7 @@ void SpreadsheetWindows::setApplicationVisible(SpreadsheetApp& app, bool visible
     connect(window.get(), &SpreadsheetWindow::promptShown, this,
             [this, shown = window.get()] { emit promptShown(shown); });
     window->show();
+    CenterForm(window.get());
     windows_[&app] = std::move(window);
 }
 

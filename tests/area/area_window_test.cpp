@@ -1,0 +1,282 @@
+// The area window driven through its controls: lists, modes, checks, runs.
+#include "app/app_windows.h"
+#include "app/main_window.h"
+#include "app/results_window.h"
+#include "app/results_window_host.h"
+#include "app/settings_store.h"
+#include "app/window_test_support.h"
+#include "area/area_window.h"
+#include "area/spreadsheet_windows.h"
+#include "spreadsheet/spreadsheet_session.h"
+#include "support/test_support.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace duolex {
+namespace {
+
+std::string text(const QString& value) { return value.toStdString(); }
+
+// The main window holding narrow-a and narrow-b (sheets Records $A$1:$D$6,
+// Headers $A$1:$D$12, Offset $C$3:$D$5), and the area window opened from it.
+class AreaWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SaveSetting(setting::kShowAgain, QStringLiteral("1"));
+        SaveSetting(setting::kExcelFile, test::fixture(QStringLiteral("narrow-a.xlsx")));
+        SaveSetting(setting::kCompareWith, test::fixture(QStringLiteral("narrow-b.xlsx")));
+        main.Form_Load(0);
+        main.chkNext->click();
+    }
+    void TearDown() override
+    {
+        if (spreadsheetSession().App1)
+            closeExcelFiles();
+    }
+
+    // Runs "Start Comparing" and waits for the results; the report's text.
+    QString runAndReadReport()
+    {
+        area.chkFinish->click();
+        ResultsWindow* results = host.window();
+        if (!test::waitUntil([&] { return results->isVisible() && !results->loading(); }))
+            return QStringLiteral("(no results)");
+        return test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.body.innerText")).toString();
+    }
+
+    test::RecordingNotifier notices;
+    test::EndProgramCounter ends;
+    ResultsWindowHost host;
+    SpreadsheetWindows spreadsheetWindows;
+    MainWindow main;
+    AreaWindow area;
+};
+
+TEST_F(AreaWindowTest, OpensWithBothWorkbooksListedAndNothingChosen)
+{
+    EXPECT_TRUE(area.isVisible());
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(area.loaded());
+    EXPECT_TRUE(spreadsheetSession().isOpen());
+    ASSERT_EQ(area.Combo1->count(), 4);
+    EXPECT_EQ(area.Combo1->itemText(0), QString());
+    EXPECT_EQ(area.Combo1->itemText(3), QStringLiteral("Offset"));
+    EXPECT_EQ(area.Combo2->count(), 4);
+    EXPECT_EQ(area.Combo1->currentIndex(), -1);
+    EXPECT_EQ(area.Combo2->currentIndex(), -1);
+    EXPECT_TRUE(area.Option1->isChecked());
+    EXPECT_FALSE(area.Option2->isEnabled());
+    EXPECT_FALSE(area.Option3->isEnabled());
+    EXPECT_FALSE(area.Frame4->isVisible());
+    EXPECT_EQ(area.windowTitle(), QStringLiteral("Duolex"));
+    EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+
+    // Nothing chosen: the whole workbooks are compared, every sheet.
+    const QString report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Headers!C3"))) << text(report.left(400));
+    EXPECT_TRUE(report.contains(QStringLiteral("Records!")));
+    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form2"));
+    EXPECT_FALSE(area.isVisible());
+    EXPECT_TRUE(spreadsheetSession().isOpen()); // opened again for the window's later use
+}
+
+TEST_F(AreaWindowTest, ChoosingSheetsFillsTheRangesAndEnablesTheKeyedModes)
+{
+    area.Combo1->setCurrentIndex(2);
+    EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$12");
+    EXPECT_TRUE(area.Option2->isEnabled());
+    EXPECT_TRUE(area.Option3->isEnabled());
+    area.Combo2->setCurrentIndex(3);
+    EXPECT_EQ(text(area.txtRange2->text()), "$A$1:$B$3"); // narrow-b's Offset
+    EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$12"); // the other side is left alone
+
+    area.Combo1->setCurrentIndex(0); // the blank entry
+    EXPECT_EQ(area.txtRange1->text(), QString());
+    EXPECT_FALSE(area.Option2->isEnabled());
+    EXPECT_TRUE(area.Option1->isChecked());
+    area.Combo2->setCurrentIndex(0);
+    EXPECT_EQ(area.txtRange2->text(), QString());
+
+    // While a picking button selects an entry, the list does not refill.
+    area.SuppressSheetClick = true;
+    area.Combo1->setCurrentIndex(1);
+    area.SuppressSheetClick = false;
+    EXPECT_EQ(area.txtRange1->text(), QString());
+}
+
+TEST_F(AreaWindowTest, ModesRelabelAndRefillTheFields)
+{
+    area.Combo1->setCurrentIndex(3); // Offset, $C$3:$D$5
+    area.Option2->click();
+    EXPECT_TRUE(area.Option2->isChecked());
+    EXPECT_EQ(text(area.txtRange1->text()), "$C:$D");
+    EXPECT_EQ(text(area.lblSelectRange->text()), "Select Columns to include:");
+    EXPECT_EQ(text(area.lblStartColumn->text()), "Start Row:");
+    EXPECT_EQ(text(area.lblEndColumn->text()), "End Row:");
+    EXPECT_EQ(text(area.lblIdentifyingColumns->text()), "Identifying Columns:");
+    EXPECT_EQ(text(area.lblIgnoreColumns->text()), "Ignore Columns:");
+    EXPECT_EQ(text(area.txtStartColumn->text()), "1");
+    EXPECT_TRUE(area.Frame4->isVisible());
+    EXPECT_FALSE(area.txtRange2->isVisible());
+    EXPECT_FALSE(area.PushButton3->isVisible());
+    EXPECT_FALSE(area.lblCompareRange->isVisible());
+    EXPECT_EQ(area.lblCompareRange->text(), QString());
+
+    area.txtEndColumn->setText(QStringLiteral("4"));
+    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
+    area.Combo1->setCurrentIndex(1); // another sheet, same mode: its columns
+    EXPECT_EQ(text(area.txtRange1->text()), "$A:$D");
+
+    area.Option3->click();
+    EXPECT_EQ(text(area.txtRange1->text()), "$1:$6");
+    EXPECT_EQ(text(area.txtStartColumn->text()), "A");
+    EXPECT_EQ(area.txtEndColumn->text(), QString());
+    EXPECT_EQ(area.txtIdentifyingColumns->text(), QString());
+    EXPECT_EQ(text(area.lblSelectRange->text()), "Select Rows to include:");
+    EXPECT_EQ(text(area.lblStartColumn->text()), "Start Columns:");
+    EXPECT_EQ(text(area.lblEndColumn->text()), "End Columns:");
+    EXPECT_EQ(text(area.lblIdentifyingColumns->text()), "Identifying Rows:");
+    EXPECT_EQ(text(area.lblIgnoreColumns->text()), "Ignore Rows:");
+
+    area.Option1->click();
+    EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$6");
+    EXPECT_EQ(text(area.lblSelectRange->text()), "Range:");
+    EXPECT_EQ(text(area.lblCompareRange->text()), "Range:");
+    EXPECT_TRUE(area.txtRange2->isVisible());
+    EXPECT_TRUE(area.PushButton3->isVisible());
+    EXPECT_FALSE(area.Frame4->isVisible());
+
+    // Long captions stay clear of their fields.
+    area.Option2->click();
+    const std::pair<QLabel*, QWidget*> captions[] = {{area.lblSelectRange, area.txtRange1},
+                                                     {area.lblStartColumn, area.txtStartColumn},
+                                                     {area.lblIdentifyingColumns, area.txtIdentifyingColumns}};
+    for (const auto& [label, field] : captions) {
+        EXPECT_LT(label->geometry().right(), field->x()) << text(label->text());
+        EXPECT_GE(label->width() * (label->height() > 2 * label->fontMetrics().height() - 2 ? 2 : 1),
+                  label->fontMetrics().horizontalAdvance(label->text()) - 40)
+            << text(label->text());
+    }
+    EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+}
+
+TEST_F(AreaWindowTest, ChecksStopARunWithTheirMessages)
+{
+    area.Combo1->setCurrentIndex(1);
+    area.Option2->click();
+    area.txtStartColumn->setText(QStringLiteral("x"));
+    area.txtStartColumn_LostFocus();
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(text(notices.notices[0].text), "Please input numeric value");
+    EXPECT_EQ(text(notices.notices[0].title), "Non Numeric Value");
+    EXPECT_EQ(notices.notices[0].icon, NoticeIcon::Warning);
+    area.txtStartColumn->clear(); // empty text is no number either
+    area.txtStartColumn_LostFocus();
+    EXPECT_EQ(notices.notices.size(), 2u);
+
+    area.txtStartColumn->setText(QStringLiteral("10"));
+    area.txtEndColumn->setText(QStringLiteral("9"));
+    area.chkFinish->click();
+    ASSERT_EQ(notices.notices.size(), 3u);
+    EXPECT_EQ(text(notices.notices[2].text), "Start row must not be greater than end row.");
+    EXPECT_EQ(text(notices.notices[2].title), "Invalid Range");
+    EXPECT_TRUE(area.isVisible());
+    EXPECT_FALSE(host.made() && host.window()->isVisible());
+    EXPECT_TRUE(spreadsheetSession().isOpen()); // from the run's first step
+
+    area.Option3->click();
+    area.txtStartColumn->setText(QStringLiteral("x")); // letters are not checked
+    area.txtStartColumn_LostFocus();
+    EXPECT_EQ(notices.notices.size(), 3u);
+    area.txtStartColumn->setText(QStringLiteral("C"));
+    area.txtEndColumn->setText(QStringLiteral("B"));
+    area.chkFinish->click();
+    ASSERT_EQ(notices.notices.size(), 4u);
+    EXPECT_EQ(text(notices.notices[3].text), "Start column must not be greater than end column.");
+    EXPECT_TRUE(area.isVisible());
+}
+
+TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
+{
+    // Range: rows 2 to 4 of Records on both sides.
+    area.Combo1->setCurrentIndex(1);
+    area.Combo2->setCurrentIndex(1);
+    area.txtRange1->setText(QStringLiteral("$A$2:$D$4"));
+    area.txtRange2->setText(QStringLiteral("$A$2:$D$4"));
+    QString report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
+    EXPECT_FALSE(report.contains(QStringLiteral("Records!A6")));
+    EXPECT_FALSE(report.contains(QStringLiteral("Headers!")));
+    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form2"));
+
+    host.window()->PushButton8->click(); // "< Back"
+    EXPECT_TRUE(area.isVisible());
+    EXPECT_EQ(text(area.txtRange1->text()), "$A$2:$D$4");
+    EXPECT_EQ(area.Combo1->currentIndex(), 1);
+
+    // Rows keyed by column A: record 1006, row 7, is only in file #2.
+    area.Option2->click();
+    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
+    report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Identifying columns: A"))) << text(report);
+    EXPECT_TRUE(report.contains(QStringLiteral("narrow-a.xlsx!Records!A7"))) << text(report);
+    host.window()->PushButton8->click();
+
+    // Columns of Headers keyed by row 1: "South" and "Central" each on one side.
+    area.Combo1->setCurrentIndex(2);
+    area.Option3->click();
+    area.txtIdentifyingColumns->setText(QStringLiteral("1"));
+    report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Headers!"))) << text(report.left(600));
+    EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
+
+    // Back to the main window and into the area window again: as left.
+    host.window()->PushButton8->click();
+    area.chkBack->click();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(area.isVisible());
+    main.chkNext->click();
+    EXPECT_TRUE(area.isVisible());
+    EXPECT_TRUE(area.Option3->isChecked());
+    EXPECT_EQ(area.Combo1->currentIndex(), 2);
+    EXPECT_EQ(text(area.txtIdentifyingColumns->text()), "1");
+}
+
+TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
+{
+    area.Combo1->setCurrentIndex(1);
+    area.chkBack->click();
+    main.PushButton5->click(); // a whole-workbook run closes the session
+    ASSERT_TRUE(test::waitUntil([&] { return host.window()->isVisible(); }));
+    EXPECT_FALSE(spreadsheetSession().App1);
+    host.window()->PushButton8->click();
+    main.chkNext->click();
+    EXPECT_TRUE(spreadsheetSession().isOpen()); // reopened for the window
+    EXPECT_EQ(area.Combo1->currentIndex(), 1);  // same files: lists kept
+    EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$6");
+
+    area.chkBack->click();
+    main.Text1->setText(test::fixture(QStringLiteral("compare-a.xlsx")));
+    main.chkNext->click();
+    EXPECT_EQ(area.Combo1->currentIndex(), -1); // other files: listed afresh
+    EXPECT_NE(area.Combo1->itemText(1), QStringLiteral("Records"));
+    EXPECT_EQ(area.txtRange1->text(), QString());
+    EXPECT_FALSE(area.Option2->isEnabled());
+    EXPECT_EQ(text(spreadsheetSession().Book1->FullName()), text(main.Text1->text()));
+
+    area.close();
+    EXPECT_EQ(ends.ends, 1);
+    EXPECT_FALSE(spreadsheetSession().App1);
+}
+
+} // namespace
+} // namespace duolex
