@@ -7,6 +7,7 @@
 #include "app/window_test_support.h"
 #include "area/area_window.h"
 #include "area/spreadsheet_windows.h"
+#include "common/failure.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/test_support.h"
 
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -276,6 +278,41 @@ TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
     area.close();
     EXPECT_EQ(ends.ends, 1);
     EXPECT_FALSE(spreadsheetSession().App1);
+}
+
+} // namespace
+} // namespace duolex
+
+namespace duolex {
+namespace {
+
+TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
+{
+    SaveSetting(setting::kShowAgain, QStringLiteral("1"));
+    QTemporaryDir folder;
+    const QString damaged = test::writeFile(folder.path(), QStringLiteral("damaged.xlsx"), "PK\x03\x04 not really");
+    SaveSetting(setting::kExcelFile, test::fixture(QStringLiteral("narrow-a.xlsx")));
+    SaveSetting(setting::kCompareWith, damaged);
+    test::RecordingNotifier notices;
+    ResultsWindowHost host;
+    MainWindow main;
+    AreaWindow area;
+    main.Form_Load(0);
+    main.chkNext->click();
+    EXPECT_TRUE(area.isVisible());
+    // The file is named, and so is the step of the window that could not go on.
+    const QString all = notices.texts().join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("damaged.xlsx"))) << text(all);
+    EXPECT_TRUE(all.contains(QStringLiteral("Form2.Form_Load"))) << text(all);
+    for (const Notice& notice : notices.notices)
+        EXPECT_EQ(text(notice.title), "Application Error");
+    EXPECT_EQ(area.Combo1->count(), 4); // file #1 is listed all the same
+    EXPECT_EQ(area.Combo2->count(), 1);
+    for (const auto& step : closeExcelFilesSteps()) // instance 2 never started
+        try {
+            step();
+        } catch (const Failure&) {
+        }
 }
 
 } // namespace
