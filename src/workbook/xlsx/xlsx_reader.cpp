@@ -43,7 +43,8 @@ bool isSheetWithCells(const std::string& type, SheetKind& kind)
 void readXlsx(const ZipArchive& archive, WorkbookSink& sink)
 {
     std::string workbookPart = "xl/workbook.xml";
-    if (const auto* main = findRelationshipOfType(readXlsxRelationships(archive, ""), "officeDocument"))
+    const auto packageRelationships = readXlsxRelationships(archive, ""); // held: `main` points into it
+    if (const auto* main = findRelationshipOfType(packageRelationships, "officeDocument"))
         workbookPart = main->target;
     if (!archive.contains(workbookPart))
         throw Failure(QStringLiteral("the package holds no workbook part"));

@@ -1,0 +1,22 @@
+// Reads the input as comma-separated values.
+#include "fuzz_support.h"
+#include "common/failure.h"
+#include "workbook/csv/csv_reader.h"
+#include "workbook/workbook_data.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    duolex::fuzz::initialize();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    try {
+        duolex::WorkbookData workbook;
+        duolex::readCsv(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("Sheet"),
+                        workbook);
+    } catch (const duolex::Failure&) {
+    }
+    return 0;
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-fuzz/, seeds each from the test
+# fixtures and fuzz/corpus/, and runs each for SECONDS (default 60).
+#   bash scripts/fuzz.sh [SECONDS] [HARNESS...]
+# Findings land in build-fuzz/findings/HARNESS/; each run's final figures
+# (executions, peak memory) are printed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+harnesses=("$@")
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_xlsx fuzz_ods fuzz_csv fuzz_xls fuzz_address)
+
+bash scripts/install-deps.sh
+need=()
+for package in clang-14 libclang-rt-14-dev libgsf-bin unzip; do
+  dpkg -s "$package" >/dev/null 2>&1 || need+=("$package")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${need[@]}"
+fi
+
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DDUOLEX_FUZZ=ON -DDUOLEX_BUILD_TESTS=OFF -DDUOLEX_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz --target "${harnesses[@]}"
+
+seeds=build-fuzz/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds"/{fuzz_xlsx,fuzz_ods,fuzz_csv,fuzz_xls,fuzz_address}
+fixtures=tests/fixtures
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for book in "$fixtures"/*.xlsx; do
+  name=$(basename "$book" .xlsx)
+  rm -rf "$scratch/x" && mkdir "$scratch/x" && unzip -q "$book" -d "$scratch/x"
+  # The parts the harness cuts its input into, joined by zero bytes.
+  for part in xl/workbook.xml xl/_rels/workbook.xml.rels xl/worksheets/sheet1.xml xl/sharedStrings.xml xl/styles.xml; do
+    cat "$scratch/x/$part" 2>/dev/null || true
+    printf '\0'
+  done | head -c -1 >"$seeds/fuzz_xlsx/$name.parts"
+done
+for book in "$fixtures"/*.ods; do
+  name=$(basename "$book" .ods)
+  { unzip -p "$book" content.xml; printf '\0'; unzip -p "$book" styles.xml; } >"$seeds/fuzz_ods/$name.parts"
+done
+cp "$fixtures"/*.csv "$seeds/fuzz_csv/"
+for book in "$fixtures"/*.xls; do
+  name=$(basename "$book" .xls)
+  (cd "$scratch" && gsf cat "$OLDPWD/$book" Workbook >"$OLDPWD/$seeds/fuzz_xls/$name.biff" 2>/dev/null) || true
+done
+cp "$fixtures"/simple.xls "$seeds/fuzz_xls/"
+
+mkdir -p build-fuzz/findings build-fuzz/corpus
+summary=build-fuzz/summary.txt
+: >"$summary"
+for harness in "${harnesses[@]}"; do
+  corpus=build-fuzz/corpus/$harness
+  findings=build-fuzz/findings/$harness
+  mkdir -p "$corpus" "$findings"
+  committed=fuzz/corpus/${harness#fuzz_}
+  [ -d "$committed" ] || committed=
+  echo "== $harness for $seconds s"
+  status=0
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+    ./build-fuzz/fuzz/"$harness" "$corpus" "$seeds/$harness" $committed \
+      -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$findings/" 2>"build-fuzz/$harness.log" || status=$?
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
+  peak=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
+  found=$(find "$findings" -type f | wc -l)
+  echo "$harness: $runs executions, peak $peak MB, $found findings (exit $status)" | tee -a "$summary"
+done
+cat "$summary"
