@@ -11,5 +11,9 @@ namespace duolex {
 inline constexpr std::uint64_t kMaxCellsPerWorkbook = 40'000'000;
 // Bytes one part of a zip package may unpack to.
 inline constexpr std::uint64_t kMaxPartBytes = 1ull << 30;
+// A part that unpacks to more than this many times its packed size, once
+// past kInflationCheckBytes, is a zip bomb: real parts pack 5 to 50 times.
+inline constexpr std::uint64_t kMaxInflationRatio = 200;
+inline constexpr std::uint64_t kInflationCheckBytes = 64ull << 20;
 
 } // namespace duolex

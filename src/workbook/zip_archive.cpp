@@ -3,6 +3,8 @@
 #include "common/failure.h"
 #include "workbook/reader_limits.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <zip.h>
 
@@ -42,7 +44,10 @@ QString describeZipError(int code)
 
 class ZipPartSource final : public ByteSource {
 public:
-    ZipPartSource(zip_file_t* file, QString name) : file_(file), name_(std::move(name)) {}
+    ZipPartSource(zip_file_t* file, QString name, std::uint64_t packedBytes)
+        : file_(file), name_(std::move(name)), packedBytes_(std::max<std::uint64_t>(packedBytes, 1))
+    {
+    }
     ~ZipPartSource() override { zip_fclose(file_); }
 
     std::size_t read(char* buffer, std::size_t capacity) override
@@ -57,12 +62,17 @@ public:
             throw Failure(QStringLiteral("the part %1 unpacks to more than %2 MB, more than any workbook needs")
                               .arg(name_)
                               .arg(kMaxPartBytes >> 20));
+        if (total_ > kInflationCheckBytes && total_ / packedBytes_ > kMaxInflationRatio)
+            throw Failure(QStringLiteral("the part %1 unpacks to more than %2 times its packed size, as a zip bomb does")
+                              .arg(name_)
+                              .arg(kMaxInflationRatio));
         return std::size_t(count);
     }
 
 private:
     zip_file_t* file_;
     QString name_;
+    std::uint64_t packedBytes_;
     std::uint64_t total_ = 0;
 };
 
@@ -105,7 +115,11 @@ std::unique_ptr<ByteSource> ZipArchive::open(std::string_view name) const
         const int code = zip_error_code_zip(zip_get_error(archive_));
         throw Failure(QStringLiteral("the part %1 cannot be unpacked: %2").arg(partName(name), describeZipError(code)));
     }
-    return std::make_unique<ZipPartSource>(file, partName(name));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const std::uint64_t packed =
+        zip_stat_index(archive_, *index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
+    return std::make_unique<ZipPartSource>(file, partName(name), packed);
 }
 
 std::string ZipArchive::readAll(std::string_view name, std::size_t limit) const

@@ -184,6 +184,20 @@ TEST(XlsReader, DamagedStreamsGiveAClearMessage)
     globals(outside).record(0x0085, u32(999999) + u16(0) + QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"));
     check("outside.xls", outside, QStringLiteral("its sheet \"S1\" starts outside the workbook stream"));
 
+    // Sheets said to start inside the globals or inside another sheet: a
+    // damaged file must not be read over and over.
+    BiffBuilder intoGlobals;
+    globals(intoGlobals).record(0x0085, u32(0) + u16(0) + QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"));
+    intoGlobals.record(0x000A, {});
+    check("into-globals.xls", intoGlobals, QStringLiteral("its sheet \"S1\" starts inside another part of the workbook stream"));
+    BiffBuilder shared;
+    globals(shared)
+        .boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"))
+        .boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S2"))
+        .record(0x000A, {});
+    shared.sheetStartsHere(0).sheetStartsHere(1).record(0x0809, bof(0x0600, 0x10)).record(0x000A, {});
+    check("shared.xls", shared, QStringLiteral("its sheet \"S2\" starts inside another part of the workbook stream"));
+
     BiffBuilder misplaced;
     globals(misplaced).boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
     misplaced.sheetStartsHere(0).record(0x0203, cellHead(0, 0) + f64(1));

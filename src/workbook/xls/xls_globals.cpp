@@ -117,6 +117,7 @@ XlsGlobals readXlsGlobals(const QByteArray& stream, WorkbookSink& sink)
             break;
         }
     }
+    globals.end = reader.position();
     for (std::uint16_t format : cellFormats) {
         const auto custom = customFormats.find(format);
         globals.cellStyles.push_back(custom != customFormats.end() ? custom->second

@@ -27,6 +27,7 @@ struct XlsGlobals {
     std::vector<XlsNumberStyle> cellStyles; // by XF index
     std::vector<std::uint32_t> sharedStrings; // sink ids by SST index
     std::vector<XlsSheetEntry> sheets;        // in workbook order
+    std::size_t end = 0;                      // where the globals end in the stream
 };
 
 // Reads the globals at the start of the stream; the sheet names go to the sink

@@ -178,7 +178,7 @@ private:
 
 } // namespace
 
-void readXlsSheet(const QByteArray& stream, const XlsGlobals& globals, int index, WorkbookSink& sink)
+std::size_t readXlsSheet(const QByteArray& stream, const XlsGlobals& globals, int index, WorkbookSink& sink)
 {
     const XlsSheetEntry& entry = globals.sheets[std::size_t(index)];
     BiffRecordReader reader(stream, entry.offset);
@@ -198,6 +198,7 @@ void readXlsSheet(const QByteArray& stream, const XlsGlobals& globals, int index
             cells.record(record);
     }
     sink.endSheet();
+    return reader.position();
 }
 
 } // namespace duolex

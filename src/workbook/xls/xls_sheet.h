@@ -9,6 +9,6 @@ class WorkbookSink;
 
 // Reads the cells of sheet `index` (its substream starts at the offset the
 // globals give) into the sink.
-void readXlsSheet(const QByteArray& stream, const XlsGlobals& globals, int index, WorkbookSink& sink);
+std::size_t readXlsSheet(const QByteArray& stream, const XlsGlobals& globals, int index, WorkbookSink& sink);
 
 } // namespace duolex
