@@ -57,6 +57,50 @@ TEST(ResourceLimits, AZipBombIsRefusedBeforeItUnpacks)
                   .toStdString());
 }
 
+// An OpenDocument spreadsheet whose one table holds `rows` (table-row elements).
+QString odsWithRows(const QString& folder, const char* name, const QByteArray& rows)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    static const QByteArray mimetype = "application/vnd.oasis.opendocument.spreadsheet";
+    const QByteArray content =
+        "<?xml version=\"1.0\"?><office:document-content "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"T\">" + rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+    zip_file_add(archive, "mimetype", zip_source_buffer(archive, mimetype.constData(), zip_uint64_t(mimetype.size()), 0), 0);
+    zip_file_add(archive, "content.xml", zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0), 0);
+    if (zip_close(archive) != 0)
+        qFatal("cannot write package");
+    return path;
+}
+
+TEST(ResourceLimits, RepeatedOdsCellsAreBounded)
+{
+    QTemporaryDir dir;
+    // A few hundred bytes that would fill the whole grid with ones.
+    const QString flood = odsWithRows(dir.path(), "flood.ods",
+                                      "<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell "
+                                      "table:number-columns-repeated=\"16384\" office:value-type=\"float\" "
+                                      "office:value=\"1\"/></table:table-row>");
+    EXPECT_TRUE(failureOf(flood).contains(QStringLiteral("it repeats cells more than 16,000,000 times")))
+        << failureOf(flood).toStdString();
+    // Repeats of empty cells and rows, as every ods has, cost nothing.
+    const QString sparse = odsWithRows(dir.path(), "sparse.ods",
+                                       "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell "
+                                       "table:number-columns-repeated=\"16384\"/></table:table-row><table:table-row>"
+                                       "<table:table-cell table:number-columns-repeated=\"3\" office:value-type=\"float\" "
+                                       "office:value=\"2\"/></table:table-row>");
+    const auto workbook = loadWorkbook(sparse);
+    const CellBounds& bounds = workbook->sheet(0).bounds();
+    EXPECT_EQ(bounds.lastRow, 1048576u);
+    EXPECT_EQ(bounds.firstColumn, 1u);
+    EXPECT_EQ(bounds.lastColumn, 3u);
+    EXPECT_EQ(workbook->value(workbook->sheet(0), 1048576, 3).number, 2.0);
+}
+
 TEST(ResourceLimits, TheUsedRangeComesFromRealCellsNotFromClaims)
 {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "workbook/cell_reference.h"
 #include "workbook/date_serial.h"
+#include "workbook/reader_limits.h"
 #include "workbook/workbook_sink.h"
 
 #include <algorithm>
@@ -235,6 +236,15 @@ void OdsContentHandler::endRow()
 {
     inRow_ = false;
     if (!rowCells_.empty()) {
+        // Counted before any is stored, so that a hostile file fails at once.
+        std::uint64_t perRow = 0;
+        for (const PendingCell& cell : rowCells_)
+            perRow += std::min<std::uint64_t>(cell.repeat, kMaxColumns + 1);
+        const std::uint64_t made = std::min<std::uint64_t>(rowRepeat_, kMaxRows + 1) * perRow;
+        repeatedCells_ += made - rowCells_.size();
+        if (repeatedCells_ > kMaxRepeatedCells)
+            throw Failure(QStringLiteral("it repeats cells more than %L1 times, far more than a real workbook does")
+                              .arg(qulonglong(kMaxRepeatedCells)));
         for (std::uint64_t r = 0; r < rowRepeat_; ++r) {
             const std::uint64_t row = row_ + r;
             if (row > kMaxRows)

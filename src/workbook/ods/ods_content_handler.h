@@ -50,6 +50,7 @@ private:
     std::uint64_t column_ = 1;    // number of the current cell's column
     bool inRow_ = false;
     std::vector<PendingCell> rowCells_;
+    std::uint64_t repeatedCells_ = 0; // made by repeating, in the whole document
 
     // The cell being read.
     bool inCell_ = false;
