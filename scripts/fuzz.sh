@@ -62,6 +62,7 @@ for harness in "${harnesses[@]}"; do
   committed=fuzz/corpus/${harness#fuzz_}
   [ -d "$committed" ] || committed=
   echo "== $harness for $seconds s"
+  stamp=$(mktemp)
   status=0
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
     ./build-fuzz/fuzz/"$harness" "$corpus" "$seeds/$harness" $committed \
@@ -69,7 +70,8 @@ for harness in "${harnesses[@]}"; do
       -artifact_prefix="$findings/" 2>"build-fuzz/$harness.log" || status=$?
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
   peak=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
-  found=$(find "$findings" -type f | wc -l)
-  echo "$harness: $runs executions, peak $peak MB, $found findings (exit $status)" | tee -a "$summary"
+  found=$(find "$findings" -type f -newer "$stamp" | wc -l)
+  rm -f "$stamp"
+  echo "$harness: $runs executions, peak $peak MB, $found new findings (exit $status)" | tee -a "$summary"
 done
 cat "$summary"

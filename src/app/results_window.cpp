@@ -9,6 +9,7 @@
 #include "common/error_trap.h"
 #include "common/failure.h"
 #include "common/notifier.h"
+#include "report/document_file.h"
 #include "report/report_writer.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <optional>
 
 namespace duolex {
 namespace {
@@ -163,17 +165,24 @@ void ResultsWindow::PushButton6_Click()
         trap.run(108, [] { showPlainNotice(QStringLiteral("Output folder does not exist.")); });
         return;
     }
+    // Both documents are written first and put in place together, so that a
+    // failure leaves the folder's earlier pair as it was.
     const QDir target(folder);
-    const bool reportSaved = trap.run(110, [&] {
-        writeDocumentFile(QDir::toNativeSeparators(target.filePath(QStringLiteral("report.htm"))),
-                          {rootInnerMarkup(WebBrowser2)});
+    std::optional<DocumentFile> report, drawing;
+    const bool reportWritten = trap.run(110, [&] {
+        report.emplace(QDir::toNativeSeparators(target.filePath(QStringLiteral("report.htm"))));
+        report->write({rootInnerMarkup(WebBrowser2)});
     });
-    const bool drawingSaved = trap.run(112, [&] {
-        writeDocumentFile(QDir::toNativeSeparators(target.filePath(QStringLiteral("visualized.htm"))),
-                          {rootInnerMarkup(WebBrowser1)});
+    const bool drawingWritten = reportWritten && trap.run(112, [&] {
+        drawing.emplace(QDir::toNativeSeparators(target.filePath(QStringLiteral("visualized.htm"))));
+        drawing->write({rootInnerMarkup(WebBrowser1)});
+    });
+    const bool saved = drawingWritten && trap.run(112, [&] {
+        report->commit();
+        drawing->commit();
     });
     // "Done." only when both were saved; a failure has had its report.
-    if (reportSaved && drawingSaved)
+    if (saved)
         trap.run(114, [] { showPlainNotice(QStringLiteral("Done.")); });
 }
 

@@ -11,8 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStringEncoder>
 #include <QStandardPaths>
 
 namespace duolex {
@@ -80,36 +78,6 @@ QString visualizedDocumentPath()
 void setReportClock(std::function<QDateTime()> clock)
 {
     reportClock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
-}
-
-void writeDocumentFile(const QString& path, std::initializer_list<QStringView> parts)
-{
-    QSaveFile file(path);
-    const auto failed = [&] {
-        return Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path, file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw failed();
-    // Encoded a few megabytes at a time, so that a large drawing is not held
-    // twice more in memory; the encoder keeps a surrogate pair split between
-    // two pieces whole.
-    constexpr qsizetype kPiece = 1 << 21;
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (QStringView part : parts) {
-        for (qsizetype at = 0; at < part.size(); at += kPiece) {
-            const QStringView piece = part.mid(at, kPiece);
-            const qsizetype start = bytes.size();
-            bytes.resize(start + encoder.requiredSpace(piece.size()));
-            const char* end = encoder.appendToBuffer(bytes.data() + start, piece);
-            bytes.truncate(end - bytes.constData());
-            if (file.write(bytes) != bytes.size())
-                throw failed();
-            bytes.truncate(0);
-        }
-    }
-    if (!file.commit())
-        throw failed();
 }
 
 std::vector<std::function<void()>> publishingSteps(const ReportTexts& texts, const QString& filePath1,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/document_file.h"
 #include "report/report_pieces.h"
 #include "report/report_texts.h"
 
@@ -39,10 +40,6 @@ QString visualizedDocumentPath();
 // The clock the documents' headings read (tests fix it).
 void setReportClock(std::function<QDateTime()> clock);
 
-// Writes the parts to `path` as one UTF-8 file with a byte-order mark, which
-// replaces the file only when complete; throws Failure naming the file when
-// it cannot.
-void writeDocumentFile(const QString& path, std::initializer_list<QStringView> parts);
 
 // The publishing sequence as separate statements, so that a caller with an
 // error trap numbers them: create the folder, delete the earlier documents,

@@ -129,6 +129,25 @@ TEST_F(ComparedSamples, SavingWritesBothPanesAndReplacesEarlierCopies)
     EXPECT_TRUE(contentsOf(drawing).contains("onblur="));
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
+    // The disk fills while the larger of the two is written: the smaller one
+    // fits, yet the earlier pair stays as it was.
+    const QByteArray savedDrawing = contentsOf(drawing);
+    // (The drawing's markup changes a little as its cells gain and lose the
+    // focus, so the limit lies halfway between the two sizes.)
+    const bool drawingLarger = savedDrawing.size() > saved.size();
+    ASSERT_GT(std::abs(savedDrawing.size() - saved.size()), 2000) << saved.size() << " " << savedDrawing.size();
+    {
+        test::FullDisk full(quint64(saved.size() + savedDrawing.size()) / 2);
+        results->PushButton6->click();
+    }
+    ASSERT_EQ(notices.notices.size(), 3u);
+    EXPECT_EQ(notices.notices.back().title, QStringLiteral("Application Error")) << notices.texts().back().toStdString();
+    EXPECT_TRUE(notices.texts().back().contains(drawingLarger ? QStringLiteral("visualized.htm") : QStringLiteral("report.htm")))
+        << notices.texts().back().toStdString();
+    EXPECT_EQ(contentsOf(report), saved);
+    EXPECT_EQ(contentsOf(drawing), savedDrawing);
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
     // A folder that is not there: said, and nothing written.
     results->Text1->setText(QDir(output.path()).filePath(QStringLiteral("gone")));
     results->PushButton6->click();

@@ -28,4 +28,18 @@ private:
 // Writes `bytes` to a new file in the folder and returns its path.
 QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
+// While it lives, files of this process grow only to `bytes`, as on a disk
+// that is full: writes beyond fail instead of ending the process.
+class FullDisk {
+public:
+    explicit FullDisk(unsigned long long bytes);
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    unsigned long long savedLimit_;
+    void (*previousHandler_)(int);
+};
+
 } // namespace duolex::test
