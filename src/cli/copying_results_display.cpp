@@ -24,7 +24,11 @@ void moveInto(const QString& source, const QString& folder)
     QSaveFile out(target);
     if (!in.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("The document \"%1\" cannot be read: %2").arg(source, in.errorString()));
-    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) != in.size() || !out.commit())
+    // Unbuffered, so that a short write on a full disk is seen before the
+    // copy replaces anything.
+    const QByteArray bytes = in.readAll();
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() ||
+        out.size() != bytes.size() || !out.commit())
         throw Failure(QStringLiteral("The document \"%1\" cannot be written: %2")
                           .arg(QDir::toNativeSeparators(target), out.errorString()));
 }
