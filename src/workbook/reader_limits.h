@@ -12,7 +12,7 @@ inline constexpr std::uint64_t kMaxCellsPerWorkbook = 40'000'000;
 // Cells an OpenDocument file may make by repeating one cell or row (its
 // number-columns-repeated and number-rows-repeated): a few bytes of markup
 // would otherwise fill all memory.
-inline constexpr std::uint64_t kMaxRepeatedCells = 16'000'000;
+inline constexpr std::uint64_t kMaxRepeatedCells = 4'000'000;
 // Bytes one part of a zip package may unpack to.
 inline constexpr std::uint64_t kMaxPartBytes = 1ull << 30;
 // A part that unpacks to more than this many times its packed size, once

@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""Writes workbooks built to cost a reader as much as it will bear, for
+open_benchmark: bash bench/hostile_inputs.sh runs both."""
+import sys
+import zipfile
+from pathlib import Path
+
+out = Path(sys.argv[1] if len(sys.argv) > 1 else "build/bench-data/hostile")
+out.mkdir(parents=True, exist_ok=True)
+
+CONTENT_TYPES = ('<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                 '<Default Extension="xml" ContentType="application/xml"/>'
+                 '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.'
+                 'spreadsheetml.sheet.main+xml"/></Types>')
+WORKBOOK = ('<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+            'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
+            '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>')
+RELS = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" '
+        'Target="worksheets/sheet1.xml"/></Relationships>')
+SHEET_START = '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+
+
+def column(n):
+    letters = ""
+    while n:
+        n, r = divmod(n - 1, 26)
+        letters = chr(65 + r) + letters
+    return letters
+
+
+def xlsx(name, write_sheet):
+    with zipfile.ZipFile(out / name, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
+        z.writestr("[Content_Types].xml", CONTENT_TYPES)
+        z.writestr("xl/workbook.xml", WORKBOOK)
+        z.writestr("xl/_rels/workbook.xml.rels", RELS)
+        with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as sheet:
+            sheet.write(SHEET_START.encode())
+            write_sheet(sheet)
+            sheet.write(b"</sheetData></worksheet>")
+
+
+def dense(sheet, rows=1_000_000, columns=32):
+    # Dense real cells: 32 million numbers.
+    names = [column(c) for c in range(1, columns + 1)]
+    for r in range(1, rows + 1):
+        sheet.write(("<row r=\"%d\">" % r + "".join('<c r="%s%d"><v>%d</v></c>' % (n, r, c) for c, n in enumerate(names))
+                     + "</row>").encode())
+
+
+def blanks(sheet, megabytes=900):
+    # Nearly a gigabyte of blanks, which packs some 1000 to 1.
+    chunk = b" " * (1 << 20)
+    for _ in range(megabytes):
+        sheet.write(chunk)
+
+
+def ods(name, rows):
+    content = ('<?xml version="1.0"?><office:document-content '
+               'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+               'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+               'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>'
+               '<table:table table:name="T">' + rows + '</table:table></office:spreadsheet></office:body>'
+               '</office:document-content>')
+    with zipfile.ZipFile(out / name, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet")
+        z.writestr("content.xml", content)
+
+
+xlsx("dense-32m-cells.xlsx", dense)
+xlsx("blanks-bomb.xlsx", blanks)
+ods("repeats-below-limit.ods", '<table:table-row table:number-rows-repeated="244"><table:table-cell '
+    'table:number-columns-repeated="16384" office:value-type="float" office:value="1"/></table:table-row>')
+ods("repeats-whole-grid.ods", '<table:table-row table:number-rows-repeated="1048576"><table:table-cell '
+    'table:number-columns-repeated="16384" office:value-type="float" office:value="1"/></table:table-row>')
+print("\n".join(str(p) for p in sorted(out.iterdir())))
