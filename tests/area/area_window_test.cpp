@@ -115,6 +115,19 @@ TEST_F(AreaWindowTest, ChoosingSheetsFillsTheRangesAndEnablesTheKeyedModes)
     EXPECT_EQ(area.txtRange1->text(), QString());
 }
 
+TEST_F(AreaWindowTest, AFailingListHandlerIsReportedWithItsNameAndTheWindowGoesOn)
+{
+    closeExcelFiles(); // the workbooks gone under the window
+    area.Combo2->setCurrentIndex(1);
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("Form2.Combo2_Click"))) << text(notices.notices[0].text);
+    EXPECT_EQ(text(notices.notices[0].title), "Application Error");
+    EXPECT_EQ(area.txtRange2->text(), QString());
+    area.Combo1->setCurrentIndex(1);
+    EXPECT_TRUE(notices.texts().last().contains(QStringLiteral("Form2.Combo1_Click")));
+    EXPECT_TRUE(area.isVisible());
+}
+
 TEST_F(AreaWindowTest, ModesRelabelAndRefillTheFields)
 {
     area.Combo1->setCurrentIndex(3); // Offset, $C$3:$D$5

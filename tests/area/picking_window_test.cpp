@@ -33,6 +33,7 @@ struct Answer {
     QString sheet;
     QStringList areas;
     bool ok = true;
+    bool closeWindow = false; // the window's close box instead of a button
 };
 
 class PickingTest : public testing::Test {
@@ -85,7 +86,10 @@ protected:
                                   grid->visualRect(last).center());
         }
         addressShown = window->Address->text();
-        (answer.ok ? window->OkButton : window->CancelButton)->click();
+        if (answer.closeWindow)
+            window->close();
+        else
+            (answer.ok ? window->OkButton : window->CancelButton)->click();
     }
 
     // Presses a "..." button with the answer to give.
@@ -180,6 +184,11 @@ TEST_F(PickingTest, ListButtonsNameEveryColumnOrRowPicked)
     EXPECT_EQ(text(area.txtIgnoreColumns->text()), "2, 3, 4, 5, 7");
     pick(area.PushButton10, {QStringLiteral("Records"), {QStringLiteral("B2")}, false});
     EXPECT_EQ(text(area.txtIgnoreColumns->text()), "2, 3, 4, 5, 7");
+    pick(area.PushButton10, {QStringLiteral("Records"), {QStringLiteral("B2")}, true, true}); // closed: cancelled
+    EXPECT_EQ(text(area.txtIgnoreColumns->text()), "2, 3, 4, 5, 7");
+    // Cells of one row name that row once.
+    pick(area.PushButton10, {QStringLiteral("Records"), {QStringLiteral("A3:D3")}});
+    EXPECT_EQ(text(area.txtIgnoreColumns->text()), "3");
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
 }
 
