@@ -27,6 +27,9 @@ RangeArea areaOf(const QItemSelectionRange& range)
                      std::uint32_t(range.right() + 1)};
 }
 
+// A sheet name as a tab shows it: "&" would otherwise mark a shortcut key.
+QString tabCaption(QString name) { return name.replace(u'&', QLatin1String("&&")); }
+
 QTableView* makeGrid(const Sheet& sheet, QWidget* parent)
 {
     auto* grid = new QTableView(parent);
@@ -69,15 +72,16 @@ SpreadsheetWindow::SpreadsheetWindow(std::shared_ptr<const Workbook> workbook) :
     const SheetCollection sheets = workbook_->Sheets();
     for (int position = 1; position <= sheets.count(); ++position) {
         const Sheet sheet = sheets(position);
+        sheetNames_.push_back(sheet.name());
         if (sheet.hasCells()) {
             QTableView* grid = makeGrid(sheet, Tabs);
             connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                     &SpreadsheetWindow::showSelectionAddress);
             grids_.push_back(grid);
-            Tabs->addTab(grid, sheet.name());
+            Tabs->addTab(grid, tabCaption(sheet.name()));
         } else {
             grids_.push_back(nullptr);
-            Tabs->addTab(new QLabel(QStringLiteral("This sheet has no cells."), Tabs), sheet.name());
+            Tabs->addTab(new QLabel(QStringLiteral("This sheet has no cells."), Tabs), tabCaption(sheet.name()));
         }
     }
 
@@ -116,6 +120,21 @@ const SheetTableModel* SpreadsheetWindow::currentModel() const
 {
     QTableView* grid = currentGrid();
     return grid ? static_cast<const SheetTableModel*>(grid->model()) : nullptr;
+}
+
+const QString& SpreadsheetWindow::workbookName() const { return workbook_->FullName(); }
+
+QString SpreadsheetWindow::currentSheetName() const
+{
+    const int tab = Tabs->currentIndex();
+    return tab >= 0 && tab < int(sheetNames_.size()) ? sheetNames_[std::size_t(tab)] : QString();
+}
+
+void SpreadsheetWindow::showSheet(const QString& name)
+{
+    for (std::size_t tab = 0; tab < sheetNames_.size(); ++tab)
+        if (sheetNames_[tab] == name)
+            Tabs->setCurrentIndex(int(tab));
 }
 
 bool SpreadsheetWindow::selectAddress(const QString& address)

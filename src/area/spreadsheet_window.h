@@ -48,6 +48,11 @@ public:
     // it names none there.
     bool selectAddress(const QString& address);
 
+    const QString& workbookName() const;
+    QString currentSheetName() const;
+    // Brings the sheet of that name to the front, when there is one.
+    void showSheet(const QString& name);
+
 signals:
     // The prompt is up and waiting (tests answer it from here).
     void promptShown();
@@ -62,6 +67,7 @@ private:
 
     std::shared_ptr<const Workbook> workbook_;
     std::vector<QTableView*> grids_; // by tab; nullptr for sheets without cells
+    std::vector<QString> sheetNames_; // by tab
     std::optional<CellRange> answer_;
     bool waiting_ = false;
     QEventLoop* waitingLoop_ = nullptr;

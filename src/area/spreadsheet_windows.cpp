@@ -19,7 +19,11 @@ void SpreadsheetWindows::setApplicationVisible(SpreadsheetApp& app, bool visible
 {
     if (!visible) {
         // The window goes, and with it its hold on the workbook.
-        windows_.erase(&app);
+        const auto shown = windows_.find(&app);
+        if (shown != windows_.end()) {
+            lastSheets_[shown->second->workbookName()] = shown->second->currentSheetName();
+            windows_.erase(shown);
+        }
         return;
     }
     if (windows_.count(&app))
@@ -29,6 +33,8 @@ void SpreadsheetWindows::setApplicationVisible(SpreadsheetApp& app, bool visible
     auto window = std::make_unique<SpreadsheetWindow>(app.Workbooks()(1));
     connect(window.get(), &SpreadsheetWindow::promptShown, this,
             [this, shown = window.get()] { emit promptShown(shown); });
+    if (const auto last = lastSheets_.find(window->workbookName()); last != lastSheets_.end())
+        window->showSheet(last->second);
     window->show();
     CenterForm(window.get());
     windows_[&app] = std::move(window);

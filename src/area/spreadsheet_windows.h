@@ -3,6 +3,7 @@
 #include "spreadsheet/spreadsheet_host.h"
 
 #include <QObject>
+#include <QString>
 #include <map>
 #include <memory>
 
@@ -32,6 +33,9 @@ signals:
 
 private:
     std::map<const SpreadsheetApp*, std::unique_ptr<SpreadsheetWindow>> windows_;
+    // The sheet last shown for each workbook, shown again when its window
+    // reopens for the next pick.
+    std::map<QString, QString> lastSheets_;
 };
 
 } // namespace duolex

@@ -58,11 +58,9 @@ protected:
     {
         prompts.push_back({window->Prompt->text(), window->Address->text()});
         shownApp1 = spreadsheetSession().App1->Visible();
-        if (!answer.sheet.isEmpty()) {
-            for (int tab = 0; tab < window->Tabs->count(); ++tab)
-                if (window->Tabs->tabText(tab) == answer.sheet)
-                    window->Tabs->setCurrentIndex(tab);
-        }
+        sheetShown = window->currentSheetName();
+        if (!answer.sheet.isEmpty())
+            window->showSheet(answer.sheet);
         QTableView* grid = window->currentGrid();
         grid->clearSelection();
         for (const QString& area : answer.areas) {
@@ -113,6 +111,7 @@ protected:
     Answer answer;
     std::vector<std::pair<QString, QString>> prompts; // prompt text, default shown
     QString addressShown;
+    QString sheetShown; // when the prompt came up
     bool shownApp1 = false;
 };
 
@@ -131,6 +130,10 @@ TEST_F(PickingTest, RangeButtonsWriteTheAddressAndShowItsSheet)
     pick(area.PushButton3, {QStringLiteral("Offset"), {QStringLiteral("C3:D4"), QStringLiteral("F7")}});
     EXPECT_EQ(text(area.txtRange2->text()), "$C$3:$D$4,$F$7");
     EXPECT_EQ(text(area.Combo2->currentText()), "Offset");
+
+    // The window opens again on the sheet last picked from.
+    pick(area.PushButton7, {QString(), {QStringLiteral("C3")}, false});
+    EXPECT_EQ(text(sheetShown), "Headers");
 
     // Cancel leaves every field as it was.
     pick(area.PushButton7, {QStringLiteral("Records"), {QStringLiteral("A1")}, false});
