@@ -64,7 +64,7 @@ for harness in "${harnesses[@]}"; do
   echo "== $harness for $seconds s"
   stamp=$(mktemp)
   status=0
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp \
+  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     ./build-fuzz/fuzz/"$harness" "$corpus" "$seeds/$harness" $committed \
       -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$findings/" 2>"build-fuzz/$harness.log" || status=$?

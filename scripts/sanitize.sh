@@ -19,7 +19,11 @@ else
     cli_tests duolex-diff
 fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-sanitize --output-on-failure -LE windows
+# Full stacks, so that the suppressions (leaks of libraries) can match.
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 ctest --test-dir build-sanitize --output-on-failure -LE windows
 if [ $windows = ON ]; then
-  ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-sanitize --output-on-failure -L windows
+  # The browser engine, not built with the sanitizers, frees some objects
+  # with a size of its own: that check stays off for the windows.
+  ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0 ctest --test-dir build-sanitize --output-on-failure -L windows
 fi
