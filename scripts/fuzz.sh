@@ -68,8 +68,8 @@ for harness in "${harnesses[@]}"; do
     ./build-fuzz/fuzz/"$harness" "$corpus" "$seeds/$harness" $committed \
       -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$findings/" 2>"build-fuzz/$harness.log" || status=$?
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
-  peak=$(grep -o 'stat::peak_rss_mb: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
+  runs=$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
+  peak=$(grep -ao 'stat::peak_rss_mb: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
   found=$(find "$findings" -type f -newer "$stamp" | wc -l)
   rm -f "$stamp"
   echo "$harness: $runs executions, peak $peak MB, $found new findings (exit $status)" | tee -a "$summary"
