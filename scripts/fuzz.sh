@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-fuzz/, seeds each from the test
+# UndefinedBehaviorSanitizer into build-fuzz/, starts each from the test
 # fixtures and fuzz/corpus/, and runs each for SECONDS (default 60).
 #   bash scripts/fuzz.sh [SECONDS] [HARNESS...]
 # Findings land in build-fuzz/findings/HARNESS/; each run's final figures
@@ -26,9 +26,9 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
   -DDUOLEX_FUZZ=ON -DDUOLEX_BUILD_TESTS=OFF -DDUOLEX_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz --target "${harnesses[@]}"
 
-seeds=build-fuzz/seeds
-rm -rf "$seeds"
-mkdir -p "$seeds"/{fuzz_xlsx,fuzz_ods,fuzz_csv,fuzz_xls,fuzz_address}
+starts=build-fuzz/starts
+rm -rf "$starts"
+mkdir -p "$starts"/{fuzz_xlsx,fuzz_ods,fuzz_csv,fuzz_xls,fuzz_address}
 fixtures=tests/fixtures
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -39,18 +39,18 @@ for book in "$fixtures"/*.xlsx; do
   for part in xl/workbook.xml xl/_rels/workbook.xml.rels xl/worksheets/sheet1.xml xl/sharedStrings.xml xl/styles.xml; do
     cat "$scratch/x/$part" 2>/dev/null || true
     printf '\0'
-  done | head -c -1 >"$seeds/fuzz_xlsx/$name.parts"
+  done | head -c -1 >"$starts/fuzz_xlsx/$name.parts"
 done
 for book in "$fixtures"/*.ods; do
   name=$(basename "$book" .ods)
-  { unzip -p "$book" content.xml; printf '\0'; unzip -p "$book" styles.xml; } >"$seeds/fuzz_ods/$name.parts"
+  { unzip -p "$book" content.xml; printf '\0'; unzip -p "$book" styles.xml; } >"$starts/fuzz_ods/$name.parts"
 done
-cp "$fixtures"/*.csv "$seeds/fuzz_csv/"
+cp "$fixtures"/*.csv "$starts/fuzz_csv/"
 for book in "$fixtures"/*.xls; do
   name=$(basename "$book" .xls)
-  (cd "$scratch" && gsf cat "$OLDPWD/$book" Workbook >"$OLDPWD/$seeds/fuzz_xls/$name.biff" 2>/dev/null) || true
+  (cd "$scratch" && gsf cat "$OLDPWD/$book" Workbook >"$OLDPWD/$starts/fuzz_xls/$name.biff" 2>/dev/null) || true
 done
-cp "$fixtures"/simple.xls "$seeds/fuzz_xls/"
+cp "$fixtures"/simple.xls "$starts/fuzz_xls/"
 
 mkdir -p build-fuzz/findings build-fuzz/corpus
 summary=build-fuzz/summary.txt
@@ -65,7 +65,7 @@ for harness in "${harnesses[@]}"; do
   stamp=$(mktemp)
   status=0
   ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
-    ./build-fuzz/fuzz/"$harness" "$corpus" "$seeds/$harness" $committed \
+    ./build-fuzz/fuzz/"$harness" "$corpus" "$starts/$harness" $committed \
       -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$findings/" 2>"build-fuzz/$harness.log" || status=$?
   runs=$(grep -ao 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$harness.log" | grep -o '[0-9]*$' || echo '?')
