@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -67,18 +68,23 @@ void measureOnce(MainWindow& main, ResultsWindowHost& host)
     const double compared = clock.elapsed() / 1000.0;
     ResultsWindow* results = host.window();
     bool askedReport = false, askedDrawing = false, reportRows = false, drawingRows = false;
-    double firstRows = -1;
+    double firstRows = -1, reportFirst = -1, drawingFirst = -1;
     while (results->loading() || firstRows < 0) {
-        const bool both = showsRows(results->WebBrowser2, askedReport, reportRows) &&
-                          showsRows(results->WebBrowser1, askedDrawing, drawingRows);
-        if (both && firstRows < 0)
+        const bool report = showsRows(results->WebBrowser2, askedReport, reportRows);
+        const bool drawing = showsRows(results->WebBrowser1, askedDrawing, drawingRows);
+        if (report && reportFirst < 0)
+            reportFirst = clock.elapsed() / 1000.0;
+        if (drawing && drawingFirst < 0)
+            drawingFirst = clock.elapsed() / 1000.0;
+        if (report && drawing && firstRows < 0)
             firstRows = clock.elapsed() / 1000.0;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(500);
     }
     const double loaded = clock.elapsed() / 1000.0;
-    std::printf("compared and published %.2f s, first rows of both documents %.2f s, both panes loaded %.2f s\n",
-                compared, firstRows, loaded);
+    std::printf("compared and published %.2f s, first rows of both documents %.2f s (report %.2f s, drawing %.2f s), "
+                "both panes loaded %.2f s\n",
+                compared, firstRows, reportFirst, drawingFirst, loaded);
     std::fflush(stdout);
     results->PushButton8->click(); // back to the main window for the next run
 }
@@ -124,7 +130,11 @@ int main(int argc, char** argv)
     }
     // DUOLEX_BENCH_WARM=1: the browser started before the first comparison.
     if (qEnvironmentVariableIsSet("DUOLEX_BENCH_WARM")) {
-        auto* page = new QWebEnginePage(&application);
+        // =2: on the panes' own profile, as the results window would.
+        QWebEngineProfile* profile = qEnvironmentVariable("DUOLEX_BENCH_WARM") == QLatin1String("2")
+                                         ? host.window()->WebBrowser1->page()->profile()
+                                         : QWebEngineProfile::defaultProfile();
+        auto* page = new QWebEnginePage(profile, &application);
         bool loaded = false;
         QObject::connect(page, &QWebEnginePage::loadFinished, [&] { loaded = true; });
         page->load(QUrl(QStringLiteral("about:blank")));
