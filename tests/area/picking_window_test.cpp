@@ -8,6 +8,7 @@
 #include "area/spreadsheet_window.h"
 #include "area/spreadsheet_windows.h"
 #include "spreadsheet/spreadsheet_session.h"
+#include "support/biff_builder.h"
 #include "support/test_support.h"
 
 #include <QComboBox>
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -225,6 +227,47 @@ TEST(SpreadsheetWindow, ShowsTheWholeGridAndTakesTypedAddresses)
     ASSERT_TRUE(picked);
     EXPECT_EQ(text(picked->Address()), "$B$2:$C$3,$E:$E");
     EXPECT_EQ(text(picked->Worksheet().name()), "Records");
+    app->Quit();
+}
+
+TEST(SpreadsheetWindow, SheetsWithoutCellsAndNamesWithAmpersands)
+{
+    // A worksheet "R&D" holding 5 in A1, and a chart sheet.
+    using namespace test;
+    const auto bof = [](std::uint16_t type) { return u16(0x0600) + u16(type) + QByteArray(12, '\0'); };
+    BiffBuilder biff;
+    biff.record(0x0809, bof(0x0005));
+    for (int i = 0; i < 16; ++i)
+        biff.record(0x00E0, QByteArray(20, '\0'));
+    biff.boundSheet(QByteArray(1, '\x03') + QByteArray(1, '\0') + QByteArray("R&D"))
+        .boundSheet(QByteArray(1, '\x06') + QByteArray(1, '\0') + QByteArray("Chart1"), 2)
+        .record(0x000A, {});
+    biff.sheetStartsHere(0).record(0x0809, bof(0x0010)).record(0x0203, cellHead(0, 0) + f64(5)).record(0x000A, {});
+    biff.sheetStartsHere(1).record(0x0809, bof(0x0020)).record(0x000A, {});
+    QTemporaryDir folder;
+    const auto app = OpenExcelFile(writeCompoundFile(folder.path(), QStringLiteral("chart.xls"), "Workbook", biff.stream()));
+
+    SpreadsheetWindow window(app->Workbooks()(1));
+    ASSERT_EQ(window.Tabs->count(), 2);
+    EXPECT_EQ(window.Tabs->tabText(0), QStringLiteral("R&&D")); // shown as "R&D", not as a shortcut
+    EXPECT_EQ(window.currentSheetName(), QStringLiteral("R&D"));
+    EXPECT_EQ(window.currentGrid()->model()->rowCount(), 65536); // the format's grid
+    EXPECT_EQ(window.currentGrid()->model()->index(0, 0).data().toString(), QStringLiteral("5"));
+
+    QObject::connect(&window, &SpreadsheetWindow::promptShown, &window, [&] {
+        window.showSheet(QStringLiteral("Chart1"));
+        EXPECT_EQ(window.currentGrid(), nullptr);
+        window.OkButton->click(); // nothing to pick on a chart: said, and the prompt stays
+        EXPECT_TRUE(window.Problem->isVisible());
+        EXPECT_EQ(window.Problem->text(), QStringLiteral("This sheet has no cells to select."));
+        window.showSheet(QStringLiteral("R&D"));
+        window.Address->setText(QStringLiteral("A1:B2"));
+        window.OkButton->click();
+    });
+    const auto picked = window.askForRange(QStringLiteral("select range with mouse"), QString());
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(text(picked->Address()), "$A$1:$B$2");
+    EXPECT_EQ(text(picked->Worksheet().name()), "R&D");
     app->Quit();
 }
 
