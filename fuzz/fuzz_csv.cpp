@@ -4,12 +4,6 @@
 #include "workbook/csv/csv_reader.h"
 #include "workbook/workbook_data.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    duolex::fuzz::initialize();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     try {

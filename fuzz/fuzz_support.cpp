@@ -67,3 +67,10 @@ QString packageFile(const std::vector<Part>& parts, const char* extension)
 }
 
 } // namespace duolex::fuzz
+
+// Every harness starts this way.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    duolex::fuzz::initialize();
+    return 0;
+}

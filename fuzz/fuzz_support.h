@@ -9,7 +9,8 @@
 
 namespace duolex::fuzz {
 
-// Makes the process fit for fuzzing: a QCoreApplication for the Qt parts,
+// Makes the process fit for fuzzing (run by LLVMFuzzerInitialize, before
+// the first input): a QCoreApplication for the Qt parts,
 // no LibreOffice (PATH emptied, so that no input starts a conversion).
 void initialize();
 

@@ -25,12 +25,6 @@ constexpr std::string_view kWorkbookRelationships = R"xml(<?xml version="1.0" en
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    duolex::fuzz::initialize();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace duolex::fuzz;

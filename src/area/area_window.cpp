@@ -7,7 +7,6 @@
 #include "app/run_guard.h"
 #include "app/shell_utils.h"
 #include "app/window_geometry.h"
-#include "area/area_addresses.h"
 #include "area/picking.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
@@ -275,16 +274,8 @@ QString AreaWindow::usedRangeTextOfBook1() const
     const SpreadsheetSession& session = spreadsheetSession();
     if (!session.Book1)
         throw Failure(QStringLiteral("The workbook of file #1 is not open"));
-    const QString address = session.Book1->Sheets()(Combo1->currentIndex()).UsedRange().Address();
-    switch (chosenOption()) {
-    case AreaOption::Range:
-        return address;
-    case AreaOption::Rows:
-        return GetAddressColumns(address);
-    case AreaOption::Columns:
-        return GetAddressRows(address);
-    }
-    return address;
+    // The same forms a range picked with the mouse takes.
+    return pickedRangeText(chosenOption(), session.Book1->Sheets()(Combo1->currentIndex()).UsedRange().Address());
 }
 
 void AreaWindow::Combo1_Click()

@@ -37,9 +37,7 @@ class ComparedSamples : public testing::Test {
 protected:
     void SetUp() override
     {
-        SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-        SaveSetting(setting::kExcelFile, test::fixture(QStringLiteral("compare-a.xlsx")));
-        SaveSetting(setting::kCompareWith, test::fixture(QStringLiteral("compare-b.xlsx")));
+        test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
         SaveSetting(setting::kOutputFolder, output.path());
         main.Form_Load(0);
         main.PushButton5->click();

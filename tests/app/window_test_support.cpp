@@ -1,6 +1,7 @@
 #include "app/window_test_support.h"
 
 #include "app/app_windows.h"
+#include "app/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,6 +33,13 @@ QVariant evaluate(QWebEnginePage* page, const QString& script)
     });
     waitUntil([&] { return answered; });
     return value;
+}
+
+void rememberWorkbooks(const QString& path1, const QString& path2)
+{
+    SaveSetting(setting::kShowAgain, QStringLiteral("1"));
+    SaveSetting(setting::kExcelFile, path1);
+    SaveSetting(setting::kCompareWith, path2);
 }
 
 EndProgramCounter::EndProgramCounter() { appWindows().endProgram = [this] { ++ends; }; }

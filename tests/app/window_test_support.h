@@ -15,6 +15,10 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 60000);
 // The value of a script run in the page.
 QVariant evaluate(QWebEnginePage* page, const QString& script);
 
+// The settings of a user who hid the start-up window and last named these
+// two workbooks.
+void rememberWorkbooks(const QString& path1, const QString& path2);
+
 // Ends of the program are counted instead of quitting the test.
 struct EndProgramCounter {
     EndProgramCounter();

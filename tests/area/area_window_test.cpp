@@ -33,9 +33,7 @@ class AreaWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-        SaveSetting(setting::kExcelFile, test::fixture(QStringLiteral("narrow-a.xlsx")));
-        SaveSetting(setting::kCompareWith, test::fixture(QStringLiteral("narrow-b.xlsx")));
+        test::rememberWorkbooks(test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx")));
         main.Form_Load(0);
         main.chkNext->click();
     }

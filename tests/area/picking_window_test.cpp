@@ -42,9 +42,7 @@ class PickingTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-        SaveSetting(setting::kExcelFile, test::fixture(QStringLiteral("narrow-a.xlsx")));
-        SaveSetting(setting::kCompareWith, test::fixture(QStringLiteral("narrow-b.xlsx")));
+        test::rememberWorkbooks(test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx")));
         main.Form_Load(0);
         main.chkNext->click();
         QObject::connect(&spreadsheetWindows, &SpreadsheetWindows::promptShown, &spreadsheetWindows,

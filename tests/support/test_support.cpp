@@ -1,5 +1,8 @@
 #include "support/test_support.h"
 
+#include "common/failure.h"
+#include "workbook/workbook_loader.h"
+
 #include <QDir>
 #include <QFile>
 #include <csignal>
@@ -21,6 +24,16 @@ QStringList RecordingNotifier::texts() const
     for (const auto& notice : notices)
         result << notice.text;
     return result;
+}
+
+QString openFailure(const QString& path)
+{
+    try {
+        loadWorkbook(path);
+    } catch (const Failure& failure) {
+        return failure.description();
+    }
+    return QStringLiteral("<opened>");
 }
 
 QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes)

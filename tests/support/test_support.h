@@ -25,6 +25,10 @@ private:
     Notifier* previous_;
 };
 
+// What opening the workbook at `path` fails with: the Failure's text, or
+// "<opened>" when it opens.
+QString openFailure(const QString& path);
+
 // Writes `bytes` to a new file in the folder and returns its path.
 QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes);
 

@@ -16,16 +16,6 @@
 namespace duolex {
 namespace {
 
-QString loadError(const QString& path)
-{
-    try {
-        loadWorkbook(path);
-    } catch (const Failure& failure) {
-        return failure.description();
-    }
-    return QStringLiteral("<opened>");
-}
-
 QString expected(const QString& path, const char* problem)
 {
     return QStringLiteral("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), QLatin1String(problem));
@@ -70,31 +60,31 @@ TEST(BadInput, FilesThatCannotBeOpenedAreNamedWithTheirProblem)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.xlsx"));
-    EXPECT_EQ(loadError(missing), expected(missing, "there is no such file"));
-    EXPECT_EQ(loadError(dir.path()), expected(dir.path(), "it is a folder, not a file"));
+    EXPECT_EQ(test::openFailure(missing), expected(missing, "there is no such file"));
+    EXPECT_EQ(test::openFailure(dir.path()), expected(dir.path(), "it is a folder, not a file"));
 
     const QString empty = test::writeFile(dir.path(), QStringLiteral("empty.xlsx"), {});
-    EXPECT_EQ(loadError(empty), expected(empty, "the file is empty"));
+    EXPECT_EQ(test::openFailure(empty), expected(empty, "the file is empty"));
 
     QFile fixture(test::fixture(QStringLiteral("values.xlsx")));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     const QByteArray whole = fixture.readAll();
     const QString truncated = test::writeFile(dir.path(), QStringLiteral("truncated.xlsx"), whole.left(whole.size() / 2));
-    EXPECT_EQ(loadError(truncated), expected(truncated, "the file is truncated or damaged"));
+    EXPECT_EQ(test::openFailure(truncated), expected(truncated, "the file is truncated or damaged"));
 
     const QString text = test::writeFile(dir.path(), QStringLiteral("notes.xlsx"), "just some notes\n");
-    EXPECT_EQ(loadError(text), expected(text, "it is not a workbook in a format Duolex reads (xlsx, xlsm, xltx, xltm, xls, ods or csv)"));
+    EXPECT_EQ(test::openFailure(text), expected(text, "it is not a workbook in a format Duolex reads (xlsx, xlsm, xltx, xltm, xls, ods or csv)"));
 
     const QString binary = test::writeFile(dir.path(), QStringLiteral("data.csv"), QByteArray("a,b\0c", 5));
-    EXPECT_EQ(loadError(binary), expected(binary, "it is not a text file, so not comma-separated values"));
+    EXPECT_EQ(test::openFailure(binary), expected(binary, "it is not a text file, so not comma-separated values"));
 
     const QString protectedOds = test::fixture(QStringLiteral("protected.ods"));
-    EXPECT_EQ(loadError(protectedOds), expected(protectedOds, "the workbook is password-protected"));
+    EXPECT_EQ(test::openFailure(protectedOds), expected(protectedOds, "the workbook is password-protected"));
 
     const QString encrypted = compoundDocument(dir.path(), "encrypted.xlsx", {"EncryptionInfo", "EncryptedPackage"});
-    EXPECT_EQ(loadError(encrypted), expected(encrypted, "the workbook is password-protected"));
+    EXPECT_EQ(test::openFailure(encrypted), expected(encrypted, "the workbook is password-protected"));
     const QString document = compoundDocument(dir.path(), "letter.doc", {"WordDocument"});
-    EXPECT_EQ(loadError(document), expected(document, "it is an Office document, but not a workbook"));
+    EXPECT_EQ(test::openFailure(document), expected(document, "it is an Office document, but not a workbook"));
 }
 
 TEST(BadInput, DamagedPartsOfAPackageAreNamed)
@@ -102,30 +92,30 @@ TEST(BadInput, DamagedPartsOfAPackageAreNamed)
     QTemporaryDir dir;
     const QString broken = packageWithPart(dir.path(), QStringLiteral("values.xlsx"), "xl/worksheets/sheet1.xml",
                                            kSheetStart + "<row><c r=\"A1\"><v>1</v></row>");
-    EXPECT_EQ(loadError(broken),
+    EXPECT_EQ(test::openFailure(broken),
               expected(broken, "the part xl/worksheets/sheet1.xml is damaged (mismatched tag at line 1)"));
 
     const QString entities = packageWithPart(
         dir.path(), QStringLiteral("values.xlsx"), "xl/worksheets/sheet1.xml",
         "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
         "<worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>");
-    EXPECT_EQ(loadError(entities),
+    EXPECT_EQ(test::openFailure(entities),
               expected(entities, "the part xl/worksheets/sheet1.xml declares XML entities, which workbooks never need"));
 
     const QString lyingIndex = packageWithPart(dir.path(), QStringLiteral("values.xlsx"), "xl/worksheets/sheet1.xml",
                                                kSheetStart + "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99999</v></c></row></sheetData></worksheet>");
-    EXPECT_TRUE(loadError(lyingIndex).contains(QStringLiteral("refers to shared text 99999, but the workbook holds only")));
+    EXPECT_TRUE(test::openFailure(lyingIndex).contains(QStringLiteral("refers to shared text 99999, but the workbook holds only")));
 
     const QString badReference = packageWithPart(dir.path(), QStringLiteral("values.xlsx"), "xl/worksheets/sheet1.xml",
                                                  kSheetStart + "<row r=\"1\"><c r=\"A1B\"><v>1</v></c></row></sheetData></worksheet>");
-    EXPECT_TRUE(loadError(badReference).contains(QStringLiteral("the reference \"A1B\", which is not a cell")));
+    EXPECT_TRUE(test::openFailure(badReference).contains(QStringLiteral("the reference \"A1B\", which is not a cell")));
 
     const QString beyond = packageWithPart(dir.path(), QStringLiteral("values.xlsx"), "xl/worksheets/sheet1.xml",
                                            kSheetStart + "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row></sheetData></worksheet>");
-    EXPECT_TRUE(loadError(beyond).contains(QStringLiteral("XFE1")));
+    EXPECT_TRUE(test::openFailure(beyond).contains(QStringLiteral("XFE1")));
 
     const QString noContent = packageWithPart(dir.path(), QStringLiteral("values.ods"), "content.xml", "<?xml version=\"1.0\"?><x/>");
-    EXPECT_EQ(loadError(noContent), expected(noContent, "it is an OpenDocument file without spreadsheet tables"));
+    EXPECT_EQ(test::openFailure(noContent), expected(noContent, "it is an OpenDocument file without spreadsheet tables"));
 }
 
 TEST(BadInput, SheetDataThatIsOddButReadableIsKept)

@@ -33,16 +33,6 @@ QString withSheet(const QString& folder, const char* name, const QByteArray& she
 const QByteArray kSheetStart =
     "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 
-QString failureOf(const QString& path)
-{
-    try {
-        loadWorkbook(path);
-    } catch (const Failure& failure) {
-        return failure.description();
-    }
-    return QStringLiteral("<opened>");
-}
-
 TEST(ResourceLimits, AZipBombIsRefusedBeforeItUnpacks)
 {
     QTemporaryDir dir;
@@ -50,7 +40,7 @@ TEST(ResourceLimits, AZipBombIsRefusedBeforeItUnpacks)
     const QByteArray sheet = kSheetStart + "<sheetData>" + QByteArray(80 << 20, ' ') + "</sheetData></worksheet>";
     const QString bomb = withSheet(dir.path(), "bomb.xlsx", sheet);
     EXPECT_LT(QFileInfo(bomb).size(), 1 << 20);
-    EXPECT_EQ(failureOf(bomb).toStdString(),
+    EXPECT_EQ(test::openFailure(bomb).toStdString(),
               QStringLiteral("Cannot open \"%1\": the part xl/worksheets/sheet1.xml unpacks to more than 200 times its "
                              "packed size, as a zip bomb does.")
                   .arg(bomb)
@@ -85,8 +75,8 @@ TEST(ResourceLimits, RepeatedOdsCellsAreBounded)
                                       "<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell "
                                       "table:number-columns-repeated=\"16384\" office:value-type=\"float\" "
                                       "office:value=\"1\"/></table:table-row>");
-    EXPECT_TRUE(failureOf(flood).contains(QStringLiteral("it repeats cells more than 4,000,000 times")))
-        << failureOf(flood).toStdString();
+    EXPECT_TRUE(test::openFailure(flood).contains(QStringLiteral("it repeats cells more than 4,000,000 times")))
+        << test::openFailure(flood).toStdString();
     // Repeats of empty cells and rows, as every ods has, cost nothing.
     const QString sparse = odsWithRows(dir.path(), "sparse.ods",
                                        "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell "
@@ -126,7 +116,7 @@ TEST(ResourceLimits, FuzzFindingsAreAnsweredWithAMessage)
     const QStringList files = findings.entryList(QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {
-        const QString message = failureOf(findings.filePath(file));
+        const QString message = test::openFailure(findings.filePath(file));
         EXPECT_TRUE(message == QStringLiteral("<opened>") || message.contains(file)) << file.toStdString();
     }
 }

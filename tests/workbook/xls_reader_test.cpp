@@ -44,16 +44,6 @@ struct Read {
     }
 };
 
-QString failureOf(const QString& path)
-{
-    try {
-        loadWorkbook(path);
-    } catch (const Failure& failure) {
-        return failure.description();
-    }
-    return QStringLiteral("<opened>");
-}
-
 TEST(XlsReader, ReadsEveryCellRecordOfABiff8Stream)
 {
     BiffBuilder biff;
@@ -157,20 +147,20 @@ TEST(XlsReader, DamagedStreamsGiveAClearMessage)
     };
     const auto check = [&](const char* name, const BiffBuilder& biff, const QString& problem) {
         const QString path = writeCompoundFile(dir.path(), QString::fromLatin1(name), "Workbook", biff.stream());
-        EXPECT_EQ(failureOf(path), QStringLiteral("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem)) << name;
+        EXPECT_EQ(test::openFailure(path), QStringLiteral("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem)) << name;
     };
 
     BiffBuilder encrypted;
     globals(encrypted).record(0x002F, QByteArray(54, '\0'));
     check("encrypted.xls", encrypted, QStringLiteral("the workbook is password-protected"));
     const QString real = fixture(QStringLiteral("protected.xls"));
-    EXPECT_EQ(failureOf(real), QStringLiteral("Cannot open \"%1\": the workbook is password-protected.").arg(real));
+    EXPECT_EQ(test::openFailure(real), QStringLiteral("Cannot open \"%1\": the workbook is password-protected.").arg(real));
 
     BiffBuilder truncated;
     globals(truncated);
     QByteArray stream = truncated.stream() + u16(0x0085) + u16(200) + QByteArray(10, '\0');
     const QString truncatedPath = writeCompoundFile(dir.path(), QStringLiteral("truncated.xls"), "Workbook", stream);
-    EXPECT_TRUE(failureOf(truncatedPath).contains(QStringLiteral("the workbook stream is truncated: a record at byte")));
+    EXPECT_TRUE(test::openFailure(truncatedPath).contains(QStringLiteral("the workbook stream is truncated: a record at byte")));
 
     BiffBuilder lyingCount;
     globals(lyingCount).record(0x00FC, u32(5) + u32(5) + biff8Text(QStringLiteral("one")) + biff8Text(QStringLiteral("two")));
@@ -211,7 +201,7 @@ TEST(XlsReader, DamagedStreamsGiveAClearMessage)
     BiffBuilder shortCell;
     globals(shortCell).boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
     shortCell.sheetStartsHere(0).record(0x0809, bof(0x0600, 0x10)).record(0x0203, cellHead(0, 0));
-    EXPECT_TRUE(failureOf(writeCompoundFile(dir.path(), QStringLiteral("short.xls"), "Workbook", shortCell.stream()))
+    EXPECT_TRUE(test::openFailure(writeCompoundFile(dir.path(), QStringLiteral("short.xls"), "Workbook", shortCell.stream()))
                     .contains(QStringLiteral("is too short")));
 
     BiffBuilder old;
