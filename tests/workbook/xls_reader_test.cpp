@@ -188,6 +188,20 @@ TEST(XlsReader, DamagedStreamsGiveAClearMessage)
     shared.sheetStartsHere(0).sheetStartsHere(1).record(0x0809, bof(0x0600, 0x10)).record(0x000A, {});
     check("shared.xls", shared, QStringLiteral("its sheet \"S2\" starts inside another part of the workbook stream"));
 
+    // A sheet without its end record runs on into the next one; read again and
+    // again, such sheets cost time in the square of their number.
+    BiffBuilder runOn;
+    globals(runOn)
+        .boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"))
+        .boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S2"))
+        .record(0x000A, {});
+    runOn.sheetStartsHere(1).record(0x0809, bof(0x0600, 0x10)).record(0x0203, cellHead(0, 0) + f64(2));
+    runOn.sheetStartsHere(0).record(0x0809, bof(0x0600, 0x10));
+    for (std::uint16_t row = 0; row < 60; ++row)
+        runOn.record(0x0203, cellHead(row, 0) + f64(row));
+    runOn.record(0x000A, {});
+    check("run-on.xls", runOn, QStringLiteral("its sheet \"S2\" runs into another part of the workbook stream"));
+
     BiffBuilder misplaced;
     globals(misplaced).boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
     misplaced.sheetStartsHere(0).record(0x0203, cellHead(0, 0) + f64(1));
