@@ -94,9 +94,7 @@ SpreadsheetWindow::SpreadsheetWindow(std::shared_ptr<const Workbook> workbook) :
     layout->addLayout(bar);
     layout->addWidget(Problem);
     layout->addWidget(Tabs, 1);
-    for (QWidget* part : {static_cast<QWidget*>(Prompt), static_cast<QWidget*>(Address), static_cast<QWidget*>(OkButton),
-                          static_cast<QWidget*>(CancelButton), static_cast<QWidget*>(Problem)})
-        part->hide();
+    showPrompt(false);
 
     connect(Tabs, &QTabWidget::currentChanged, this, &SpreadsheetWindow::showSelectionAddress);
     connect(Address, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -150,13 +148,12 @@ bool SpreadsheetWindow::selectAddress(const QString& address)
     for (const RangeArea& area : *areas)
         selection.select(model->index(int(area.firstRow - 1), int(area.firstColumn - 1)),
                          model->index(int(area.lastRow - 1), int(area.lastColumn - 1)));
+    const QModelIndex first = model->index(int(areas->front().firstRow - 1), int(areas->front().firstColumn - 1));
     followingSelection_ = true; // the typed text stays as typed
     grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    grid->selectionModel()->setCurrentIndex(model->index(int(areas->front().firstRow - 1),
-                                                         int(areas->front().firstColumn - 1)),
-                                            QItemSelectionModel::NoUpdate);
+    grid->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     followingSelection_ = false;
-    grid->scrollTo(model->index(int(areas->front().firstRow - 1), int(areas->front().firstColumn - 1)));
+    grid->scrollTo(first);
     return true;
 }
 
@@ -178,12 +175,18 @@ void SpreadsheetWindow::showSelectionAddress()
     Problem->hide();
 }
 
+void SpreadsheetWindow::showPrompt(bool shown)
+{
+    for (QWidget* part : {static_cast<QWidget*>(Prompt), static_cast<QWidget*>(Address),
+                          static_cast<QWidget*>(OkButton), static_cast<QWidget*>(CancelButton)})
+        part->setVisible(shown);
+    Problem->hide(); // shown only once an answer is refused
+}
+
 std::optional<CellRange> SpreadsheetWindow::askForRange(const QString& prompt, const QString& defaultAddress)
 {
     Prompt->setText(prompt);
-    for (QWidget* part : {static_cast<QWidget*>(Prompt), static_cast<QWidget*>(Address), static_cast<QWidget*>(OkButton),
-                          static_cast<QWidget*>(CancelButton)})
-        part->show();
+    showPrompt(true);
     if (!selectAddress(defaultAddress) && currentGrid())
         currentGrid()->clearSelection();
     Address->setText(defaultAddress);
@@ -194,21 +197,18 @@ std::optional<CellRange> SpreadsheetWindow::askForRange(const QString& prompt, c
     Address->selectAll();
 
     answer_.reset();
-    waiting_ = true;
     QEventLoop loop;
     waitingLoop_ = &loop;
     QTimer::singleShot(0, this, [this] { emit promptShown(); });
     loop.exec();
     waitingLoop_ = nullptr;
-    for (QWidget* part : {static_cast<QWidget*>(Prompt), static_cast<QWidget*>(Address), static_cast<QWidget*>(OkButton),
-                          static_cast<QWidget*>(CancelButton), static_cast<QWidget*>(Problem)})
-        part->hide();
+    showPrompt(false);
     return std::move(answer_);
 }
 
 void SpreadsheetWindow::answer(bool accepted)
 {
-    if (!waiting_)
+    if (!waitingLoop_)
         return;
     if (accepted) {
         const SheetTableModel* model = currentModel();
@@ -221,9 +221,7 @@ void SpreadsheetWindow::answer(bool accepted)
         }
         answer_ = CellRange(model->sheet(), *areas);
     }
-    waiting_ = false;
-    if (waitingLoop_)
-        waitingLoop_->quit();
+    waitingLoop_->quit();
 }
 
 void SpreadsheetWindow::closeEvent(QCloseEvent* event)

@@ -62,6 +62,8 @@ protected:
 
 private:
     void showSelectionAddress();
+    // The prompt bar above the grid.
+    void showPrompt(bool shown);
     void answer(bool accepted);
     const SheetTableModel* currentModel() const;
 
@@ -69,8 +71,7 @@ private:
     std::vector<QTableView*> grids_; // by tab; nullptr for sheets without cells
     std::vector<QString> sheetNames_; // by tab
     std::optional<CellRange> answer_;
-    bool waiting_ = false;
-    QEventLoop* waitingLoop_ = nullptr;
+    QEventLoop* waitingLoop_ = nullptr; // set while the prompt waits for its answer
     bool followingSelection_ = false;
 };
 
