@@ -222,8 +222,9 @@ void AreaWindow::FillWorksheetLists()
         if (!book)
             throw Failure(QStringLiteral("The workbook is not open"));
         const SheetCollection sheets = book->Sheets();
-        const int count = qint16(sheets.count()); // read as a 16-bit value
-        for (int position = 1; position <= count; ++position)
+        // Every sheet, however many: a count cut to 16 bits would drop some
+        // silently, or list none.
+        for (int position = 1, count = sheets.count(); position <= count; ++position)
             list->addItem(sheets(position).name());
         list->setCurrentIndex(-1);
     };
