@@ -59,9 +59,14 @@ void fitLabel(QLabel* label, const QWidget* before, const QWidget* field)
     label->setGeometry(place);
 }
 
+constexpr int kLongestField = 64 << 20;
+
 QLineEdit* fieldAt(QWidget* parent, const char* text, int left, int top, int width, int height)
 {
     auto* field = new QLineEdit(QString::fromLatin1(text), parent);
+    // A picked list of thousands of rows is longer than a line edit's
+    // default 32,767 characters, which would cut it off mid-item.
+    field->setMaxLength(kLongestField);
     placeAt(field, left, top, width, height);
     return field;
 }

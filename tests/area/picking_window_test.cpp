@@ -189,6 +189,10 @@ TEST_F(PickingTest, ListButtonsNameEveryColumnOrRowPicked)
     EXPECT_EQ(text(area.txtIgnoreColumns->text()), "2, 3, 4, 5, 7");
     pick(area.PushButton10, {QStringLiteral("Records"), {QStringLiteral("B2")}, true, true}); // closed: cancelled
     EXPECT_EQ(text(area.txtIgnoreColumns->text()), "2, 3, 4, 5, 7");
+    // A long list is kept whole (a line edit holds 32,767 characters unless told).
+    pick(area.PushButton10, {QStringLiteral("Records"), {QStringLiteral("A1:A20000")}});
+    EXPECT_TRUE(area.txtIgnoreColumns->text().endsWith(QStringLiteral(", 19999, 20000")))
+        << text(area.txtIgnoreColumns->text().right(40));
     // Cells of one row name that row once.
     pick(area.PushButton10, {QStringLiteral("Records"), {QStringLiteral("A3:D3")}});
     EXPECT_EQ(text(area.txtIgnoreColumns->text()), "3");
