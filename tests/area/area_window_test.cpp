@@ -331,18 +331,15 @@ TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
 {
     // 32,768 sheets, one more than a 16-bit count holds: a worksheet, then charts.
     using namespace test;
-    const auto bof = [](std::uint16_t type) { return u16(0x0600) + u16(type) + QByteArray(12, '\0'); };
     BiffBuilder biff;
-    biff.record(0x0809, bof(0x0005));
-    for (int i = 0; i < 16; ++i)
-        biff.record(0x00E0, QByteArray(20, '\0'));
+    biff.biff8Globals();
     biff.boundSheet(QByteArray(1, '\x01') + QByteArray(1, '\0') + QByteArray("W"));
     for (int chart = 1; chart < 32768; ++chart) {
         const QByteArray name = "C" + QByteArray::number(chart);
         biff.record(0x0085, u32(0) + u16(0x0200) + QByteArray(1, char(name.size())) + QByteArray(1, '\0') + name);
     }
     biff.record(0x000A, {});
-    biff.sheetStartsHere(0).record(0x0809, bof(0x0010)).record(0x0203, cellHead(0, 0) + f64(1)).record(0x000A, {});
+    biff.sheetStartsHere(0).record(0x0809, bof(0x0600, 0x0010)).record(0x0203, cellHead(0, 0) + f64(1)).record(0x000A, {});
     QTemporaryDir folder;
     const QString path = writeCompoundFile(folder.path(), QStringLiteral("many.xls"), "Workbook", biff.stream());
 

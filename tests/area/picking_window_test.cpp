@@ -236,16 +236,13 @@ TEST(SpreadsheetWindow, SheetsWithoutCellsAndNamesWithAmpersands)
 {
     // A worksheet "R&D" holding 5 in A1, and a chart sheet.
     using namespace test;
-    const auto bof = [](std::uint16_t type) { return u16(0x0600) + u16(type) + QByteArray(12, '\0'); };
     BiffBuilder biff;
-    biff.record(0x0809, bof(0x0005));
-    for (int i = 0; i < 16; ++i)
-        biff.record(0x00E0, QByteArray(20, '\0'));
+    biff.biff8Globals();
     biff.boundSheet(QByteArray(1, '\x03') + QByteArray(1, '\0') + QByteArray("R&D"))
         .boundSheet(QByteArray(1, '\x06') + QByteArray(1, '\0') + QByteArray("Chart1"), 2)
         .record(0x000A, {});
-    biff.sheetStartsHere(0).record(0x0809, bof(0x0010)).record(0x0203, cellHead(0, 0) + f64(5)).record(0x000A, {});
-    biff.sheetStartsHere(1).record(0x0809, bof(0x0020)).record(0x000A, {});
+    biff.sheetStartsHere(0).record(0x0809, bof(0x0600, 0x0010)).record(0x0203, cellHead(0, 0) + f64(5)).record(0x000A, {});
+    biff.sheetStartsHere(1).record(0x0809, bof(0x0600, 0x0020)).record(0x000A, {});
     QTemporaryDir folder;
     const auto app = OpenExcelFile(writeCompoundFile(folder.path(), QStringLiteral("chart.xls"), "Workbook", biff.stream()));
 

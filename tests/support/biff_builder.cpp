@@ -24,6 +24,11 @@ QByteArray f64(double value)
     return QByteArray(bytes, 8);
 }
 
+QByteArray bof(std::uint16_t version, std::uint16_t type)
+{
+    return u16(version) + u16(type) + QByteArray(version == 0x0600 ? 12 : 4, '\0');
+}
+
 QByteArray cellHead(std::uint16_t row, std::uint16_t column, std::uint16_t xf)
 {
     return u16(row) + u16(column) + u16(xf);
@@ -43,6 +48,14 @@ QByteArray biff8Text(const QString& text)
 BiffBuilder& BiffBuilder::record(std::uint16_t id, const QByteArray& data)
 {
     stream_ += u16(id) + u16(std::uint16_t(data.size())) + data;
+    return *this;
+}
+
+BiffBuilder& BiffBuilder::biff8Globals()
+{
+    record(0x0809, bof(0x0600, 0x0005));
+    for (int i = 0; i < 16; ++i)
+        record(0x00E0, QByteArray(20, '\0'));
     return *this;
 }
 

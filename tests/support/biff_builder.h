@@ -13,6 +13,9 @@ namespace duolex::test {
 class BiffBuilder {
 public:
     BiffBuilder& record(std::uint16_t id, const QByteArray& data);
+    // The opening of a BIFF8 workbook's globals: its BOF and the sixteen
+    // default cell formats (the last, 15, the one cells usually carry).
+    BiffBuilder& biff8Globals();
     // Adds a BOUNDSHEET record whose offset is set by sheetStartsHere(index).
     BiffBuilder& boundSheet(const QByteArray& nameField, std::uint8_t type = 0);
     // The next record starts sheet `index` (in order of boundSheet calls).
@@ -27,6 +30,9 @@ private:
 QByteArray u16(std::uint16_t value);
 QByteArray u32(std::uint32_t value);
 QByteArray f64(double value);
+// A BOF record's body: version 0x0600 (BIFF8) or 0x0500 (BIFF5), and the
+// substream type (0x0005 globals, 0x0010 worksheet, 0x0020 chart).
+QByteArray bof(std::uint16_t version, std::uint16_t type);
 // Record bodies of the cell records: row and column 0-based.
 QByteArray cellHead(std::uint16_t row, std::uint16_t column, std::uint16_t xf = 15);
 // BIFF8 text as cells hold it: 16-bit count, flags, characters (1 byte each

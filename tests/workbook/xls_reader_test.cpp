@@ -16,11 +16,6 @@ namespace {
 
 using namespace test;
 
-QByteArray bof(std::uint16_t version, std::uint16_t type)
-{
-    return u16(version) + u16(type) + QByteArray(version == 0x0600 ? 12 : 4, '\0');
-}
-
 // Sixteen default cell formats (the last, 15, is the usual one for cells),
 // then one with `dateFormat` (index 16).
 void addCellFormats(BiffBuilder& biff, std::uint16_t dateFormat, int size)
@@ -140,11 +135,7 @@ TEST(XlsReader, ReadsExcel95WorkbooksInTheirCodePage)
 TEST(XlsReader, DamagedStreamsGiveAClearMessage)
 {
     QTemporaryDir dir;
-    const auto globals = [](BiffBuilder& biff) -> BiffBuilder& {
-        biff.record(0x0809, bof(0x0600, 0x0005));
-        addCellFormats(biff, 0, 20);
-        return biff;
-    };
+    const auto globals = [](BiffBuilder& biff) -> BiffBuilder& { return biff.biff8Globals(); };
     const auto check = [&](const char* name, const BiffBuilder& biff, const QString& problem) {
         const QString path = writeCompoundFile(dir.path(), QString::fromLatin1(name), "Workbook", biff.stream());
         EXPECT_EQ(test::openFailure(path), QStringLiteral("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem)) << name;
