@@ -135,44 +135,43 @@ TEST(XlsReader, ReadsExcel95WorkbooksInTheirCodePage)
 TEST(XlsReader, DamagedStreamsGiveAClearMessage)
 {
     QTemporaryDir dir;
-    const auto globals = [](BiffBuilder& biff) -> BiffBuilder& { return biff.biff8Globals(); };
     const auto check = [&](const char* name, const BiffBuilder& biff, const QString& problem) {
         const QString path = writeCompoundFile(dir.path(), QString::fromLatin1(name), "Workbook", biff.stream());
         EXPECT_EQ(test::openFailure(path), QStringLiteral("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), problem)) << name;
     };
 
     BiffBuilder encrypted;
-    globals(encrypted).record(0x002F, QByteArray(54, '\0'));
+    encrypted.biff8Globals().record(0x002F, QByteArray(54, '\0'));
     check("encrypted.xls", encrypted, QStringLiteral("the workbook is password-protected"));
     const QString real = fixture(QStringLiteral("protected.xls"));
     EXPECT_EQ(test::openFailure(real), QStringLiteral("Cannot open \"%1\": the workbook is password-protected.").arg(real));
 
     BiffBuilder truncated;
-    globals(truncated);
+    truncated.biff8Globals();
     QByteArray stream = truncated.stream() + u16(0x0085) + u16(200) + QByteArray(10, '\0');
     const QString truncatedPath = writeCompoundFile(dir.path(), QStringLiteral("truncated.xls"), "Workbook", stream);
     EXPECT_TRUE(test::openFailure(truncatedPath).contains(QStringLiteral("the workbook stream is truncated: a record at byte")));
 
     BiffBuilder lyingCount;
-    globals(lyingCount).record(0x00FC, u32(5) + u32(5) + biff8Text(QStringLiteral("one")) + biff8Text(QStringLiteral("two")));
+    lyingCount.biff8Globals().record(0x00FC, u32(5) + u32(5) + biff8Text(QStringLiteral("one")) + biff8Text(QStringLiteral("two")));
     check("count.xls", lyingCount, QStringLiteral("its shared-string table promises 5 texts but holds 2"));
 
     BiffBuilder longText;
-    globals(longText).record(0x00FC, u32(1) + u32(1) + u16(50) + QByteArray(1, '\0') + latin1("abc"));
+    longText.biff8Globals().record(0x00FC, u32(1) + u32(1) + u16(50) + QByteArray(1, '\0') + latin1("abc"));
     check("long.xls", longText, QStringLiteral("a text of the workbook stream is longer than its record"));
 
     BiffBuilder outside;
-    globals(outside).record(0x0085, u32(999999) + u16(0) + QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"));
+    outside.biff8Globals().record(0x0085, u32(999999) + u16(0) + QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"));
     check("outside.xls", outside, QStringLiteral("its sheet \"S1\" starts outside the workbook stream"));
 
     // Sheets said to start inside the globals or inside another sheet: a
     // damaged file must not be read over and over.
     BiffBuilder intoGlobals;
-    globals(intoGlobals).record(0x0085, u32(0) + u16(0) + QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"));
+    intoGlobals.biff8Globals().record(0x0085, u32(0) + u16(0) + QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"));
     intoGlobals.record(0x000A, {});
     check("into-globals.xls", intoGlobals, QStringLiteral("its sheet \"S1\" starts inside another part of the workbook stream"));
     BiffBuilder shared;
-    globals(shared)
+    shared.biff8Globals()
         .boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"))
         .boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S2"))
         .record(0x000A, {});
@@ -182,7 +181,7 @@ TEST(XlsReader, DamagedStreamsGiveAClearMessage)
     // A sheet without its end record runs on into the next one; read again and
     // again, such sheets cost time in the square of their number.
     BiffBuilder runOn;
-    globals(runOn)
+    runOn.biff8Globals()
         .boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1"))
         .boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S2"))
         .record(0x000A, {});
@@ -194,17 +193,17 @@ TEST(XlsReader, DamagedStreamsGiveAClearMessage)
     check("run-on.xls", runOn, QStringLiteral("its sheet \"S2\" runs into another part of the workbook stream"));
 
     BiffBuilder misplaced;
-    globals(misplaced).boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
+    misplaced.biff8Globals().boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
     misplaced.sheetStartsHere(0).record(0x0203, cellHead(0, 0) + f64(1));
     check("misplaced.xls", misplaced, QStringLiteral("its sheet \"S1\" does not start where the workbook says"));
 
     BiffBuilder badIndex;
-    globals(badIndex).boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
+    badIndex.biff8Globals().boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
     badIndex.sheetStartsHere(0).record(0x0809, bof(0x0600, 0x10)).record(0x00FD, cellHead(0, 0) + u32(7));
     check("index.xls", badIndex, QStringLiteral("a cell refers to shared text 7, but the workbook holds only 0"));
 
     BiffBuilder shortCell;
-    globals(shortCell).boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
+    shortCell.biff8Globals().boundSheet(QByteArray(1, '\x02') + QByteArray(1, '\0') + latin1("S1")).record(0x000A, {});
     shortCell.sheetStartsHere(0).record(0x0809, bof(0x0600, 0x10)).record(0x0203, cellHead(0, 0));
     EXPECT_TRUE(test::openFailure(writeCompoundFile(dir.path(), QStringLiteral("short.xls"), "Workbook", shortCell.stream()))
                     .contains(QStringLiteral("is too short")));
