@@ -96,6 +96,14 @@ const char* XmlAttributes::find(std::string_view local, std::string_view nsSuffi
     return nullptr;
 }
 
+const char* XmlAttributes::get(std::string_view uri, std::string_view local) const
+{
+    for (const char** p = pairs_; *p; p += 2)
+        if (splitName(p[0]).is(uri, local))
+            return p[1];
+    return nullptr;
+}
+
 void parseXml(ByteSource& source, XmlHandler& handler, const QString& partName)
 {
     XML_Parser parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
