@@ -73,9 +73,11 @@ BlockLayout::BlockLayout(BlockSide side1, BlockSide side2, std::uint32_t rows, s
     const auto cells = [&] { return std::uint64_t(rows_.drawnCount()) * (columns_.drawnCount() + 1); };
     if (cells() <= budget)
         return;
+    // Drawn in part: in proportion to the values alone, the floor that keeps
+    // ordinary sheets whole no longer applies.
     rows_ = AxisLayout(occupiedRows, rowCount_, 0);
     columns_ = AxisLayout(occupiedColumns, columnCount_, 0);
-    form_ = cells() <= budget ? DrawingForm::ValueLines : DrawingForm::ValueCells;
+    form_ = cells() <= kDrawnCellsPerValue * values_ ? DrawingForm::ValueLines : DrawingForm::ValueCells;
 }
 
 std::int64_t BlockLayout::columnOffset(const BlockSide& side, std::uint32_t column) const

@@ -19,9 +19,10 @@ class Sheet;
 //    one gap row or column. Real sheets keep their gaps far below that.
 //  - When the drawing would still hold more cells than the larger of
 //    kDrawingBudget and kDrawnCellsPerValue per value, it shows only the rows
-//    and columns that hold a value (every empty run is a gap); when even that
-//    grid is too large (values scattered on a diagonal), only the cells that
-//    hold a value, each row's empty runs between them drawn as gaps.
+//    and columns that hold a value (every empty run is a gap) if they make no
+//    more than kDrawnCellsPerValue cells per value, else (values scattered on
+//    a diagonal) only the cells that hold a value, each row's empty runs
+//    between them drawn as gaps: about eight cells per value at most.
 // Only empty cells ever fold, so every difference is drawn and reported.
 inline constexpr std::uint32_t kFoldedRowRun = 65536;
 inline constexpr std::uint32_t kFoldedColumnRun = 256;

@@ -178,26 +178,32 @@ TEST_F(FoldedDrawingTest, OneValueFarRightFoldsOnlyTheEmptyColumnsBeforeIt)
 
 TEST_F(FoldedDrawingTest, ScatteredValuesDrawOnlyTheirRowsAndColumnsOrOnlyTheirCells)
 {
-    // 200 values 200 rows and 80 columns apart: no run is long enough to
-    // fold, but the whole block (39,801 by 15,921) is far beyond the budget,
-    // so only the rows and columns holding them are drawn, gaps between.
+    // A table A1:J40 and, in file 2, values at GR60000 and NI120000: no run
+    // is long enough to fold, but the block (120,000 by 373) is far beyond
+    // the budget, so only the rows and columns holding values are drawn.
     test::XlsxBuilder a, b;
-    for (std::uint32_t k = 0; k < 200; ++k) {
-        a.number(200 * k + 1, 80 * k + 1, k);
-        if (k % 50 != 7)
-            b.number(200 * k + 1, 80 * k + 1, k % 40 == 0 && k > 0 ? -double(k) : k);
-    }
-    compare(a.write(dir.path(), "spread-a.xlsx"), b.write(dir.path(), "spread-b.xlsx"), CompareMode::WholeWorkbook);
+    for (std::uint32_t r = 1; r <= 40; ++r)
+        for (std::uint32_t c = 1; c <= 10; ++c) {
+            a.number(r, c, r * 100 + c);
+            b.number(r, c, r == 40 && c == 10 ? 0 : r * 100 + c);
+        }
+    b.number(60000, 200, 1).number(120000, 373, 2);
+    compare(a.write(dir.path(), "strays-a.xlsx"), b.write(dir.path(), "strays-b.xlsx"), CompareMode::WholeWorkbook);
     EXPECT_TRUE(run.visualized.contains(QStringLiteral(
-        "<p>Only the rows and columns that hold a value in either file are drawn: the block of 39801 rows by "
-        "15921 columns is too large to draw whole.")));
-    EXPECT_EQ(run.visualized.count(QStringLiteral("<td class='header'>B:CB<br>79 empty columns</td>")), 1);
-    EXPECT_EQ(run.visualized.count(QStringLiteral("199 empty rows</td>")), 199);
-    // 4 values missing in file 2 (k = 7, 57, 107, 157) and 4 changed (k = 40, 80, 120, 160).
-    EXPECT_EQ(differenceRows(run.report).size(), 8);
-    EXPECT_EQ(lastPublishedCounts().missingValues, 4);
+        "<p>Only the rows and columns that hold a value in either file are drawn: the block of 120000 rows by "
+        "373 columns is too large to draw whole.")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral(
+        "<td class='header'>J</td><td class='header'>K:GQ<br>189 empty columns</td><td class='header'>GR</td>"
+        "<td class='header'>GS:NH<br>172 empty columns</td><td class='header'>NI</td><tr>")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral(
+        "<tr><td class='header'>41:59999</td><td class='formula' colspan=14>59959 empty rows</td>"
+        "<tr><td class='header'>60000</td><td class='data'>&nbsp;&nbsp;</td>")));
+    const QStringList differences = differenceRows(run.report);
+    ASSERT_EQ(differences.size(), 3);
+    EXPECT_TRUE(differences[0].contains(QStringLiteral("Sheet1!J40")));
+    EXPECT_TRUE(differences[2].contains(QStringLiteral("Sheet1!NI120000")));
     expectEveryLinkLands();
-    EXPECT_LT(run.visualized.size(), 399 * 400 * 40);
+    EXPECT_LT(run.visualized.size(), 45 * 15 * 60);
 
     // 3,000 values on the diagonal: every row and column holds one, so only
     // the cells that hold a value are drawn, each row's empty runs as gaps.
