@@ -69,7 +69,10 @@ void DoItByFile(const ComparisonRequest& request)
         trap.run(110, [&] { rows = std::max(side1->lastUsedRow(), side2->lastUsedRow()); });
         trap.run(114, [&] { columns = std::max(side1->lastUsedColumn(), side2->lastUsedColumn()); });
         std::optional<BlockLayout> layout;
-        if (!trap.run(118, [&] { layout.emplace(BlockSide{side1->cells()}, BlockSide{side2->cells()}, rows, columns); }))
+        const bool laidOut = trap.run(118, [&] {
+            layout.emplace(BlockSide{side1->cells()}, BlockSide{side2->cells()}, rows, columns);
+        });
+        if (!laidOut)
             continue;
         trap.run(120, [&] { pieces::sheetTableHead(texts.VisualizedBody, sheetName, columns, layout->extent()); });
         const std::vector<QString> letters = drawnColumnLetters(*layout);

@@ -30,8 +30,9 @@ void extentNote(QString& out, const DrawingExtent& extent)
     if (extent.part == DrawnPart::Whole)
         return;
     const bool lines = extent.part == DrawnPart::ValueLines;
-    out += lines ? QStringView(u"<p>Only the rows and columns that hold a value in either file are drawn: the block of ")
-                 : QStringView(u"<p>Only the cells that hold a value in either file are drawn: the block of ");
+    out += lines ? QStringView(u"<p>Only the rows and columns that hold a value in either file are drawn: ")
+                 : QStringView(u"<p>Only the cells that hold a value in either file are drawn: ");
+    out += u"the block of ";
     out += QString::number(extent.rows);
     out += u" rows by ";
     out += QString::number(extent.columns);
