@@ -7,6 +7,8 @@
 //                   and identifying column F (every record differs)
 //   columns:        two 1,000 by 1,000 workbooks, every row compared, and every
 //                   row identifying (the split drawing)
+// Given two workbooks (and duolex-diff's options), it measures that one run:
+//   build/bench/compare_benchmark FILE1 FILE2 [--mode rows --end 1048576 ...]
 #include "bench_support.h"
 
 #include <QCoreApplication>
@@ -66,11 +68,19 @@ void measure(const char* title, const QString& program, const QStringList& argum
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/duolex-diff"));
+    const QStringList given = QCoreApplication::arguments().mid(1);
+    if (given.size() >= 2) {
+        QStringList shown = given;
+        shown[0] = QFileInfo(given[0]).fileName();
+        shown[1] = QFileInfo(given[1]).fileName();
+        measure(qPrintable(shown.join(QLatin1Char(' '))), program, given);
+        return 0;
+    }
     const QString a = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
     const QString b = bench::generatedXlsx(QStringLiteral("compare-1m-b.xlsx"), 100000, 10, 10);
     const QString squareA = bench::generatedXlsx(QStringLiteral("compare-1k-a.xlsx"), 1000, 1000);
     const QString squareB = bench::generatedXlsx(QStringLiteral("compare-1k-b.xlsx"), 1000, 1000, 10);
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/duolex-diff"));
 
     measure("whole workbook, 100,000 x 10 cells each", program, {a, b});
     measure("rows keyed by column A, 100,000 x 10 cells each", program,

@@ -74,3 +74,38 @@ ods("repeats-below-limit.ods", '<table:table-row table:number-rows-repeated="244
 ods("repeats-whole-grid.ods", '<table:table-row table:number-rows-repeated="1048576"><table:table-cell '
     'table:number-columns-repeated="16384" office:value-type="float" office:value="1"/></table:table-row>')
 print("\n".join(str(p) for p in sorted(out.iterdir())))
+
+
+def stray_cells():
+    """Pairs of workbooks whose compared block is far larger than the cells
+    they hold, for the comparisons (stray-*-a.xlsx against stray-*-b.xlsx)."""
+    def cells(placed):
+        def write(sheet):
+            rows = {}
+            for (r, c), value in sorted(placed.items()):
+                rows.setdefault(r, []).append('<c r="%s%d"><v>%s</v></c>' % (column(c), r, value))
+            for r in sorted(rows):
+                sheet.write(('<row r="%d">' % r + "".join(rows[r]) + "</row>").encode())
+        return write
+
+    def pair(name, a, b):
+        xlsx("stray-%s-a.xlsx" % name, cells(a))
+        xlsx("stray-%s-b.xlsx" % name, cells(b))
+
+    # A1 and XFD1048576: the whole grid around two values.
+    pair("corners", {(1, 1): 1, (1048576, 16384): 2}, {(1, 1): 1, (1048576, 16384): 3})
+    # An ordinary table of 1,000 by 10 cells, and one value in XFD1 of file 2.
+    table = {(r, c): r * 100 + c for r in range(1, 1001) for c in range(1, 11)}
+    pair("far-right", table, {**table, (1, 16384): 7})
+    # 16,384 values on the diagonal, one in a hundred changed: every row and column holds one.
+    pair("diagonal", {(k, k): k for k in range(1, 16385)},
+         {(k, k): (-k if k % 100 == 0 else k) for k in range(1, 16385)})
+    # The table again, and in file 2 ten values 60,000 rows and 200 columns apart:
+    # only the rows and columns that hold a value are drawn.
+    pair("strays", table, {**table, **{(60000 * k, 200 * k): k for k in range(1, 11)}})
+    # 300 values 3,000 rows and 50 columns apart: only the cells that hold a value are drawn.
+    pair("spread", {(3000 * k + 1, 50 * k + 1): k for k in range(300)},
+         {(3000 * k + 1, 50 * k + 1): (-k if k % 10 == 1 else k) for k in range(300)})
+
+
+stray_cells()

@@ -41,13 +41,50 @@ AreaList AreaList::parse(const QString& text, Kind kind, const QString& caption)
         }
         list.runs_.push_back({std::min(first, last), std::max(first, last)});
     }
+    // In order and without overlaps, so that a member is found by halving.
+    std::sort(list.runs_.begin(), list.runs_.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+    std::vector<Run> merged;
+    for (const Run& run : list.runs_) {
+        if (!merged.empty() && run.first <= merged.back().last + 1)
+            merged.back().last = std::max(merged.back().last, run.last);
+        else
+            merged.push_back(run);
+    }
+    list.runs_.swap(merged);
     return list;
+}
+
+// The first run that ends at `number` or after it.
+std::vector<AreaList::Run>::const_iterator AreaList::runFrom(std::uint32_t number) const
+{
+    return std::lower_bound(runs_.begin(), runs_.end(), number,
+                            [](const Run& run, std::uint32_t value) { return run.last < value; });
 }
 
 bool AreaList::contains(std::uint32_t number) const
 {
-    return std::any_of(runs_.begin(), runs_.end(),
-                       [number](const Run& run) { return number >= run.first && number <= run.last; });
+    const auto run = runFrom(number);
+    return run != runs_.end() && run->first <= number;
+}
+
+std::optional<std::uint32_t> AreaList::firstFrom(std::uint32_t from, std::uint32_t to, const AreaList& except) const
+{
+    std::uint32_t next = from;
+    while (next <= to) {
+        const auto run = runFrom(next);
+        if (run == runs_.end())
+            return std::nullopt;
+        next = std::max(next, run->first);
+        if (next > to)
+            return std::nullopt;
+        const auto left = except.runFrom(next);
+        if (left == except.runs_.end() || left->first > next)
+            return next;
+        if (left->last >= to)
+            return std::nullopt;
+        next = left->last + 1; // past the run left out
+    }
+    return std::nullopt;
 }
 
 } // namespace duolex

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace duolex {
@@ -20,12 +21,16 @@ public:
 
     bool isEmpty() const { return runs_.empty(); }
     bool contains(std::uint32_t number) const;
+    // The smallest member from..to that `except` does not hold, found run by
+    // run rather than number by number.
+    std::optional<std::uint32_t> firstFrom(std::uint32_t from, std::uint32_t to, const AreaList& except) const;
 
 private:
     struct Run {
         std::uint32_t first;
         std::uint32_t last;
     };
+    std::vector<Run>::const_iterator runFrom(std::uint32_t number) const;
     std::vector<Run> runs_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/range_comparison.h"
 
 #include "common/run_feedback.h"
+#include "engine/block_layout.h"
 #include "engine/cell_text.h"
 #include "engine/compared_cell.h"
 #include "engine/sheet_pair.h"
@@ -57,29 +58,46 @@ void RangeComparison(const ComparisonRequest& request)
     const std::uint32_t rows = std::max(area1.rowCount(), area2.rowCount());
     const std::uint32_t columns = std::max(area1.columnCount(), area2.columnCount());
 
+    // Each side reads its own block: one beyond the sheet's last row or column fails here, before anything is drawn.
+    sheet1.Cells(std::int64_t(area1.firstRow) + rows - 1, std::int64_t(area1.firstColumn) + columns - 1);
+    sheet2.Cells(std::int64_t(area2.firstRow) + rows - 1, std::int64_t(area2.firstColumn) + columns - 1);
+    const BlockLayout layout({&sheet1, area1.firstRow, area1.firstColumn}, {&sheet2, area2.firstRow, area2.firstColumn},
+                             rows, columns);
+
     ReportTexts texts;
     QString& body = texts.VisualizedBody;
     ComparedCellWriter writer(texts, request.FilePath1, request.FilePath2, sheet1.name(), sheet2.name());
-    pieces::sheetTableHead(body, sheet1.name(), columns);
+    pieces::sheetTableHead(body, sheet1.name(), columns, layout.extent());
     pieces::cornerCell(body);
-    for (std::uint32_t j = 0; j < columns; ++j)
-        pieces::columnHeaderCell(body, columnLetters(area1.firstColumn + j));
+    drawColumnHeaders(body, layout, drawnColumnLetters(layout));
     if (rows >= 1)
         runFeedback().setProgressMaximum(int(rows));
 
     QString text1, text2;
-    for (std::uint32_t i = 0; i < rows; ++i) {
-        const std::uint32_t row1 = area1.firstRow + i;
-        const std::uint32_t row2 = area2.firstRow + i;
-        pieces::rowStart(body);
-        pieces::rowHeaderCell(body, row1);
-        for (std::uint32_t j = 0; j < columns; ++j) {
-            const CellPlace place{row1, area1.firstColumn + j, row2, area2.firstColumn + j};
-            compareCellTexts(sheet1.Cells(place.row1, place.column1), sheet2.Cells(place.row2, place.column2), text1,
-                             text2);
-            writer.write(text1, text2, place);
+    for (const AxisStretch& stretch : layout.rows().stretches()) {
+        if (stretch.gap) {
+            drawGapRow(body, layout, stretch);
+            runFeedback().setProgressValue(int(stretch.last + 1));
+            continue;
         }
-        runFeedback().setProgressValue(int(i + 1));
+        for (std::uint32_t i = stretch.first; i <= stretch.last; ++i) {
+            const std::uint32_t row1 = area1.firstRow + i;
+            const std::uint32_t row2 = area2.firstRow + i;
+            pieces::rowStart(body);
+            pieces::rowHeaderCell(body, row1);
+            layout.forEachDrawnCell(
+                i,
+                [&](std::uint32_t j) {
+                    const CellPlace place{row1, area1.firstColumn + j, row2, area2.firstColumn + j};
+                    compareCellTexts(sheet1.Cells(place.row1, place.column1), sheet2.Cells(place.row2, place.column2),
+                                     text1, text2);
+                    writer.write(text1, text2, place);
+                },
+                [&](std::uint32_t first, std::uint32_t last, std::uint32_t span) {
+                    drawGapCell(body, layout, first, last, span);
+                });
+            runFeedback().setProgressValue(int(i + 1));
+        }
     }
     pieces::tableEnd(body);
 

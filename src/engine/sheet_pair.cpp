@@ -1,7 +1,6 @@
 #include "engine/sheet_pair.h"
 
 #include "common/failure.h"
-#include "engine/cell_address.h"
 #include "spreadsheet/cell_range.h"
 #include "spreadsheet/workbook.h"
 
@@ -49,14 +48,6 @@ std::uint32_t lastUsedRowOf(const Sheet& sheet1, const Sheet& sheet2)
 std::uint32_t lastUsedColumnOf(const Sheet& sheet1, const Sheet& sheet2)
 {
     return std::max(ComparedSheet(sheet1).lastUsedColumn(), ComparedSheet(sheet2).lastUsedColumn());
-}
-
-std::vector<QString> columnLetterTable(std::uint32_t count)
-{
-    std::vector<QString> letters(std::size_t(count) + 1);
-    for (std::uint32_t c = 1; c <= count; ++c)
-        letters[c] = GetExcelColumn(c);
-    return letters;
 }
 
 } // namespace duolex

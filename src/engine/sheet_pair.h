@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <optional>
-#include <vector>
 
 namespace duolex {
 
@@ -22,6 +21,8 @@ public:
     // The last row and column of the used range (0 for no cells).
     std::uint32_t lastUsedRow() const;
     std::uint32_t lastUsedColumn() const;
+    // The sheet, when it has cells.
+    const Sheet* cells() const { return hasCells_ ? &*sheet_ : nullptr; }
     CellValue cell(std::uint32_t row, std::uint32_t column) const
     {
         return hasCells_ ? sheet_->Cells(row, column) : CellValue{};
@@ -46,8 +47,5 @@ Sheet chosenSheet(const std::shared_ptr<Workbook>& book, int position, int fileN
 // The larger last used row and column of two sheets (0 for no cells).
 std::uint32_t lastUsedRowOf(const Sheet& sheet1, const Sheet& sheet2);
 std::uint32_t lastUsedColumnOf(const Sheet& sheet1, const Sheet& sheet2);
-
-// Column letters for 1..count, computed once per table.
-std::vector<QString> columnLetterTable(std::uint32_t count);
 
 } // namespace duolex

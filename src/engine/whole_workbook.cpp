@@ -3,6 +3,7 @@
 #include "common/error_trap.h"
 #include "common/notifier.h"
 #include "common/run_feedback.h"
+#include "engine/block_layout.h"
 #include "engine/cell_text.h"
 #include "engine/sheet_pair.h"
 #include "report/report_pieces.h"
@@ -67,51 +68,69 @@ void DoItByFile(const ComparisonRequest& request)
         std::uint32_t rows = 0, columns = 0;
         trap.run(110, [&] { rows = std::max(side1->lastUsedRow(), side2->lastUsedRow()); });
         trap.run(114, [&] { columns = std::max(side1->lastUsedColumn(), side2->lastUsedColumn()); });
-        trap.run(120, [&] { pieces::sheetTableHead(texts.VisualizedBody, sheetName, columns); });
-        const std::vector<QString> letters = columnLetterTable(columns);
+        std::optional<BlockLayout> layout;
+        const bool laidOut = trap.run(118, [&] {
+            layout.emplace(BlockSide{side1->cells()}, BlockSide{side2->cells()}, rows, columns);
+        });
+        if (!laidOut)
+            continue;
+        trap.run(120, [&] { pieces::sheetTableHead(texts.VisualizedBody, sheetName, columns, layout->extent()); });
+        const std::vector<QString> letters = drawnColumnLetters(*layout);
         trap.run(122, [&] {
             pieces::cornerCell(texts.VisualizedBody);
-            for (std::uint32_t c = 1; c <= columns; ++c)
-                pieces::columnHeaderCell(texts.VisualizedBody, letters[c]);
+            drawColumnHeaders(texts.VisualizedBody, *layout, letters);
         });
         if (rows >= 1) // 132
             trap.run(134, [&] { runFeedback().setProgressMaximum(int(rows)); });
 
         const QString anchorPrefix = sheetName + QLatin1Char('!');
-        for (std::uint32_t r = 1; r <= rows; ++r) {
-            trap.run(138, letPendingEventsRun);
-            trap.run(140, [&] { pieces::rowStart(texts.VisualizedBody); });
-            trap.run(146, [&] { pieces::rowHeaderCell(texts.VisualizedBody, r); });
-            const QString rowDigits = QString::number(r);
-            for (std::uint32_t c = 1; c <= columns; ++c) {
-                trap.run(144, [&] { runFeedback().showBusyPointer(); });
-                QString text1, text2;
-                if (!trap.run(150, [&] {
-                        compareCellTexts(side1->cell(r, c), side2->cell(r, c), text1, text2);
-                    }))
-                    continue;
-                if (text1 == text2) {
-                    trap.run(168, [&] { pieces::equalCell(texts.VisualizedBody, text1); });
-                    continue;
-                }
-                const QString cellName = letters[c] + rowDigits;
-                const QString anchor = anchorPrefix + cellName;
-                if (text2.isEmpty()) { // 152
-                    trap.run(154, [&] { pieces::missingValueRow(texts, path2, anchor); });
-                    trap.run(156, [&] {
-                        pieces::missingValueCell(texts.VisualizedBody, path2, lackingSheet2, cellName, anchor, text1);
-                    });
-                } else if (text1.isEmpty()) { // 158
-                    trap.run(160, [&] { pieces::missingValueRow(texts, path1, anchor); });
-                    trap.run(162, [&] {
-                        pieces::missingValueCell(texts.VisualizedBody, path1, lackingSheet1, cellName, anchor, text2);
-                    });
-                } else {
-                    trap.run(164, [&] { pieces::differentValueRow(texts, anchor, text1, text2); });
-                    trap.run(166, [&] { pieces::changedCell(texts.VisualizedBody, anchor, text1, text2); });
-                }
+        const auto compareCell = [&](std::uint32_t r, const QString& rowDigits, std::uint32_t j) {
+            const std::uint32_t c = j + 1;
+            trap.run(144, [&] { runFeedback().showBusyPointer(); });
+            QString text1, text2;
+            if (!trap.run(150, [&] { compareCellTexts(side1->cell(r, c), side2->cell(r, c), text1, text2); }))
+                return;
+            if (text1 == text2) {
+                trap.run(168, [&] { pieces::equalCell(texts.VisualizedBody, text1); });
+                return;
             }
-            trap.run(172, [&] { runFeedback().setProgressValue(int(r)); });
+            const QString cellName = letters[j] + rowDigits;
+            const QString anchor = anchorPrefix + cellName;
+            if (text2.isEmpty()) { // 152
+                trap.run(154, [&] { pieces::missingValueRow(texts, path2, anchor); });
+                trap.run(156, [&] {
+                    pieces::missingValueCell(texts.VisualizedBody, path2, lackingSheet2, cellName, anchor, text1);
+                });
+            } else if (text1.isEmpty()) { // 158
+                trap.run(160, [&] { pieces::missingValueRow(texts, path1, anchor); });
+                trap.run(162, [&] {
+                    pieces::missingValueCell(texts.VisualizedBody, path1, lackingSheet1, cellName, anchor, text2);
+                });
+            } else {
+                trap.run(164, [&] { pieces::differentValueRow(texts, anchor, text1, text2); });
+                trap.run(166, [&] { pieces::changedCell(texts.VisualizedBody, anchor, text1, text2); });
+            }
+        };
+        const auto gapCell = [&](std::uint32_t first, std::uint32_t last, std::uint32_t span) {
+            trap.run(168, [&] { drawGapCell(texts.VisualizedBody, *layout, first, last, span); });
+        };
+        for (const AxisStretch& stretch : layout->rows().stretches()) {
+            if (stretch.gap) {
+                trap.run(138, letPendingEventsRun);
+                trap.run(140, [&] { drawGapRow(texts.VisualizedBody, *layout, stretch); });
+                trap.run(172, [&] { runFeedback().setProgressValue(int(stretch.last + 1)); });
+                continue;
+            }
+            for (std::uint32_t i = stretch.first; i <= stretch.last; ++i) {
+                const std::uint32_t r = i + 1;
+                trap.run(138, letPendingEventsRun);
+                trap.run(140, [&] { pieces::rowStart(texts.VisualizedBody); });
+                trap.run(146, [&] { pieces::rowHeaderCell(texts.VisualizedBody, r); });
+                const QString rowDigits = QString::number(r);
+                layout->forEachDrawnCell(
+                    i, [&](std::uint32_t j) { compareCell(r, rowDigits, j); }, gapCell);
+                trap.run(172, [&] { runFeedback().setProgressValue(int(r)); });
+            }
         }
         trap.run(176, [&] { pieces::tableEnd(texts.VisualizedBody); });
     }

@@ -2,6 +2,8 @@
 
 #include "report/html_text.h"
 
+#include <algorithm>
+
 namespace duolex::pieces {
 namespace {
 
@@ -22,8 +24,47 @@ void link(QString& out, const QString& anchor)
     appendEscaped(out, anchor);
 }
 
+// The line above a table drawn in part.
+void extentNote(QString& out, const DrawingExtent& extent)
+{
+    if (extent.part == DrawnPart::Whole)
+        return;
+    const bool lines = extent.part == DrawnPart::ValueLines;
+    out += lines ? QStringView(u"<p>Only the rows and columns that hold a value in either file are drawn: ")
+                 : QStringView(u"<p>Only the cells that hold a value in either file are drawn: ");
+    out += u"the block of ";
+    out += QString::number(extent.rows);
+    out += u" rows by ";
+    out += QString::number(extent.columns);
+    out += lines ? QStringView(u" columns is too large to draw whole. Each run of empty rows or columns is one gap.")
+                 : QStringView(u" columns is too large to draw whole, even without its empty rows and columns. "
+                               u"Each run of empty cells is one gap, named by its columns.");
+    out += u" Every difference is drawn.</p>";
+}
+
+// A table cell across `span` columns; browsers take at most 1000.
+void spanningCell(QString& out, QStringView opening, long long span)
+{
+    out += opening;
+    if (span > 1) {
+        out += u" colspan=";
+        out += QString::number(std::min(span, 1000LL));
+    }
+    out += u">";
+}
+
+void columnRange(QString& out, const QString& firstLetters, const QString& lastLetters)
+{
+    out += firstLetters;
+    if (lastLetters != firstLetters) {
+        out += QLatin1Char(':');
+        out += lastLetters;
+    }
+}
+
 // The legend and table head of the keyed drawings: "Rows" or "Columns".
-void keyedTableHead(QString& out, bool rows, const QString& first, const QString& last, long long columns)
+void keyedTableHead(QString& out, bool rows, const QString& first, const QString& last, long long columns,
+                    const DrawingExtent& extent)
 {
     out += (rows ? QStringView(u"<font size=+1>Rows ") : QStringView(u"<font size=+1>Columns "));
     appendEscaped(out, first);
@@ -33,7 +74,9 @@ void keyedTableHead(QString& out, bool rows, const QString& first, const QString
     out += (rows ? QStringView(u"Row added") : QStringView(u"Column added"));
     out += u"&nbsp;&nbsp;&nbsp;<span style='background-color:#FF6666'>&nbsp;&nbsp;</span>&nbsp; - ";
     out += (rows ? QStringView(u"Row removed") : QStringView(u"Column removed"));
-    out += u")</Font><table colls=";
+    out += u")</Font>";
+    extentNote(out, extent);
+    out += u"<table colls=";
     out += QString::number(columns);
     out += u"><tr>";
 }
@@ -186,23 +229,27 @@ void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area)
 
 void reportTableStart(QString& out) { out += u"<table>"; }
 
-void sheetTableHead(QString& out, const QString& sheetName, long long columns)
+void sheetTableHead(QString& out, const QString& sheetName, long long columns, const DrawingExtent& extent)
 {
     out += u"<h3>";
     appendEscaped(out, sheetName);
-    out += u"</h3><table colls=";
+    out += u"</h3>";
+    extentNote(out, extent);
+    out += u"<table colls=";
     out += QString::number(columns);
     out += u"><tr>";
 }
 
-void rowsTableHead(QString& out, const QString& firstRow, const QString& lastRow, long long columns)
+void rowsTableHead(QString& out, const QString& firstRow, const QString& lastRow, long long columns,
+                   const DrawingExtent& extent)
 {
-    keyedTableHead(out, true, firstRow, lastRow, columns);
+    keyedTableHead(out, true, firstRow, lastRow, columns, extent);
 }
 
-void columnsTableHead(QString& out, const QString& firstColumn, const QString& lastColumn, long long columns)
+void columnsTableHead(QString& out, const QString& firstColumn, const QString& lastColumn, long long columns,
+                      const DrawingExtent& extent)
 {
-    keyedTableHead(out, false, firstColumn, lastColumn, columns);
+    keyedTableHead(out, false, firstColumn, lastColumn, columns, extent);
 }
 
 void cornerCell(QString& out) { out += u"<td class='header'></td>"; }
@@ -270,6 +317,37 @@ void addedCell(QString& out, const QString& anchorName, const QString& text)
 void removedCell(QString& out, const QString& anchorName, const QString& text)
 {
     anchoredCell(out, "removed", anchorName, text);
+}
+
+void gapColumnHeaderCell(QString& out, const QString& firstLetters, const QString& lastLetters, long long count)
+{
+    out += u"<td class='header'>";
+    columnRange(out, firstLetters, lastLetters);
+    out += u"<br>";
+    out += QString::number(count);
+    out += count == 1 ? QStringView(u" empty column</td>") : QStringView(u" empty columns</td>");
+}
+
+void gapRow(QString& out, long long firstRow, long long lastRow, long long span)
+{
+    out += u"<tr><td class='header'>";
+    out += QString::number(firstRow);
+    if (lastRow != firstRow) {
+        out += QLatin1Char(':');
+        out += QString::number(lastRow);
+    }
+    out += u"</td>";
+    spanningCell(out, u"<td class='formula'", span);
+    const long long count = lastRow - firstRow + 1;
+    out += QString::number(count);
+    out += count == 1 ? QStringView(u" empty row</td>") : QStringView(u" empty rows</td>");
+}
+
+void gapCell(QString& out, const QString& firstLetters, const QString& lastLetters, long long span)
+{
+    spanningCell(out, u"<td class='formula'", span);
+    columnRange(out, firstLetters, lastLetters);
+    out += u"</td>";
 }
 
 } // namespace duolex::pieces

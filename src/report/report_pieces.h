@@ -43,10 +43,22 @@ void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area);
 // The table the keyed comparisons put their report rows in.
 void reportTableStart(QString& out);
 
+// How much of its block a drawing shows: all of it (long runs of empty rows
+// and columns folded into gaps), only the rows and columns that hold a value,
+// or only the cells that hold a value. A table drawn in part says so above it.
+enum class DrawnPart { Whole, ValueLines, ValueCells };
+struct DrawingExtent {
+    DrawnPart part = DrawnPart::Whole;
+    long long rows = 0;
+    long long columns = 0;
+};
+
 // Drawing pieces, appended to `out` (the visualized body or a row being built).
-void sheetTableHead(QString& out, const QString& sheetName, long long columns);
-void rowsTableHead(QString& out, const QString& firstRow, const QString& lastRow, long long columns);
-void columnsTableHead(QString& out, const QString& firstColumn, const QString& lastColumn, long long columns);
+void sheetTableHead(QString& out, const QString& sheetName, long long columns, const DrawingExtent& extent = {});
+void rowsTableHead(QString& out, const QString& firstRow, const QString& lastRow, long long columns,
+                   const DrawingExtent& extent = {});
+void columnsTableHead(QString& out, const QString& firstColumn, const QString& lastColumn, long long columns,
+                      const DrawingExtent& extent = {});
 void cornerCell(QString& out);
 void columnHeaderCell(QString& out, const QString& letters);
 void rowHeaderCell(QString& out, long long row);
@@ -64,5 +76,14 @@ void missingValueCellWithSpacer(QString& out, const QString& lackingPath, const 
                                 const QString& cell, const QString& anchor, const QString& presentValue);
 void addedCell(QString& out, const QString& anchorName, const QString& text);
 void removedCell(QString& out, const QString& anchorName, const QString& text);
+
+// Gaps: a run of rows or columns empty in both files, drawn as one. The
+// header of a gap column names its first and last column and how many there
+// are; a gap row names its first and last row and says how many across the
+// `span` table columns beside; a gap cell, in a gap column or between the
+// cells of a row drawn in part, names its columns across `span` table columns.
+void gapColumnHeaderCell(QString& out, const QString& firstLetters, const QString& lastLetters, long long count);
+void gapRow(QString& out, long long firstRow, long long lastRow, long long span);
+void gapCell(QString& out, const QString& firstLetters, const QString& lastLetters, long long span);
 
 } // namespace duolex::pieces

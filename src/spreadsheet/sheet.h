@@ -42,6 +42,14 @@ public:
         return data.value(*sheet_, std::uint32_t(row), std::uint32_t(column));
     }
 
+    // The cells of rows first..last that hold a value, by row and then column;
+    // none for a sheet without cells.
+    std::span<const StoredCell> storedCells(std::uint32_t firstRow, std::uint32_t lastRow) const
+    {
+        workbook_->data();
+        return sheet_->hasCells() ? sheet_->rows(firstRow, lastRow) : std::span<const StoredCell>();
+    }
+
     // The cells' bounding box, without the $A$1 stand-in of UsedRange.
     const CellBounds& valueBounds() const { return sheet_->bounds(); }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace duolex {
@@ -57,6 +58,18 @@ public:
                 return &guess;
         }
         return findInRow(begin, end, column);
+    }
+
+    // The stored cells of rows first..last, by row and then column: found
+    // through the row index, so a band costs only the cells it holds.
+    std::span<const StoredCell> rows(std::uint32_t first, std::uint32_t last) const
+    {
+        if (bounds_.isEmpty() || last < first || last < bounds_.firstRow || first > bounds_.lastRow)
+            return {};
+        const std::uint32_t begin = first <= bounds_.firstRow ? 0 : rowStart_[first - bounds_.firstRow];
+        const std::uint32_t end = last >= bounds_.lastRow ? std::uint32_t(cells_.size())
+                                                          : rowStart_[last - bounds_.firstRow + 1];
+        return std::span<const StoredCell>(cells_).subspan(begin, end - begin);
     }
 
     // Building, used by WorkbookData.

@@ -1,5 +1,6 @@
 // The area window driven through its controls: lists, modes, checks, runs.
 #include "app/app_windows.h"
+#include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
@@ -263,6 +264,44 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     EXPECT_TRUE(area.Option3->isChecked());
     EXPECT_EQ(area.Combo1->currentIndex(), 2);
     EXPECT_EQ(text(area.txtIdentifyingColumns->text()), "1");
+}
+
+TEST_F(AreaWindowTest, BoundsToTheGridsEdgeCostOnlyTheCellsThatExist)
+{
+    // Each mode asked to the last row and column of the grid: the empty rows
+    // and columns beyond Records' cells fold, so the run reports the same
+    // differences and draws little more than for the used area.
+    const auto drawing = [&] {
+        return test::evaluate(host.window()->WebBrowser1->page(), QStringLiteral("document.body.innerHTML")).toString();
+    };
+    area.Combo1->setCurrentIndex(1);
+    area.txtRange1->setText(QStringLiteral("$A$1:$XFD$1048575"));
+    QString report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
+    EXPECT_TRUE(report.contains(QStringLiteral("Records!A7"))) << text(report.left(600));
+    EXPECT_TRUE(drawing().contains(QStringLiteral("empty rows")));
+    EXPECT_LT(drawing().size(), 10000);
+    host.window()->PushButton8->click();
+
+    area.Option2->click();
+    area.txtRange1->setText(QStringLiteral("$A:$XFD"));
+    area.txtEndColumn->setText(QStringLiteral("1048576"));
+    report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
+    EXPECT_TRUE(report.contains(QStringLiteral("Start column: A; end column: XFD"))) << text(report.left(600));
+    EXPECT_TRUE(drawing().contains(QStringLiteral("empty rows")));
+    EXPECT_LT(drawing().size(), 10000);
+    host.window()->PushButton8->click();
+
+    area.Option3->click();
+    area.txtRange1->setText(QStringLiteral("$1:$1048576"));
+    area.txtEndColumn->setText(QStringLiteral("XFD"));
+    report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
+    EXPECT_TRUE(report.contains(QStringLiteral("end row: 1048576"))) << text(report.left(600));
+    EXPECT_TRUE(drawing().contains(QStringLiteral("empty rows")));
+    EXPECT_LT(drawing().size(), 10000);
+    EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 }
 
 TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)

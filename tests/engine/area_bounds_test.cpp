@@ -46,6 +46,27 @@ TEST(AreaList, ItemsAreWholeColumnsOrRowsInAnySeparatorAndCase)
     EXPECT_TRUE(rows(" , ").isEmpty());
 }
 
+TEST(AreaList, TheFirstMemberNotLeftOutIsFoundRunByRun)
+{
+    // Overlapping, touching and unordered items are one list all the same.
+    const AreaList keys = rows("20-30, 3, 25-40 41;1-2 1048576");
+    for (std::uint32_t r : {1u, 2u, 3u, 20u, 30u, 40u, 41u, 1048576u})
+        EXPECT_TRUE(keys.contains(r)) << r;
+    for (std::uint32_t r : {4u, 19u, 42u, 1048575u})
+        EXPECT_FALSE(keys.contains(r)) << r;
+
+    const AreaList none = rows("");
+    EXPECT_EQ(keys.firstFrom(1, 1048576, none), 1u);
+    EXPECT_EQ(keys.firstFrom(4, 1048576, none), 20u);
+    EXPECT_EQ(keys.firstFrom(4, 19, none), std::nullopt);
+    // Members left out are passed over a run at a time, up to the bound.
+    EXPECT_EQ(keys.firstFrom(1, 1048576, rows("1-3, 20-35")), 36u);
+    EXPECT_EQ(keys.firstFrom(1, 35, rows("1-3, 20-35")), std::nullopt);
+    EXPECT_EQ(keys.firstFrom(1, 1048576, rows("1-1048575")), 1048576u);
+    EXPECT_EQ(keys.firstFrom(1, 1048576, rows("1-1048576")), std::nullopt);
+    EXPECT_EQ(none.firstFrom(1, 1048576, none), std::nullopt);
+}
+
 TEST(AreaList, AnItemThatIsNeitherIsNamed)
 {
     const auto message = [](const std::function<void()>& parse) {
