@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace duolex {
@@ -11,7 +12,8 @@ namespace duolex {
 inline constexpr auto kSupportAddress = "support@corvane.dev";
 
 // The text of an error report: what failed, where (window or module, procedure
-// and statement number), and whom to tell.
+// and statement number), and whom to tell. Control characters in the
+// description and the detail are escaped.
 QString errorReportText(const QString& description, const QString& location, int line,
                         const QString& detail = {});
 
@@ -25,6 +27,14 @@ QString errorReportText(const QString& description, const QString& location, int
 //
 // A silent trap counts its failures and reports none: for procedures whose
 // every failure, cancelling included, just ends them.
+//
+// Running out of memory is never resumed after: it ends the whole run. The
+// module procedures (Excel1), which other procedures call, hand it on to the
+// statement that called them; the outermost trap (a window's event
+// procedure, the command-line tool, or a module procedure called from no
+// statement) reports it once, even when silent, puts the pointer back and
+// runs none of its procedure's remaining statements. So no documents are
+// published from what was cut short and no results window follows.
 class ErrorTrap {
 public:
     enum class Reporting { Shown, Silent };
@@ -33,13 +43,21 @@ public:
     // Text appended to every report of this trap (a line break comes first).
     void setDetail(QString detail) { detail_ = std::move(detail); }
 
-    // Returns true when the statement completed.
+    // Returns true when the statement completed; false when it failed, and
+    // for every statement once the run has ended.
     template <typename Statement>
-    bool run(int line, Statement&& statement) noexcept
+    bool run(int line, Statement&& statement)
     {
+        if (ended_)
+            return false;
         try {
+            const Running running;
             std::forward<Statement>(statement)();
             return true;
+        } catch (const std::bad_alloc& error) {
+            if (handsOnEndOfRun())
+                throw;
+            endRun(line, error);
         } catch (const std::exception& error) {
             report(line, describeException(error));
         } catch (...) {
@@ -49,13 +67,28 @@ public:
     }
 
     int failures() const { return failures_; }
+    // True once running out of memory has ended the procedure.
+    bool ended() const { return ended_; }
 
 private:
-    void report(int line, const QString& description) noexcept;
+    // Counts the statements of any trap that are running, outermost first.
+    struct Running {
+        Running() { ++runningStatements; }
+        ~Running() { --runningStatements; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
+    static inline int runningStatements = 0;
+
+    bool handsOnEndOfRun() const { return calledByProcedures_ && runningStatements > 0; }
+    void endRun(int line, const std::bad_alloc& error) noexcept;
+    void report(int line, const QString& description, bool evenWhenSilent = false) noexcept;
 
     QString location_;
     QString detail_;
     Reporting reporting_;
+    bool calledByProcedures_;
+    bool ended_ = false;
     int failures_ = 0;
 };
 
