@@ -6,6 +6,7 @@
 #include "cli/request_options.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
+#include "common/notifier.h"
 #include "engine/comparison_engines.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
@@ -33,6 +34,14 @@ int fail(const QString& message)
     return kError;
 }
 
+// Qt's own warnings (a temporary folder that cannot be removed, ...) may name
+// paths: they reach the terminal escaped like every other line.
+void printQtMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    for (const QString& line : terminalLines(message))
+        std::fprintf(stderr, "duolex-diff: %s\n", line.toUtf8().constData());
+}
+
 int compare(int argc, char** argv);
 
 } // namespace
@@ -42,6 +51,7 @@ int main(int argc, char** argv)
     // A file size limit (ulimit -f) makes a write fail with "the file is too
     // large" instead of ending the tool without a word.
     std::signal(SIGXFSZ, SIG_IGN);
+    qInstallMessageHandler(printQtMessage);
     try {
         return compare(argc, argv);
     } catch (const std::bad_alloc& error) {

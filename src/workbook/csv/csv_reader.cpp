@@ -81,7 +81,10 @@ public:
 
     void field(QStringView raw)
     {
-        ++column_;
+        // Past the last column the count stops, so that billions of empty
+        // fields cannot wrap it round to a column that exists.
+        if (column_ <= kMaxColumns)
+            ++column_;
         if (raw.empty())
             return;
         if (row_ > kMaxRows || column_ > kMaxColumns)
@@ -121,7 +124,8 @@ public:
 
     void endRecord()
     {
-        ++row_;
+        if (row_ <= kMaxRows)
+            ++row_;
         column_ = 0;
     }
 
