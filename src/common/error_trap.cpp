@@ -3,6 +3,7 @@
 #include "common/notifier.h"
 #include "common/run_feedback.h"
 
+#include <QThread>
 #include <cstring>
 
 namespace duolex {
@@ -28,6 +29,16 @@ ErrorTrap::ErrorTrap(const char* module, const char* procedure, Reporting report
     : location_(QLatin1String(module) + QLatin1Char('.') + QLatin1String(procedure)), reporting_(reporting),
       calledByProcedures_(std::strcmp(module, "Excel1") == 0)
 {
+}
+
+int ErrorTrap::eventLoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+bool ErrorTrap::handsOnEndOfRun() const
+{
+    const Running* caller = innermost;
+    if (!calledByProcedures_ || !caller)
+        return false;
+    return caller->loopLevel < 0 || caller->loopLevel == eventLoopLevel();
 }
 
 void ErrorTrap::endRun(int line, const std::bad_alloc& error) noexcept

@@ -36,6 +36,8 @@ QString errorReportText(const QString& description, const QString& location, int
 // runs none of its procedure's remaining statements. So no documents are
 // published from what was cut short and no results window follows.
 class ErrorTrap {
+    struct Running;
+
 public:
     enum class Reporting { Shown, Silent };
     ErrorTrap(const char* module, const char* procedure, Reporting reporting = Reporting::Shown);
@@ -51,7 +53,7 @@ public:
         if (ended_)
             return false;
         try {
-            const Running running;
+            const Running running(*this);
             std::forward<Statement>(statement)();
             return true;
         } catch (const std::bad_alloc& error) {
@@ -70,17 +72,40 @@ public:
     // True once running out of memory has ended the procedure.
     bool ended() const { return ended_; }
 
+    // Marks where pending events run in the middle of a statement: a
+    // procedure that an event starts there is called by no statement.
+    class EventsRun {
+    public:
+        EventsRun() : saved_(innermost) { innermost = nullptr; }
+        ~EventsRun() { innermost = saved_; }
+        EventsRun(const EventsRun&) = delete;
+        EventsRun& operator=(const EventsRun&) = delete;
+
+    private:
+        const Running* saved_;
+    };
+
 private:
-    // Counts the statements of any trap that are running, outermost first.
+    // The statements running, innermost first. A window's statement notes
+    // the event-loop level it runs at, so that a procedure started by an
+    // event in a loop it opened (a message box, a dialog) is not taken for
+    // one it called; module procedures' statements, run per cell, note none.
     struct Running {
-        Running() { ++runningStatements; }
-        ~Running() { --runningStatements; }
+        explicit Running(const ErrorTrap& trap)
+            : previous(innermost), loopLevel(trap.calledByProcedures_ ? -1 : eventLoopLevel())
+        {
+            innermost = this;
+        }
+        ~Running() { innermost = previous; }
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
+        const Running* previous;
+        int loopLevel;
     };
-    static inline int runningStatements = 0;
+    static inline const Running* innermost = nullptr;
+    static int eventLoopLevel();
 
-    bool handsOnEndOfRun() const { return calledByProcedures_ && runningStatements > 0; }
+    bool handsOnEndOfRun() const;
     void endRun(int line, const std::bad_alloc& error) noexcept;
     void report(int line, const QString& description, bool evenWhenSilent = false) noexcept;
 

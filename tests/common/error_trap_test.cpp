@@ -3,6 +3,8 @@
 #include "common/run_feedback.h"
 #include "support/test_support.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
@@ -102,6 +104,34 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
     });
     EXPECT_TRUE(outer.ended());
     EXPECT_EQ(notices.notices.size(), 3u);
+
+    // A procedure that an event starts while a statement waits in a loop of
+    // its own (a message box, a dialog), or while a comparison lets events
+    // run, was called by no statement: it ends itself, and the statement
+    // that waited goes on.
+    notices.notices.clear();
+    bool handlerWentOn = false;
+    ErrorTrap saving("Form3", "PushButton6_Click");
+    EXPECT_TRUE(saving.run(110, [&] {
+        QEventLoop loop;
+        QTimer::singleShot(0, [&] {
+            ErrorTrap column("Excel1", "GetExcelColumn");
+            column.run(102, [] { throw std::bad_alloc(); });
+            handlerWentOn = true;
+            loop.quit();
+        });
+        loop.exec();
+    }));
+    EXPECT_TRUE(handlerWentOn);
+    ErrorTrap comparison("Excel1", "DoItByFile");
+    EXPECT_TRUE(comparison.run(138, [] {
+        const ErrorTrap::EventsRun events;
+        ErrorTrap column("Excel1", "GetExcelColumn");
+        column.run(102, [] { throw std::bad_alloc(); });
+    }));
+    ASSERT_EQ(notices.notices.size(), 2u);
+    EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("Excel1.GetExcelColumn at line 102")));
+    EXPECT_TRUE(notices.texts()[1].contains(QStringLiteral("Excel1.GetExcelColumn at line 102")));
 }
 
 TEST(MessageText, QuotedTextIsShortAndCannotActOnATerminal)
