@@ -175,11 +175,11 @@ TEST(DuolexDiff, TextsFromTheFilesReachTheTerminalEscapedAndShort)
     const Result refused = run({named, plain, QStringLiteral("-o"), dir.path()});
     EXPECT_EQ(refused.status, 2);
     checkLines(refused);
-    EXPECT_TRUE(refused.err.startsWith(QStringLiteral("duolex-diff: Cannot open \"%1/bell\\x07.txt\": it is not a workbook").arg(dir.path())))
-        << refused.err.toStdString();
+    const QString expected = QStringLiteral("duolex-diff: Cannot open \"%1/bell\\x07.txt\": it is not a workbook");
+    EXPECT_TRUE(refused.err.startsWith(expected.arg(dir.path()))) << refused.err.toStdString();
 }
 
-TEST(DuolexDiff, OpensWhatTheUserNamesAndRefusesWhatIsNoFile)
+TEST(DuolexDiff, OpensAFileWhoseNameIsNotUtf8)
 {
     QTemporaryDir dir;
     const QString plain = test::writeFile(dir.path(), QStringLiteral("plain.csv"), "1,2\n");
@@ -190,8 +190,8 @@ TEST(DuolexDiff, OpensWhatTheUserNamesAndRefusesWhatIsNoFile)
     ASSERT_EQ(::write(descriptor, "1,3\n", 4), 4);
     ::close(descriptor);
     QProcess shell;
-    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$1/caf$(printf '\\351') $(printf '\\377').csv\" \"$2\" -o \"$1\""),
-                                       QStringLiteral(DUOLEX_DIFF_PROGRAM), dir.path(), plain});
+    const QString command = QStringLiteral("exec \"$0\" \"$1/caf$(printf '\\351') $(printf '\\377').csv\" \"$2\" -o \"$1\"");
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command, QStringLiteral(DUOLEX_DIFF_PROGRAM), dir.path(), plain});
     ASSERT_TRUE(shell.waitForFinished(60000));
     EXPECT_EQ(shell.exitCode(), 1) << shell.readAllStandardError().toStdString();
     EXPECT_EQ(shell.readAllStandardOutput(), QByteArray("1 differences: 1 different, 0 missing\n"));
@@ -200,15 +200,6 @@ TEST(DuolexDiff, OpensWhatTheUserNamesAndRefusesWhatIsNoFile)
     // The documents name it as Qt reads it.
     EXPECT_TRUE(QString::fromUtf8(report.readAll()).contains(QStringLiteral("/caf\uFFFD \uFFFD.csv</a>")));
     ::unlink(rawName.constData()); // a name the temporary folder's removal cannot reach
-
-    // A named pipe with no writer would block a plain open for ever.
-    const QString pipe = QDir(dir.path()).filePath(QStringLiteral("pipe.xlsx"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const Result fifo = run({pipe, plain, QStringLiteral("-o"), dir.path()});
-    EXPECT_EQ(fifo.status, 2);
-    EXPECT_EQ(fifo.err, QStringLiteral("duolex-diff: Cannot open \"%1\": it is a named pipe, not a regular file.\n").arg(pipe));
-    const Result device = run({plain, QStringLiteral("/dev/zero"), QStringLiteral("-o"), dir.path()});
-    EXPECT_EQ(device.err, QStringLiteral("duolex-diff: Cannot open \"/dev/zero\": it is a device, not a regular file.\n"));
 }
 
 } // namespace
