@@ -27,3 +27,38 @@ for name in corners far-right strays diagonal spread; do
   build/bench/compare_benchmark "$a" "$b" --mode rows --sheet1 1 --range1 '$A:$XFD' --end 1048576 --identifying A
   build/bench/compare_benchmark "$a" "$b" --mode columns --sheet1 1 --range1 '$1:$1048576' --end XFD --identifying 1
 done
+
+# duolex-diff publishing: 20 runs at once into one output folder (the pair it
+# holds afterwards must be one run's), and a run whose address space is
+# limited to 400 MB, which must end with one message and no documents.
+publishing_runs() {
+  local work=build/bench-data/publishing
+  cmake --build build --target duolex-diff >/dev/null
+  mkdir -p "$work/out"
+  python3 - "$work" <<'PY'
+import sys
+from pathlib import Path
+w = Path(sys.argv[1])
+rows = "".join("r%d,1,2,3,4,5,6,7,8,9\n" % r for r in range(2000))
+for i in range(20):
+    (w / f"a{i}.csv").write_text(f"key,value\nrow,run-{i}-a\n" + rows)
+    (w / f"b{i}.csv").write_text(f"key,value\nrow,run-{i}-b\n" + rows)
+(w / "many.csv").write_text(("1," * 999 + "1\n") * 1000)
+(w / "one.csv").write_text("x\n")
+PY
+  local start=$(date +%s%N)
+  for i in $(seq 0 19); do
+    /usr/bin/time -a -o "$work/times" -f "%M" build/bin/duolex-diff "$work/a$i.csv" "$work/b$i.csv" -o "$work/out" >/dev/null &
+  done
+  wait || true
+  local report drawing
+  report=$(grep -o 'a[0-9]*\.csv' "$work/out/report.htm" | head -1)
+  drawing=$(grep -o 'a[0-9]*\.csv' "$work/out/visualized.htm" | head -1)
+  echo "20 runs at once into one folder: $(( ($(date +%s%N) - start) / 1000000 )) ms, peak memory per run up to" \
+       "$(sort -n "$work/times" | tail -1) KB; report of $report, drawing of $drawing; left in the folder:" \
+       "$(ls -A "$work/out" | tr '\n' ' ')"
+  rm -f "$work/times"
+  /usr/bin/time -f "out of memory at 400 MB of address space: %e s, peak memory %M KB" \
+    prlimit --as=$((400 << 20)) build/bin/duolex-diff "$work/one.csv" "$work/many.csv" -o "$work/out" || true
+}
+publishing_runs

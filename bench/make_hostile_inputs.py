@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes workbooks built to cost a reader as much as it will bear, for
 open_benchmark: bash bench/hostile_inputs.sh runs both."""
+import os
 import sys
 import zipfile
 from pathlib import Path
@@ -73,6 +74,39 @@ ods("repeats-below-limit.ods", '<table:table-row table:number-rows-repeated="244
     'table:number-columns-repeated="16384" office:value-type="float" office:value="1"/></table:table-row>')
 ods("repeats-whole-grid.ods", '<table:table-row table:number-rows-repeated="1048576"><table:table-cell '
     'table:number-columns-repeated="16384" office:value-type="float" office:value="1"/></table:table-row>')
+
+
+def csv_and_files():
+    """Comma-separated values that cost the reader most for their size (each
+    written once), and a named pipe, which is refused before it is opened."""
+    megabyte = 1 << 20
+
+    def write(name, head, chunk, times, end=b""):
+        path = out / name
+        if path.exists():
+            return
+        with open(path, "wb") as f:
+            f.write(head)
+            for _ in range(times):
+                f.write(chunk)
+            f.write(end)
+
+    # One field of 200 MB, plain and quoted (separators, line ends and
+    # doubled quotes inside the quotes).
+    write("csv-one-field-200mb.csv", b"", b"a" * megabyte, 200)
+    write("csv-one-quoted-field-200mb.csv", b'"', b'x, y\r\n""' * (megabyte // 8), 200, b'"\n')
+    # UTF-16 with its mark: one field of 100 million characters.
+    write("csv-utf16-200mb.csv", b"\xff\xfe", "\u00e9".encode("utf-16-le") * (megabyte // 2), 200)
+    # Windows-1252 (no valid UTF-8 sequence): the first pass reads it all;
+    # 200,000 fields of 1,000 characters are held.
+    write("csv-windows-1252-200mb.csv", b"", (b"caf\xe9 " * 199 + b"caf\xe9\n") * 1048, 200)
+    # 200 million separators: one record of empty fields.
+    write("csv-separators-200mb.csv", b"", b"," * megabyte, 200)
+    if not (out / "pipe.xlsx").exists():
+        os.mkfifo(out / "pipe.xlsx")
+
+
+csv_and_files()
 print("\n".join(str(p) for p in sorted(out.iterdir())))
 
 

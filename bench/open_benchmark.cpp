@@ -24,8 +24,8 @@ int main(int argc, char** argv)
         try {
             const auto workbook = duolex::loadWorkbook(path);
             cells = workbook->cellCount();
-        } catch (const duolex::Failure& failure) {
-            outcome = failure.description();
+        } catch (const std::exception& failure) { // Failure, or OutOfMemory naming the file
+            outcome = duolex::describeException(failure);
         }
     });
     std::printf("%s (%.1f MB): %.2f s, %llu cells, peak memory %.0f MB: %s\n", qPrintable(QFileInfo(path).fileName()),

@@ -8,11 +8,15 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QIcon>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // A file size limit makes a write fail with its reason instead of ending
+    // the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The browser panes' sandbox cannot run as root; without a GPU the panes
     // draw in software.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))

@@ -111,6 +111,7 @@ ResultsWindow::ResultsWindow()
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &ResultsWindow::Timer1_Timer);
     Timer1->start();
+    const ErrorTrap::EventsRun events;
     QCoreApplication::processEvents();
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell_utils.h"
 
 #include "app/desktop_services.h"
+#include "common/file_names.h"
 #include "common/notifier.h"
 #include "common/program_folder.h"
 #include "spreadsheet/spreadsheet_app.h"
@@ -23,7 +24,9 @@
 
 namespace duolex {
 
-bool FileExists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+// Also a file whose name is not UTF-8, which Qt's file dialog names with
+// replacement characters.
+bool FileExists(const QString& path) { return existsOnDisk(path); }
 
 void DeleteFileQuietly(const QString& path) { QFile::remove(path); }
 

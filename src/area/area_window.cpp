@@ -473,7 +473,7 @@ void AreaWindow::showSheetIn(QComboBox* list, const QString& name)
         list->setCurrentIndex(entry);
     SuppressSheetClick = false;
     if (entry < 1)
-        throw Failure(QStringLiteral("The worksheet list has no sheet \"%1\"").arg(name));
+        throw Failure(QStringLiteral("The worksheet list has no sheet \"%1\"").arg(quotedText(name)));
 }
 
 void AreaWindow::PushButton7_Click()

@@ -6,15 +6,17 @@ namespace duolex {
 
 void ConsoleNotifier::show(const Notice& notice)
 {
+    const QStringList lines = terminalLines(notice.text);
     if (notice.icon == NoticeIcon::Warning && notice.title == QLatin1String("Application Error")) {
         // The first line says what failed; the rest (where, and whom to tell)
         // belongs to the windows' report.
         if (!failed_)
-            std::fprintf(stderr, "duolex-diff: %s\n", qPrintable(notice.text.section(QLatin1Char('\r'), 0, 0)));
+            std::fprintf(stderr, "duolex-diff: %s\n", lines.value(0).toUtf8().constData());
         failed_ = true;
         return;
     }
-    std::fprintf(stderr, "duolex-diff: note: %s\n", qPrintable(notice.text));
+    for (const QString& line : lines)
+        std::fprintf(stderr, "duolex-diff: note: %s\n", line.toUtf8().constData());
 }
 
 } // namespace duolex

@@ -2,9 +2,11 @@
 // report.htm and visualized.htm into a folder, and prints a one-line summary.
 // Exit status: 0 when nothing differs, 1 when something does, 2 on an error.
 #include "cli/console_notifier.h"
-#include "cli/copying_results_display.h"
+#include "cli/output_folder_display.h"
 #include "cli/request_options.h"
 #include "common/error_trap.h"
+#include "common/failure.h"
+#include "common/notifier.h"
 #include "engine/comparison_engines.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
 
 using namespace duolex;
@@ -26,13 +30,38 @@ constexpr int kError = 2;
 
 int fail(const QString& message)
 {
-    std::fprintf(stderr, "duolex-diff: %s\n", qPrintable(message));
+    std::fprintf(stderr, "duolex-diff: %s\n", escapeControls(message).toUtf8().constData());
     return kError;
 }
+
+// Qt's own warnings (a temporary folder that cannot be removed, ...) may name
+// paths: they reach the terminal escaped like every other line.
+void printQtMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    for (const QString& line : terminalLines(message))
+        std::fprintf(stderr, "duolex-diff: %s\n", line.toUtf8().constData());
+}
+
+int compare(int argc, char** argv);
 
 } // namespace
 
 int main(int argc, char** argv)
+{
+    // A file size limit (ulimit -f) makes a write fail with "the file is too
+    // large" instead of ending the tool without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    qInstallMessageHandler(printQtMessage);
+    try {
+        return compare(argc, argv);
+    } catch (const std::bad_alloc& error) {
+        return fail(describeException(error));
+    }
+}
+
+namespace {
+
+int compare(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("duolex-diff"));
@@ -70,9 +99,18 @@ int main(int argc, char** argv)
     if (!QFileInfo(output).isDir())
         return fail(QStringLiteral("the output folder \"%1\" does not exist").arg(QDir::toNativeSeparators(output)));
 
+    // The documents are written into a private folder inside the output
+    // folder (so on the same disk, where a full disk shows while writing) and
+    // put in place together from there; nothing is written anywhere else.
+    QTemporaryDir staging(QDir(output).filePath(QStringLiteral(".duolex-XXXXXX")));
+    if (!staging.isValid())
+        return fail(QStringLiteral("the output folder \"%1\" cannot be written: %2")
+                        .arg(QDir::toNativeSeparators(output), staging.errorString()));
+    setDocumentFolder(staging.path());
+
     ConsoleNotifier notices;
     setNotifier(&notices);
-    CopyingResultsDisplay display(output);
+    OutputFolderDisplay display(output);
     setResultsDisplay(&display);
 
     auto [request, problem] =
@@ -105,3 +143,5 @@ int main(int argc, char** argv)
                      comparingAndWriting - lastWritingSeconds(), lastWritingSeconds());
     return texts.differences() > 0 ? kDifferent : kSame;
 }
+
+} // namespace

@@ -1,13 +1,17 @@
 #include "common/error_trap.h"
 
 #include "common/notifier.h"
+#include "common/run_feedback.h"
+
+#include <QThread>
+#include <cstring>
 
 namespace duolex {
 
 QString errorReportText(const QString& description, const QString& location, int line,
                         const QString& detail)
 {
-    QString text = description;
+    QString text = escapeControls(description);
     text += QLatin1String("\r\nin Duolex11/7/2013.");
     text += location;
     text += QLatin1String(" at line ");
@@ -16,20 +20,41 @@ QString errorReportText(const QString& description, const QString& location, int
     text += QLatin1String(kSupportAddress);
     if (!detail.isEmpty()) {
         text += QLatin1String("\r\n");
-        text += detail;
+        text += escapeControls(detail);
     }
     return text;
 }
 
 ErrorTrap::ErrorTrap(const char* module, const char* procedure, Reporting reporting)
-    : location_(QLatin1String(module) + QLatin1Char('.') + QLatin1String(procedure)), reporting_(reporting)
+    : location_(QLatin1String(module) + QLatin1Char('.') + QLatin1String(procedure)), reporting_(reporting),
+      calledByProcedures_(std::strcmp(module, "Excel1") == 0)
 {
 }
 
-void ErrorTrap::report(int line, const QString& description) noexcept
+int ErrorTrap::eventLoopLevel() { return QThread::currentThread()->loopLevel(); }
+
+bool ErrorTrap::handsOnEndOfRun() const
+{
+    const Running* caller = innermost;
+    if (!calledByProcedures_ || !caller)
+        return false;
+    return caller->loopLevel < 0 || caller->loopLevel == eventLoopLevel();
+}
+
+void ErrorTrap::endRun(int line, const std::bad_alloc& error) noexcept
+{
+    ended_ = true;
+    try {
+        runFeedback().restorePointer();
+    } catch (...) {
+    }
+    report(line, describeException(error), true);
+}
+
+void ErrorTrap::report(int line, const QString& description, bool evenWhenSilent) noexcept
 {
     ++failures_;
-    if (reporting_ == Reporting::Silent)
+    if (reporting_ == Reporting::Silent && !evenWhenSilent)
         return;
     try {
         notifier().show(Notice{errorReportText(description, location_, line, detail_),

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace duolex {
@@ -11,7 +12,8 @@ namespace duolex {
 inline constexpr auto kSupportAddress = "support@corvane.dev";
 
 // The text of an error report: what failed, where (window or module, procedure
-// and statement number), and whom to tell.
+// and statement number), and whom to tell. Control characters in the
+// description and the detail are escaped.
 QString errorReportText(const QString& description, const QString& location, int line,
                         const QString& detail = {});
 
@@ -25,7 +27,17 @@ QString errorReportText(const QString& description, const QString& location, int
 //
 // A silent trap counts its failures and reports none: for procedures whose
 // every failure, cancelling included, just ends them.
+//
+// Running out of memory is never resumed after: it ends the whole run. The
+// module procedures (Excel1), which other procedures call, hand it on to the
+// statement that called them; the outermost trap (a window's event
+// procedure, the command-line tool, or a module procedure called from no
+// statement) reports it once, even when silent, puts the pointer back and
+// runs none of its procedure's remaining statements. So no documents are
+// published from what was cut short and no results window follows.
 class ErrorTrap {
+    struct Running;
+
 public:
     enum class Reporting { Shown, Silent };
     ErrorTrap(const char* module, const char* procedure, Reporting reporting = Reporting::Shown);
@@ -33,13 +45,21 @@ public:
     // Text appended to every report of this trap (a line break comes first).
     void setDetail(QString detail) { detail_ = std::move(detail); }
 
-    // Returns true when the statement completed.
+    // Returns true when the statement completed; false when it failed, and
+    // for every statement once the run has ended.
     template <typename Statement>
-    bool run(int line, Statement&& statement) noexcept
+    bool run(int line, Statement&& statement)
     {
+        if (ended_)
+            return false;
         try {
+            const Running running(*this);
             std::forward<Statement>(statement)();
             return true;
+        } catch (const std::bad_alloc& error) {
+            if (handsOnEndOfRun())
+                throw;
+            endRun(line, error);
         } catch (const std::exception& error) {
             report(line, describeException(error));
         } catch (...) {
@@ -49,13 +69,51 @@ public:
     }
 
     int failures() const { return failures_; }
+    // True once running out of memory has ended the procedure.
+    bool ended() const { return ended_; }
+
+    // Marks where pending events run in the middle of a statement: a
+    // procedure that an event starts there is called by no statement.
+    class EventsRun {
+    public:
+        EventsRun() : saved_(innermost) { innermost = nullptr; }
+        ~EventsRun() { innermost = saved_; }
+        EventsRun(const EventsRun&) = delete;
+        EventsRun& operator=(const EventsRun&) = delete;
+
+    private:
+        const Running* saved_;
+    };
 
 private:
-    void report(int line, const QString& description) noexcept;
+    // The statements running, innermost first. A window's statement notes
+    // the event-loop level it runs at, so that a procedure started by an
+    // event in a loop it opened (a message box, a dialog) is not taken for
+    // one it called; module procedures' statements, run per cell, note none.
+    struct Running {
+        explicit Running(const ErrorTrap& trap)
+            : previous(innermost), loopLevel(trap.calledByProcedures_ ? -1 : eventLoopLevel())
+        {
+            innermost = this;
+        }
+        ~Running() { innermost = previous; }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+        const Running* previous;
+        int loopLevel;
+    };
+    static inline const Running* innermost = nullptr;
+    static int eventLoopLevel();
+
+    bool handsOnEndOfRun() const;
+    void endRun(int line, const std::bad_alloc& error) noexcept;
+    void report(int line, const QString& description, bool evenWhenSilent = false) noexcept;
 
     QString location_;
     QString detail_;
     Reporting reporting_;
+    bool calledByProcedures_;
+    bool ended_ = false;
     int failures_ = 0;
 };
 

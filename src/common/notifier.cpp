@@ -1,5 +1,8 @@
 #include "common/notifier.h"
 
+#include "common/failure.h"
+
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace duolex {
@@ -9,9 +12,9 @@ class StderrNotifier final : public Notifier {
 public:
     void show(const Notice& notice) override
     {
-        QString text = notice.text;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        std::fprintf(stderr, "%s: %s\n", qPrintable(notice.title), qPrintable(text));
+        const QByteArray title = notice.title.toUtf8();
+        for (const QString& line : terminalLines(notice.text))
+            std::fprintf(stderr, "%s: %s\n", title.constData(), line.toUtf8().constData());
     }
 };
 
@@ -27,6 +30,15 @@ Notifier* setNotifier(Notifier* replacement)
     Notifier* previous = current;
     current = replacement ? replacement : &stderrNotifier;
     return previous == &stderrNotifier ? nullptr : previous;
+}
+
+QStringList terminalLines(const QString& text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines;
+    for (const QString& line : text.split(lineBreak, Qt::SkipEmptyParts))
+        lines << escapeControls(line);
+    return lines;
 }
 
 void showPlainNotice(const QString& text) { notifier().show(Notice{text}); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace duolex {
 
@@ -28,6 +29,12 @@ Notifier& notifier();
 // Installs `replacement` (not owned) and returns the previous one; nullptr
 // restores the stderr notifier.
 Notifier* setNotifier(Notifier* replacement);
+
+// The lines of a notice as a terminal shows them: split at its line breaks
+// (CR LF, CR or LF), blank lines left out, control characters escaped.
+// Printers put their own prefix before each, so that no text a notice
+// quotes can pass for a line of its own.
+QStringList terminalLines(const QString& text);
 
 // Shorthands for the two kinds of notice the program shows.
 void showPlainNotice(const QString& text);

@@ -1,5 +1,7 @@
 #include "common/run_feedback.h"
 
+#include "common/error_trap.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -18,6 +20,7 @@ void RunFeedback::letEventsRun()
     static QElapsedTimer sinceLast;
     if (!QCoreApplication::instance() || (sinceLast.isValid() && sinceLast.elapsed() < 15))
         return;
+    const ErrorTrap::EventsRun events;
     QCoreApplication::processEvents();
     sinceLast.start();
 }

@@ -24,7 +24,7 @@ AreaSpan spanOf(const QString& span, const std::function<std::uint32_t(QStringVi
         const QStringList parts = pieces[i].split(QLatin1Char('$'));
         const std::uint32_t bound = parts.size() > 1 ? read(QStringView(parts[1]).trimmed()) : 0;
         if (bound == 0)
-            throw Failure(QStringLiteral("The span \"%1\" is not of the form %2").arg(span, form));
+            throw Failure(QStringLiteral("The span \"%1\" is not of the form %2").arg(quotedText(span), form));
         bounds[i == 0 ? 0 : 1] = bound;
     }
     if (bounds[1] == 0)
@@ -55,7 +55,8 @@ std::uint32_t rowBoundOf(const QString& text, const QString& caption)
 {
     const std::uint32_t row = rowNumber(QStringView(text).trimmed());
     if (row == 0)
-        throw Failure(QStringLiteral("%1 \"%2\" is not a row number (1 to %3)").arg(caption, text).arg(kMaxRows));
+        throw Failure(
+            QStringLiteral("%1 \"%2\" is not a row number (1 to %3)").arg(caption, quotedText(text)).arg(kMaxRows));
     return row;
 }
 
@@ -64,7 +65,7 @@ std::uint32_t columnBoundOf(const QString& text, const QString& caption)
     const std::uint32_t column = columnNumber(QStringView(text).trimmed());
     if (column == 0)
         throw Failure(QStringLiteral("%1 \"%2\" is not a column (letters A to %3)")
-                          .arg(caption, text, columnLetters(kMaxColumns)));
+                          .arg(caption, quotedText(text), columnLetters(kMaxColumns)));
     return column;
 }
 

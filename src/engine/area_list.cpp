@@ -34,10 +34,10 @@ AreaList AreaList::parse(const QString& text, Kind kind, const QString& caption)
             throw Failure(kind == Kind::Columns
                               ? QStringLiteral("%1 \"%2\": \"%3\" is not a column (column letters such as A or "
                                                "AB, or a run such as B-D)")
-                                    .arg(caption, text, item)
+                                    .arg(caption, quotedText(text), quotedText(item))
                               : QStringLiteral("%1 \"%2\": \"%3\" is not a row (row numbers such as 1 or 12, or "
                                                "a run such as 3-7)")
-                                    .arg(caption, text, item));
+                                    .arg(caption, quotedText(text), quotedText(item)));
         }
         list.runs_.push_back({std::min(first, last), std::max(first, last)});
     }

@@ -1,4 +1,5 @@
 #include "engine/whole_workbook.h"
+#include "common/failure.h"
 
 #include "common/error_trap.h"
 #include "common/notifier.h"
@@ -23,7 +24,7 @@ QString unpairedSheetNotice(int position, const QString& sheetName, const QStrin
 {
     return QStringLiteral("The sheet \"%1\" (position %2) of \"%3\" has no counterpart in \"%4\": "
                           "it is compared with an empty sheet, and its values are reported as missing there.")
-        .arg(sheetName)
+        .arg(quotedText(sheetName))
         .arg(position)
         .arg(nativePath(holder), nativePath(lacking));
 }

@@ -3,23 +3,52 @@
 #include "common/failure.h"
 
 #include <QStringEncoder>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace duolex {
 
+QString writeFailureReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("the disk quota is used up");
+    case EFBIG:
+        return QStringLiteral("the file is too large (beyond the file size limit of this process or of the file "
+                              "system)");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 DocumentFile::DocumentFile(const QString& path) : path_(path), file_(path)
 {
-    // Unbuffered: Qt's write buffer, flushed at commit, takes a short write on
-    // a full disk for success and would put a truncated document in place.
-    // Written directly, each short write is seen here.
+    // Written through the descriptor, unbuffered: Qt's write buffer, flushed at
+    // commit, takes a short write on a full disk for success and would put a
+    // truncated document in place; here each failed write is seen with its
+    // reason.
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail();
+        fail(file_.errorString());
     put("\xEF\xBB\xBF", 3);
 }
 
 void DocumentFile::put(const char* bytes, qint64 count)
 {
-    if (file_.write(bytes, count) != count)
-        fail();
+    const int descriptor = file_.handle();
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t wrote = ::write(descriptor, bytes + done, std::size_t(count - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote < 0)
+            fail(writeFailureReason(errno));
+        if (wrote == 0)
+            fail(writeFailureReason(ENOSPC));
+        done += wrote;
+    }
     written_ += count;
 }
 
@@ -46,15 +75,13 @@ void DocumentFile::commit()
 {
     // What is on disk must be all that was written before it replaces the file.
     if (file_.size() != written_)
-        fail();
+        fail(QStringLiteral("it was cut short"));
     if (!file_.commit())
-        fail();
+        fail(file_.errorString());
 }
 
-void DocumentFile::fail()
+void DocumentFile::fail(const QString& reason)
 {
-    const QString reason = file_.error() == QFileDevice::NoError ? QStringLiteral("the disk is full")
-                                                                 : file_.errorString();
     file_.cancelWriting();
     throw Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path_, reason));
 }

@@ -1,7 +1,6 @@
 #include "report/report_writer.h"
 
 #include "common/failure.h"
-#include "common/program_folder.h"
 #include "common/run_feedback.h"
 #include "spreadsheet/value_text.h"
 #include "report/report_pieces.h"
@@ -11,12 +10,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace duolex {
 namespace {
 
 QString overriddenFolder;
+// Removed with everything in it when the program ends.
+std::unique_ptr<QTemporaryDir> privateFolder;
 std::function<QDateTime()> reportClock = [] { return QDateTime::currentDateTime(); };
 ResultsDisplay* installedDisplay = nullptr;
 double writingSeconds = 0.0;
@@ -60,11 +62,14 @@ QString documentFolder()
 {
     if (!overriddenFolder.isEmpty())
         return overriddenFolder;
-    const QFileInfo program(programFolder());
-    if (program.isWritable())
-        return programFile(QStringLiteral("temp"));
-    return QDir::toNativeSeparators(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("temp")));
+    if (!privateFolder) {
+        auto folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("duolex-XXXXXX")));
+        if (!folder->isValid())
+            throw Failure(QStringLiteral("No folder for the documents can be made in \"%1\": %2")
+                              .arg(QDir::toNativeSeparators(QDir::tempPath()), folder->errorString()));
+        privateFolder = std::move(folder);
+    }
+    return QDir::toNativeSeparators(privateFolder->path());
 }
 
 void setDocumentFolder(const QString& folder) { overriddenFolder = folder; }

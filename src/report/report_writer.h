@@ -29,9 +29,11 @@ private:
     QString heading_;
 };
 
-// The folder the documents go to: "temp" in the program folder, or in the
-// per-user cache folder when the program folder cannot be written (an
-// installed copy). Tests may set another.
+// The folder the documents are written to: one of this process's own, made
+// in the system's temporary folder when first asked for and removed with its
+// contents when the program ends, so that two running copies of the program
+// never share their documents. The command-line tool sets its staging folder
+// instead; tests set one of theirs. Throws Failure when none can be made.
 QString documentFolder();
 void setDocumentFolder(const QString& folder);
 QString reportDocumentPath();

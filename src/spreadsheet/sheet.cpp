@@ -34,18 +34,22 @@ CellRange Sheet::Range(const QString& address) const
     auto areas = parseRangeAddress(address, limits_);
     if (!areas)
         throw Failure(QStringLiteral("\"%1\" is not a cell address of the sheet \"%2\" (A1 notation such as $A$1:$F$20, $A:$F or $1:$20)")
-                          .arg(address, name()));
+                          .arg(quotedText(address), quotedText(name())));
     return CellRange(*this, std::move(*areas));
 }
 
 void Sheet::throwNoCells() const
 {
-    throw Failure(QStringLiteral("The sheet \"%1\" is a chart or dialog sheet and has no cells").arg(name()));
+    throw Failure(
+        QStringLiteral("The sheet \"%1\" is a chart or dialog sheet and has no cells").arg(quotedText(name())));
 }
 
 void Sheet::throwOutside(std::int64_t row, std::int64_t column) const
 {
-    throw Failure(QStringLiteral("Row %1, column %2 lies outside the sheet \"%3\"").arg(row).arg(column).arg(name()));
+    throw Failure(QStringLiteral("Row %1, column %2 lies outside the sheet \"%3\"")
+                      .arg(row)
+                      .arg(column)
+                      .arg(quotedText(name())));
 }
 
 int SheetCollection::count() const { return workbook_->data().sheetCount(); }

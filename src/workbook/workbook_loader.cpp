@@ -1,6 +1,7 @@
 #include "workbook/workbook_loader.h"
 
 #include "common/failure.h"
+#include "common/file_names.h"
 #include "workbook/csv/csv_reader.h"
 #include "workbook/libreoffice_converter.h"
 #include "workbook/ods/ods_reader.h"
@@ -14,11 +15,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace duolex {
 namespace {
 
 constexpr char kOleMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+// Characters of a reader's own message kept in "Cannot open ...".
+constexpr qsizetype kReaderMessageLimit = 250;
 
 class FileSource final : public ByteSource {
 public:
@@ -88,29 +96,83 @@ void readMarkup(QFile& file, const QByteArray& head, WorkbookData& workbook)
     throw Failure(QStringLiteral("it is a markup document, not a workbook"));
 }
 
+// The file the user named, opened for reading once it is known to be a
+// regular file: a named pipe, device or socket is refused by its type at
+// once instead of blocking in open() or read(). The name may be one that Qt
+// could not decode (see fileNameOnDisk); the readers that open the file by a
+// path of their own are then given this descriptor's path in /proc.
+class NamedFile {
+public:
+    explicit NamedFile(const QString& path) : onDisk_(fileNameOnDisk(path))
+    {
+        struct stat status {};
+        if (::stat(onDisk_.constData(), &status) != 0)
+            throw Failure(errno == ENOENT || errno == ENOTDIR ? QStringLiteral("there is no such file")
+                                                              : unreadable(errno));
+        refuseUnlessRegular(status.st_mode);
+        // Not blocking, should it have become a pipe since.
+        const int descriptor = ::open(onDisk_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            throw Failure(unreadable(errno));
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(descriptor);
+            refuseUnlessRegular(status.st_mode);
+        }
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+        if (!file_.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
+            throw Failure(QStringLiteral("it cannot be read (%1)").arg(file_.errorString()));
+        }
+        readablePath_ = onDisk_ == QFile::encodeName(path)
+                            ? path
+                            : QStringLiteral("/proc/self/fd/%1").arg(descriptor);
+    }
+
+    QFile& file() { return file_; }
+    // A path by which the file opens, for readers that open it themselves.
+    const QString& readablePath() const { return readablePath_; }
+
+private:
+    static QString unreadable(int error)
+    {
+        return QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+
+    static void refuseUnlessRegular(mode_t mode)
+    {
+        if (S_ISREG(mode))
+            return;
+        if (S_ISDIR(mode))
+            throw Failure(QStringLiteral("it is a folder, not a file"));
+        throw Failure(QStringLiteral("it is %1, not a regular file")
+                          .arg(S_ISFIFO(mode)                   ? QStringLiteral("a named pipe")
+                               : S_ISSOCK(mode)                 ? QStringLiteral("a socket")
+                               : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
+                                                                : QStringLiteral("something else")));
+    }
+
+    QByteArray onDisk_;
+    QFile file_;
+    QString readablePath_;
+};
+
 void readByContent(const QString& path, WorkbookData& workbook)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw Failure(QStringLiteral("there is no such file"));
-    if (info.isDir())
-        throw Failure(QStringLiteral("it is a folder, not a file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
+    NamedFile named(path);
+    QFile& file = named.file();
     if (file.size() == 0)
         throw Failure(QStringLiteral("the file is empty"));
     const QByteArray head = file.read(4096);
+    const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
 
     if (head.startsWith(QByteArray(kOleMagic, 8)))
-        return readCompoundDocument(path, workbook);
+        return readCompoundDocument(named.readablePath(), workbook);
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
-        return readZipPackage(path, workbook);
+        return readZipPackage(named.readablePath(), workbook);
     if (suffix == QLatin1String("csv")) {
         file.seek(0);
-        const QByteArray data = file.readAll();
-        return readCsv(data, info.completeBaseName().left(31), workbook);
+        return readCsv(file, info.completeBaseName().left(31), workbook);
     }
     if (const QString format = libreOfficeFormatName(suffix); !format.isEmpty())
         throw NeedsLibreOffice(format);
@@ -133,7 +195,16 @@ void readThroughLibreOffice(const QString& path, const NeedsLibreOffice& format,
     QTemporaryDir folder;
     if (!folder.isValid())
         throw Failure(QStringLiteral("no temporary folder can be made to convert it"));
-    readZipPackage(convertToXlsx(program, path, folder.path()), workbook);
+    // A name Qt could not decode is reached through a link of a readable name.
+    QString source = path;
+    if (const QByteArray onDisk = fileNameOnDisk(path); onDisk != QFile::encodeName(path)) {
+        const QDir links(folder.filePath(QStringLiteral("source")));
+        source = links.filePath(QFileInfo(path).fileName());
+        if (!links.mkpath(QStringLiteral(".")) ||
+            ::symlink(onDisk.constData(), QFile::encodeName(source).constData()) != 0)
+            throw Failure(QStringLiteral("it cannot be copied for LibreOffice to convert"));
+    }
+    readZipPackage(convertToXlsx(program, source, folder.path()), workbook);
 }
 
 } // namespace
@@ -150,10 +221,14 @@ std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path)
         }
         return workbook;
     } catch (const Failure& failure) {
-        throw Failure(QStringLiteral("Cannot open \"%1\": %2.").arg(QDir::toNativeSeparators(path), failure.description()));
+        // What a reader says may quote the file (a sheet's or a part's name):
+        // it is bounded and escaped like any quoted text.
+        throw Failure(QStringLiteral("Cannot open \"%1\": %2.")
+                          .arg(QDir::toNativeSeparators(path), quotedText(failure.description(), kReaderMessageLimit)));
     } catch (const std::bad_alloc&) {
-        throw Failure(QStringLiteral("Cannot open \"%1\": there is not enough memory to read it.")
-                          .arg(QDir::toNativeSeparators(path)));
+        // Not a failure of the file: it ends the run, naming what it was doing.
+        throw OutOfMemory(QStringLiteral("Cannot open \"%1\": there is not enough memory to read it.")
+                              .arg(QDir::toNativeSeparators(path)));
     }
 }
 

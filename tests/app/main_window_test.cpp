@@ -2,12 +2,17 @@
 #include "app/app_windows.h"
 #include "app/desktop_services.h"
 #include "app/main_window.h"
+#include "app/results_window.h"
+#include "app/results_window_host.h"
 #include "app/settings_store.h"
 #include "app/splash_window.h"
 #include "app/window_test_support.h"
 #include "common/program_folder.h"
+#include "common/run_feedback.h"
+#include "spreadsheet/spreadsheet_session.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -15,6 +20,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <new>
 
 namespace duolex {
 namespace {
@@ -117,6 +123,54 @@ TEST(MainWindow, ClosingEndsTheProgram)
     window.Form_Load(0);
     window.close();
     EXPECT_EQ(ends.ends, 1);
+}
+
+// The window's own feedback, with an allocation that fails the second time
+// the comparison lets events run.
+struct FailingAllocation final : RunFeedback {
+    FailingAllocation() : window_(runFeedback()) { setRunFeedback(this); }
+    ~FailingAllocation() override { setRunFeedback(&window_); }
+    void showBusyPointer() override { window_.showBusyPointer(); }
+    void restorePointer() override { window_.restorePointer(); }
+    void letEventsRun() override
+    {
+        if (++calls_ == 2)
+            throw std::bad_alloc();
+        window_.letEventsRun();
+    }
+
+private:
+    RunFeedback& window_;
+    int calls_ = 0;
+};
+
+TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
+{
+    test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
+    test::RecordingNotifier notices;
+    ResultsWindowHost results;
+    MainWindow window;
+    window.Form_Load(0);
+    appWindows().ReturnWindow.clear();
+    {
+        FailingAllocation failing;
+        window.PushButton5->click();
+    }
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_TRUE(notices.texts()[0].startsWith(
+        QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Form1.PushButton5_Click at line 106\r\r")))
+        << notices.texts()[0].toStdString();
+    EXPECT_FALSE(results.made() && results.window()->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(appWindows().ReturnWindow, QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // not left busy
+    if (spreadsheetSession().App1)
+        closeExcelFiles();
+
+    // The next comparison runs as ever.
+    window.PushButton5->click();
+    EXPECT_TRUE(results.made() && results.window()->isVisible());
+    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
 }
 
 // Whether the start-up window is up while Form_Load waits.

@@ -1,11 +1,14 @@
 // The command-line tool as a user runs it: exit status, summary and messages.
+#include "support/biff_builder.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace duolex {
 namespace {
@@ -112,6 +115,91 @@ TEST(DuolexDiff, NarrowedModesFillTheRequestAndCheckIt)
     refused({"--mode", "range", "--sheet1", "one"}, "--sheet1 \"one\" is not a sheet position (1 for the first sheet)");
     refused({"--range1", "A1"}, "--range1 is not read in mode whole");
     refused({"--mode", "range", "--sheet1", "1", "--ignore", "A"}, "--ignore is not read in mode range");
+}
+
+// A workbook of two sheets, the second named to clear the screen and print a
+// summary line of its own, then run on for 150 characters.
+QString hostileWorkbook(const QString& folder)
+{
+    using namespace test;
+    const QByteArray name = "\x1b[2J\x1b[H\n0 differences: 0 different, 0 missing\r" + QByteArray(150, 'x');
+    BiffBuilder biff;
+    biff.biff8Globals();
+    biff.boundSheet(QByteArray(1, '\x04') + QByteArray(1, '\0') + "Data");
+    biff.boundSheet(QByteArray(1, char(name.size())) + QByteArray(1, '\0') + name);
+    biff.record(0x000A, {});
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        biff.sheetStartsHere(sheet).record(0x0809, bof(0x0600, 0x0010));
+        biff.record(0x0203, cellHead(0, 0) + f64(1));
+        biff.record(0x000A, {});
+    }
+    return writeCompoundFile(folder, QStringLiteral("names.xls"), "Workbook", biff.stream());
+}
+
+TEST(DuolexDiff, TextsFromTheFilesReachTheTerminalEscapedAndShort)
+{
+    QTemporaryDir dir;
+    const QString hostile = hostileWorkbook(dir.path());
+    const QString plain = test::writeFile(dir.path(), QStringLiteral("plain.csv"), "1\n");
+    const auto checkLines = [](const Result& result) {
+        EXPECT_FALSE(result.err.contains(QChar(0x1b)));
+        EXPECT_FALSE(result.err.contains(QLatin1Char('\r')));
+        for (const QString& line : result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            EXPECT_TRUE(line.startsWith(QStringLiteral("duolex-diff: "))) << line.toStdString();
+    };
+
+    // A notice naming the sheet that file 2 lacks.
+    const Result notice = run({hostile, plain, QStringLiteral("-o"), dir.path()});
+    // The one summary line is on stdout; its values missing in file 2 are sheet 2's.
+    EXPECT_EQ(notice.status, 1);
+    EXPECT_EQ(notice.out, QStringLiteral("1 differences: 0 different, 1 missing\n"));
+    checkLines(notice);
+    const QString quoted = QStringLiteral("\\x1B[2J\\x1B[H\\n0 differences: 0 different, 0 missing\\r") + QString(54, QLatin1Char('x')) + QChar(0x2026);
+    EXPECT_EQ(notice.err, QStringLiteral("duolex-diff: note: The sheet \"%1\" (position 2) of \"%2\" has no counterpart in "
+                                         "\"%3\": it is compared with an empty sheet, and its values are reported as missing there.\n")
+                              .arg(quoted, hostile, plain));
+
+    // An error report quoting the sheet and what was typed.
+    const Result error = run({hostile, plain, QStringLiteral("-o"), dir.path(), QStringLiteral("--mode"), QStringLiteral("range"),
+                              QStringLiteral("--sheet1"), QStringLiteral("2"), QStringLiteral("--sheet2"), QStringLiteral("1"),
+                              QStringLiteral("--range1"), QStringLiteral("A1:\x1b]0;owned\x07")});
+    EXPECT_EQ(error.status, 2);
+    checkLines(error);
+    EXPECT_EQ(error.err, QStringLiteral("duolex-diff: \"A1:\\x1B]0;owned\\x07\" is not a cell address of the sheet \"%1\" (A1 "
+                                        "notation such as $A$1:$F$20, $A:$F or $1:$20)\n")
+                             .arg(quoted));
+    EXPECT_TRUE(error.out.isEmpty());
+
+    // A path given on the command line, and a file the tool refuses.
+    const QString named = test::writeFile(dir.path(), QStringLiteral("bell\x07.txt"), "not a workbook");
+    const Result refused = run({named, plain, QStringLiteral("-o"), dir.path()});
+    EXPECT_EQ(refused.status, 2);
+    checkLines(refused);
+    const QString expected = QStringLiteral("duolex-diff: Cannot open \"%1/bell\\x07.txt\": it is not a workbook");
+    EXPECT_TRUE(refused.err.startsWith(expected.arg(dir.path()))) << refused.err.toStdString();
+}
+
+TEST(DuolexDiff, OpensAFileWhoseNameIsNotUtf8)
+{
+    QTemporaryDir dir;
+    const QString plain = test::writeFile(dir.path(), QStringLiteral("plain.csv"), "1,2\n");
+    // A name that is not UTF-8 (byte 0xFF), given to the tool as bytes.
+    const QByteArray rawName = QFile::encodeName(dir.path()) + "/caf\xE9 \xFF.csv";
+    const int descriptor = ::open(rawName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::write(descriptor, "1,3\n", 4), 4);
+    ::close(descriptor);
+    QProcess shell;
+    const QString command = QStringLiteral("exec \"$0\" \"$1/caf$(printf '\\351') $(printf '\\377').csv\" \"$2\" -o \"$1\"");
+    shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command, QStringLiteral(DUOLEX_DIFF_PROGRAM), dir.path(), plain});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 1) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(shell.readAllStandardOutput(), QByteArray("1 differences: 1 different, 0 missing\n"));
+    QFile report(QDir(dir.path()).filePath(QStringLiteral("report.htm")));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    // The documents name it as Qt reads it.
+    EXPECT_TRUE(QString::fromUtf8(report.readAll()).contains(QStringLiteral("/caf\uFFFD \uFFFD.csv</a>")));
+    ::unlink(rawName.constData()); // a name the temporary folder's removal cannot reach
 }
 
 } // namespace

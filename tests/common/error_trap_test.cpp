@@ -1,8 +1,12 @@
 #include "common/error_trap.h"
 #include "common/failure.h"
+#include "common/run_feedback.h"
 #include "support/test_support.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <new>
 #include <stdexcept>
 
 namespace duolex {
@@ -38,6 +42,119 @@ TEST(ErrorTrap, AppendsItsDetailAfterTheAddress)
                               QStringLiteral("iCellNo: -3")),
               QStringLiteral("Invalid\r\nin Duolex11/7/2013.Excel1.GetExcelColumn at line 102\r\r"
                              "Please email screenshot of this message to support@corvane.dev\r\niCellNo: -3"));
+}
+
+// Counts what a run asks of the pointer.
+struct PointerFeedback final : RunFeedback {
+    PointerFeedback() { setRunFeedback(this); }
+    ~PointerFeedback() override { setRunFeedback(nullptr); }
+    void showBusyPointer() override { busy = true; }
+    void restorePointer() override { busy = false; }
+    bool busy = false;
+};
+
+TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
+{
+    test::RecordingNotifier notices;
+    PointerFeedback pointer;
+    std::vector<int> ran;
+    // A module procedure (Excel1) called from a window's statement hands the
+    // failure on; the window's trap reports it and runs nothing more.
+    const auto engine = [&] {
+        ErrorTrap trap("Excel1", "DoItByFile");
+        trap.run(100, [&] { runFeedback().showBusyPointer(); });
+        trap.run(150, [] { throw std::bad_alloc(); });
+        trap.run(182, [&] { ran.push_back(182); }); // publishing: never reached
+    };
+    ErrorTrap window("Form1", "PushButton5_Click");
+    EXPECT_TRUE(window.run(104, [&] { ran.push_back(104); }));
+    EXPECT_FALSE(window.run(106, engine));
+    EXPECT_FALSE(window.run(110, [&] { ran.push_back(110); })); // no results window
+    EXPECT_EQ(ran, std::vector<int>{104});
+    EXPECT_TRUE(window.ended());
+    EXPECT_FALSE(pointer.busy);
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0].text.section(QLatin1Char('\r'), 0, 0), QStringLiteral("Out of memory"));
+    EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("Form1.PushButton5_Click at line 106")));
+
+    // Called from no statement, a module procedure ends itself; a reader's
+    // description of what ran out is kept; a silent trap still says it.
+    notices.notices.clear();
+    ErrorTrap session("Excel1", "initializeExcelFiles");
+    session.run(132, [] { throw OutOfMemory(QStringLiteral("Cannot open \"a.xlsx\": there is not enough memory to read it.")); });
+    EXPECT_FALSE(session.run(136, [&] { ran.push_back(136); }));
+    ErrorTrap picking("Form2", "PushButton7_Click", ErrorTrap::Reporting::Silent);
+    picking.run(100, [] { throw std::bad_alloc(); });
+    picking.run(102, [] { throw Failure(QStringLiteral("cancelled")); });
+    EXPECT_EQ(ran, std::vector<int>{104});
+    ASSERT_EQ(notices.notices.size(), 2u);
+    EXPECT_TRUE(notices.notices[0].text.startsWith(QStringLiteral("Cannot open \"a.xlsx\": there is not enough memory")));
+    EXPECT_TRUE(notices.notices[1].text.startsWith(QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Form2.")));
+
+    // Nested module procedures hand it on to the outermost statement.
+    ErrorTrap outer("DuolexDiff", "Compare");
+    outer.run(100, [] {
+        ErrorTrap first("Excel1", "DoItByFile");
+        first.run(182, [] {
+            ErrorTrap second("Excel1", "GetExcelColumn");
+            second.run(102, [] { throw std::bad_alloc(); });
+            ADD_FAILURE() << "resumed after the failed allocation";
+        });
+        ADD_FAILURE() << "resumed after the failed allocation";
+    });
+    EXPECT_TRUE(outer.ended());
+    EXPECT_EQ(notices.notices.size(), 3u);
+
+    // A procedure that an event starts while a statement waits in a loop of
+    // its own (a message box, a dialog), or while a comparison lets events
+    // run, was called by no statement: it ends itself, and the statement
+    // that waited goes on.
+    notices.notices.clear();
+    bool handlerWentOn = false;
+    ErrorTrap saving("Form3", "PushButton6_Click");
+    EXPECT_TRUE(saving.run(110, [&] {
+        QEventLoop loop;
+        QTimer::singleShot(0, [&] {
+            ErrorTrap column("Excel1", "GetExcelColumn");
+            column.run(102, [] { throw std::bad_alloc(); });
+            handlerWentOn = true;
+            loop.quit();
+        });
+        loop.exec();
+    }));
+    EXPECT_TRUE(handlerWentOn);
+    ErrorTrap comparison("Excel1", "DoItByFile");
+    EXPECT_TRUE(comparison.run(138, [] {
+        const ErrorTrap::EventsRun events;
+        ErrorTrap column("Excel1", "GetExcelColumn");
+        column.run(102, [] { throw std::bad_alloc(); });
+    }));
+    ASSERT_EQ(notices.notices.size(), 2u);
+    EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("Excel1.GetExcelColumn at line 102")));
+    EXPECT_TRUE(notices.texts()[1].contains(QStringLiteral("Excel1.GetExcelColumn at line 102")));
+}
+
+TEST(MessageText, QuotedTextIsShortAndCannotActOnATerminal)
+{
+    EXPECT_EQ(quotedText(u"Sheet1"), QStringLiteral("Sheet1"));
+    // Escapes: clearing the screen, a line of its own, bidirectional reordering.
+    EXPECT_EQ(quotedText(u"a\x1b[2J\r\n0 differences\tx\x7f\u009b\u202e!"),
+              QStringLiteral("a\\x1B[2J\\r\\n0 differences\\tx\\x7F\\x9B\\u202E!"));
+    EXPECT_EQ(quotedText(u"Grüße Ω C:\\Data"), QStringLiteral("Grüße Ω C:\\Data"));
+    // Cut at 100 characters, a character outside the 16-bit range kept whole.
+    const QString long1 = QString(200, QLatin1Char('x'));
+    EXPECT_EQ(quotedText(long1), QString(100, QLatin1Char('x')) + QChar(0x2026));
+    const QString pair = QString(99, QLatin1Char('y')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("zz");
+    EXPECT_EQ(quotedText(pair), QString(99, QLatin1Char('y')) + QChar(0x2026));
+    EXPECT_EQ(quotedText(QString(100, QLatin1Char('x'))), QString(100, QLatin1Char('x')));
+    EXPECT_EQ(quotedText(u"abcdef", 3), QStringLiteral("abc") + QChar(0x2026));
+
+    // A notice's lines, each escaped: a text it quotes cannot start a line.
+    EXPECT_EQ(terminalLines(QStringLiteral("first\r\nsecond\r\rthird\x1b]0;title\x07")),
+              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third\\x1B]0;title\\x07")}));
+    // The error report escapes what it quotes; its own line breaks stay.
+    const QString report = errorReportText(QStringLiteral("bad\nline\x1b"), QStringLiteral("Excel1.DoItByFile"), 150);
+    EXPECT_TRUE(report.startsWith(QStringLiteral("bad\\nline\\x1B\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 150\r\r")));
 }
 
 } // namespace

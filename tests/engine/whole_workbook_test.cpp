@@ -1,3 +1,5 @@
+#include "common/run_feedback.h"
+#include "engine/comparison_engines.h"
 #include "engine/whole_workbook.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
@@ -6,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <new>
 
 namespace duolex {
 namespace {
@@ -124,6 +127,55 @@ TEST_F(WholeWorkbookTest, FailuresAreReportedAndTheRunStillClosesTheSession)
     EXPECT_FALSE(spreadsheetSession().App1);
     EXPECT_TRUE(texts.filter(QStringLiteral("at line 204")).size() == 1);
     EXPECT_EQ(run.shown, 1); // empty documents are still published
+}
+
+// An allocation that fails at the `failAt`th point where a run lets events
+// run or sets its progress bar.
+struct FailingAllocation final : RunFeedback {
+    explicit FailingAllocation(int failAt) : failAt_(failAt) { setRunFeedback(this); }
+    ~FailingAllocation() override { setRunFeedback(nullptr); }
+    void letEventsRun() override { step(); }
+    void setProgressMaximum(int) override { step(); }
+    void step()
+    {
+        if (++calls_ == failAt_)
+            throw std::bad_alloc();
+    }
+
+private:
+    int failAt_;
+    int calls_ = 0;
+};
+
+TEST_F(WholeWorkbookTest, RunningOutOfMemoryEndsTheRunAndPublishesNothing)
+{
+    compare("compare-a.xlsx", "compare-b.xlsx");
+    ASSERT_EQ(run.shown, 1);
+    const QString earlierReport = test::readDocument(reportDocumentPath());
+    const QString earlierDrawing = test::readDocument(visualizedDocumentPath());
+    run.notices.notices.clear();
+
+    request.FilePath2 = test::fixture(QStringLiteral("compare-a.ods"));
+    initializeExcelFiles(request.FilePath1, request.FilePath2);
+    {
+        FailingAllocation failing(2); // in the first row
+        DoItByFile(request);
+    }
+    ASSERT_EQ(run.notices.notices.size(), 1u);
+    EXPECT_TRUE(run.notices.texts()[0].startsWith(
+        QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 138\r\r")))
+        << run.notices.texts()[0].toStdString();
+    EXPECT_EQ(run.shown, 1);
+    EXPECT_EQ(test::readDocument(reportDocumentPath()), earlierReport);
+    EXPECT_EQ(test::readDocument(visualizedDocumentPath()), earlierDrawing);
+
+    // The narrowed comparisons have no trap: it reaches the caller's.
+    request.Mode = CompareMode::Range;
+    request.Sheet1 = 1;
+    FailingAllocation failing(1);
+    EXPECT_THROW(runComparison(request), std::bad_alloc);
+    EXPECT_EQ(run.shown, 1);
+    EXPECT_EQ(run.notices.notices.size(), 1u);
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "report/report_writer.h"
 #include "support/test_support.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace duolex {
@@ -66,14 +69,17 @@ TEST(DocumentFile, ADiskThatFillsUpLeavesTheEarlierDocumentsAndNoScraps)
     EXPECT_EQ(contentsOf(drawing), QByteArray("\xEF\xBB\xBF" "earlier drawing"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
-    // The message names the file.
+    // The message names the file and the reason: a file size limit is not a full disk.
     try {
         test::FullDisk full(1 << 20);
         writeDocumentFile(report, {big});
         ADD_FAILURE() << "written";
     } catch (const Failure& failure) {
-        EXPECT_TRUE(failure.description().contains(report)) << failure.description().toStdString();
+        EXPECT_EQ(failure.description(), QStringLiteral("The document \"%1\" cannot be written: the file is too large "
+                                                        "(beyond the file size limit of this process or of the file system)")
+                                             .arg(report));
     }
+    EXPECT_EQ(writeFailureReason(ENOSPC), QStringLiteral("the disk is full"));
 }
 
 TEST(DocumentFile, AFolderThatGoesAwayBeforeTheCommitLeavesNothingBehind)
@@ -87,6 +93,39 @@ TEST(DocumentFile, AFolderThatGoesAwayBeforeTheCommitLeavesNothingBehind)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     EXPECT_THROW(file.commit(), Failure);
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(DocumentFolder, EachProcessHasItsOwnRemovedWhenItEnds)
+{
+    // Run again in two processes of their own, this test writes a document
+    // where the program writes its documents and says where that was.
+    if (qEnvironmentVariableIsSet("DUOLEX_DOCUMENT_FOLDER_CHILD")) {
+        writeDocumentFile(reportDocumentPath(), {u"this process's"});
+        std::printf("FOLDER %s\n", qPrintable(documentFolder()));
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DUOLEX_DOCUMENT_FOLDER_CHILD"), QStringLiteral("1"));
+    QProcess first, second;
+    for (QProcess* child : {&first, &second}) {
+        child->setProcessEnvironment(environment);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=DocumentFolder.EachProcessHasItsOwnRemovedWhenItEnds")});
+    }
+    QStringList folders;
+    for (QProcess* child : {&first, &second}) {
+        ASSERT_TRUE(child->waitForFinished(60000));
+        EXPECT_EQ(child->exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(child->readAllStandardOutput());
+        const qsizetype at = out.indexOf(QStringLiteral("FOLDER "));
+        ASSERT_GE(at, 0) << out.toStdString();
+        folders << out.mid(at + 7).section(QLatin1Char('\n'), 0, 0);
+    }
+    EXPECT_NE(folders[0], folders[1]);
+    for (const QString& folder : folders) {
+        EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QLatin1Char('/'))) << folder.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder)) << folder.toStdString();
+    }
 }
 
 } // namespace

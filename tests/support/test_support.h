@@ -4,7 +4,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <ostream>
 #include <vector>
+
+// GoogleTest prints a text that differs as text, not as its code units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace duolex::test {
 

@@ -1,7 +1,12 @@
+#include "common/failure.h"
 #include "engine/cell_text.h"
+#include "support/test_support.h"
 #include "workbook/csv/csv_reader.h"
 #include "workbook/workbook_data.h"
+#include "workbook/workbook_loader.h"
 
+#include <QStringEncoder>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace duolex {
@@ -60,6 +65,102 @@ TEST(CsvReader, FindsTheSeparatorAndTheEncoding)
     EXPECT_EQ(unclosed.text(1, 1), QStringLiteral("open, never closed\nstill"));
     const Read trailing("a,\n");
     EXPECT_EQ(trailing.workbook.sheet(0).bounds().lastColumn, 1u);
+}
+
+QByteArray utf16(const QString& text, QStringEncoder::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringEncoder::Flag::WriteBom);
+    return encoder.encode(text);
+}
+
+TEST(CsvReader, DecodesUtf8AndUtf16AndFallsBackOnlyForAFileInAnotherCodePage)
+{
+    // UTF-8 with one stray byte: that byte alone is replaced.
+    const Read stray("café,na\xEFve\nZoë\n");
+    EXPECT_EQ(stray.text(1, 1), QStringLiteral("café"));
+    EXPECT_EQ(stray.text(1, 2), QStringLiteral("na\uFFFDve"));
+    EXPECT_EQ(stray.text(2, 1), QStringLiteral("Zoë"));
+    // A character the file cuts short at its end reads as one replacement.
+    const Read cut("é,\xE2\x82");
+    EXPECT_EQ(cut.text(1, 2), QStringLiteral("\uFFFD"));
+    // Not one valid UTF-8 sequence: the whole file is Windows-1252.
+    const Read windows("caf\xE9,\x80 5,\x93quoted\x94,\x81\n");
+    EXPECT_EQ(windows.text(1, 1), QStringLiteral("café"));
+    EXPECT_EQ(windows.text(1, 2), QStringLiteral("€ 5"));
+    EXPECT_EQ(windows.text(1, 3), QStringLiteral("“quoted”"));
+    EXPECT_EQ(windows.text(1, 4), QStringLiteral("\u0081"));
+
+    // UTF-16 with its byte-order mark, either byte order: separators, quotes
+    // and numbers as in any other file, characters beyond 16 bits whole.
+    const QString text = QStringLiteral("name;Grüße;n\r\n\"a;b\";\U0001F600;42\r\n");
+    for (auto encoding : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+        const Read wide(utf16(text, encoding));
+        EXPECT_EQ(wide.text(1, 2), QStringLiteral("Grüße"));
+        EXPECT_EQ(wide.text(2, 1), QStringLiteral("a;b"));
+        EXPECT_EQ(wide.text(2, 2), QStringLiteral("\U0001F600"));
+        EXPECT_EQ(wide.type(2, 3), CellType::Number);
+        EXPECT_EQ(wide.workbook.sheet(0).bounds().lastRow, 2u);
+        EXPECT_EQ(wide.workbook.sheet(0).bounds().lastColumn, 3u);
+    }
+    // Its zero bytes are characters' halves; a zero character is no text.
+    EXPECT_THROW(Read(QByteArray("a,\0b\n", 5)), Failure);
+    EXPECT_THROW(Read(utf16(QStringLiteral("a,") + QChar(0) + QStringLiteral("b"), QStringEncoder::Utf16LE)), Failure);
+}
+
+// Short records up to `offset`, so that what follows starts there.
+std::uint32_t padTo(QByteArray& data, qsizetype offset)
+{
+    std::uint32_t rows = 0;
+    while (offset - data.size() > 1000) {
+        data += QByteArray(98, 'p') + '\n';
+        ++rows;
+    }
+    data += QByteArray(offset - data.size() - 1, 'q') + '\n';
+    return rows + 1;
+}
+
+TEST(CsvReader, ReadsInPiecesWhateverStraddlesTheirEdges)
+{
+    // The file is read a megabyte at a time: a character, a CR LF and a
+    // doubled quote each straddle an edge.
+    QByteArray data;
+    std::uint32_t row = padTo(data, (1 << 20) - 1) + 1;
+    const std::uint32_t euroRow = row;
+    data += "\xE2\x82\xACx\n";
+    row += padTo(data, (2 << 20) - 2);
+    const std::uint32_t crRow = ++row;
+    data += "y\r\nz\n";
+    ++row;
+    row += padTo(data, (3 << 20) - 3);
+    const std::uint32_t quoteRow = ++row;
+    data += "\"q\"\"r\",end\n";
+    const Read csv(data);
+    EXPECT_EQ(csv.text(euroRow, 1), QStringLiteral("€x"));
+    EXPECT_EQ(csv.text(crRow, 1), QStringLiteral("y"));
+    EXPECT_EQ(csv.text(crRow + 1, 1), QStringLiteral("z"));
+    EXPECT_EQ(csv.text(quoteRow, 1), QStringLiteral("q\"r"));
+    EXPECT_EQ(csv.text(quoteRow, 2), QStringLiteral("end"));
+    EXPECT_EQ(csv.workbook.sheet(0).bounds().lastRow, quoteRow);
+}
+
+TEST(CsvReader, HoldsNoMoreOfAFieldThanACellHolds)
+{
+    // 32,767 characters, as Excel keeps; the rest of the field is passed over
+    // and the record goes on after it.
+    const QByteArray longField = "\"" + QByteArray(40000, 'x') + ",still inside\"\"\",next\n";
+    const Read csv(longField + QByteArray(kMaxCellTextLength - 1, 'a') + "\xF0\x9F\x98\x80,after\n");
+    EXPECT_EQ(csv.text(1, 1), QString(kMaxCellTextLength, QLatin1Char('x')));
+    EXPECT_EQ(csv.text(1, 2), QStringLiteral("next"));
+    // A character beyond 16 bits is not cut in half.
+    EXPECT_EQ(csv.text(2, 1), QString(kMaxCellTextLength - 1, QLatin1Char('a')));
+    EXPECT_EQ(csv.text(2, 2), QStringLiteral("after"));
+
+    // A file of one field of 30 MB, read from disk: one cell's worth held.
+    QTemporaryDir dir;
+    const QString path = test::writeFile(dir.path(), QStringLiteral("one field.csv"), QByteArray(30 << 20, 'z'));
+    const auto workbook = loadWorkbook(path);
+    EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), QString(kMaxCellTextLength, QLatin1Char('z')));
+    EXPECT_EQ(workbook->sheet(0).bounds().lastRow, 1u);
 }
 
 } // namespace

@@ -2,38 +2,16 @@
 
 #include "common/failure.h"
 #include "workbook/cell_reference.h"
+#include "workbook/csv/csv_encoding.h"
 #include "workbook/date_serial.h"
 #include "workbook/workbook_sink.h"
 
-#include <QStringDecoder>
+#include <QBuffer>
 #include <charconv>
 #include <string>
 
 namespace duolex {
 namespace {
-
-char detectSeparator(std::string_view data)
-{
-    int commas = 0, semicolons = 0, tabs = 0;
-    bool quoted = false;
-    for (char ch : data) {
-        if (ch == '"')
-            quoted = !quoted;
-        else if (!quoted && (ch == '\n' || ch == '\r'))
-            break;
-        else if (!quoted && ch == ',')
-            ++commas;
-        else if (!quoted && ch == ';')
-            ++semicolons;
-        else if (!quoted && ch == '\t')
-            ++tabs;
-    }
-    if (semicolons > commas && semicolons >= tabs)
-        return ';';
-    if (tabs > commas)
-        return '\t';
-    return ',';
-}
 
 bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -95,54 +73,75 @@ std::optional<double> readNumber(std::string_view text)
     return percent ? value / 100.0 : value;
 }
 
+// Cells of the sheet from the fields as they end, each field's text as the
+// file holds it (quotes taken away).
 class CsvSheetBuilder {
 public:
-    CsvSheetBuilder(WorkbookSink& sink, bool utf8) : sink_(sink), utf8_(utf8) {}
+    explicit CsvSheetBuilder(WorkbookSink& sink) : sink_(sink) {}
 
-    void field(std::string_view raw)
+    void field(QStringView raw)
     {
-        ++column_;
+        // Past the last column the count stops, so that billions of empty
+        // fields cannot wrap it round to a column that exists.
+        if (column_ <= kMaxColumns)
+            ++column_;
         if (raw.empty())
             return;
         if (row_ > kMaxRows || column_ > kMaxColumns)
             throw Failure(QStringLiteral("it has more rows or columns than a sheet can hold"));
-        std::string_view trimmed = raw;
-        while (!trimmed.empty() && trimmed.front() == ' ')
-            trimmed.remove_prefix(1);
-        while (!trimmed.empty() && trimmed.back() == ' ')
-            trimmed.remove_suffix(1);
-        if (!trimmed.empty()) {
-            if (auto number = readNumber(trimmed)) {
+        QStringView trimmed = raw;
+        while (!trimmed.empty() && trimmed.front() == u' ')
+            trimmed = trimmed.mid(1);
+        while (!trimmed.empty() && trimmed.back() == u' ')
+            trimmed.chop(1);
+        // Values of other kinds are short and plain ASCII.
+        char ascii[kMaxValueLength];
+        if (!trimmed.empty() && trimmed.size() <= kMaxValueLength && toAscii(trimmed, ascii)) {
+            const std::string_view value(ascii, std::size_t(trimmed.size()));
+            if (auto number = readNumber(value)) {
                 sink_.setNumber(row_, column_, *number);
                 return;
             }
-            if (trimmed.size() >= 10 && isDigit(trimmed[0]) && trimmed[4] == '-') {
-                if (auto serial = serialFromIsoDateTime(trimmed)) {
+            if (value.size() >= 10 && isDigit(value[0]) && value[4] == '-') {
+                if (auto serial = serialFromIsoDateTime(value)) {
                     sink_.setDate(row_, column_, *serial);
                     return;
                 }
             }
-            if (equalsIgnoringCase(trimmed, "TRUE") || equalsIgnoringCase(trimmed, "FALSE")) {
-                sink_.setBoolean(row_, column_, trimmed.size() == 4);
+            if (equalsIgnoringCase(value, "TRUE") || equalsIgnoringCase(value, "FALSE")) {
+                sink_.setBoolean(row_, column_, value.size() == 4);
                 return;
             }
-            if (trimmed.front() == '#') {
-                if (auto error = errorFromText(trimmed)) {
+            if (value.front() == '#') {
+                if (auto error = errorFromText(value)) {
                     sink_.setError(row_, column_, *error);
                     return;
                 }
             }
         }
-        sink_.setText(row_, column_, sink_.addString(decode(raw)));
+        sink_.setText(row_, column_, sink_.addString(raw.toString()));
     }
 
     void endRecord()
     {
-        ++row_;
+        if (row_ <= kMaxRows)
+            ++row_;
         column_ = 0;
     }
 
 private:
+    static constexpr qsizetype kMaxValueLength = 400;
+
+    static bool toAscii(QStringView text, char* out)
+    {
+        for (QChar ch : text) {
+            if (ch.unicode() >= 0x80)
+                return false;
+            *out++ = char(ch.unicode());
+        }
+        return true;
+    }
+
     static bool equalsIgnoringCase(std::string_view a, std::string_view b)
     {
         if (a.size() != b.size())
@@ -153,88 +152,183 @@ private:
         return true;
     }
 
-    QString decode(std::string_view raw) const
-    {
-        return utf8_ ? QString::fromUtf8(raw.data(), qsizetype(raw.size()))
-                     : QString::fromLatin1(raw.data(), qsizetype(raw.size()));
-    }
-
     WorkbookSink& sink_;
-    bool utf8_;
     std::uint32_t row_ = 1;
     std::uint32_t column_ = 0;
 };
 
-} // namespace
+// The fields and records of the text, fed in pieces of any size: a field,
+// a doubled quote or a CR LF split between two pieces reads as if whole.
+class CsvParser {
+public:
+    CsvParser(char16_t separator, CsvSheetBuilder& builder) : separator_(separator), builder_(builder)
+    {
+        field_.reserve(256);
+    }
 
-void readCsv(const QByteArray& bytes, const QString& sheetName, WorkbookSink& sink)
-{
-    std::string_view data(bytes.constData(), std::size_t(bytes.size()));
-    if (data.starts_with("\xEF\xBB\xBF"))
-        data.remove_prefix(3);
-    if (data.find('\0') != std::string_view::npos)
-        throw Failure(QStringLiteral("it is not a text file, so not comma-separated values"));
-    QStringDecoder validator(QStringDecoder::Utf8);
-    const QString decoded = validator.decode(QByteArrayView(data.data(), qsizetype(data.size())));
-    const bool utf8 = !validator.hasError();
-
-    sink.addSheet(sheetName, SheetKind::Worksheet);
-    sink.beginSheet(0);
-    CsvSheetBuilder builder(sink, utf8);
-    const char separator = detectSeparator(data);
-    std::string field;
-    std::size_t i = 0;
-    bool recordOpen = false;
-    while (i < data.size()) {
-        field.clear();
-        if (data[i] == '"') {
-            ++i;
-            for (;;) {
-                const auto close = data.find('"', i);
-                if (close == std::string_view::npos) {
-                    // An unclosed quote runs to the end, as spreadsheets read it.
-                    field.append(data.substr(i));
-                    i = data.size();
+    void feed(QStringView text)
+    {
+        const char16_t* units = text.utf16();
+        const qsizetype count = text.size();
+        qsizetype i = 0;
+        while (i < count) {
+            const char16_t ch = units[i];
+            switch (state_) {
+            case State::AfterCarriageReturn:
+                state_ = State::FieldStart;
+                if (ch == u'\n') {
+                    ++i;
                     break;
                 }
-                field.append(data.substr(i, close - i));
-                i = close + 1;
-                if (i < data.size() && data[i] == '"') {
-                    field += '"';
+                [[fallthrough]];
+            case State::FieldStart:
+                if (ch == u'"') {
+                    state_ = State::Quoted;
+                    recordOpen_ = true;
+                    ++i;
+                    break;
+                }
+                state_ = State::Unquoted;
+                [[fallthrough]];
+            case State::Unquoted:
+            case State::AfterClosingQuote: {
+                qsizetype end = i;
+                while (end < count && units[end] != separator_ && units[end] != u'\n' && units[end] != u'\r')
+                    ++end;
+                append(text.sliced(i, end - i));
+                i = end;
+                if (i < count)
+                    endField(units[i++]);
+                break;
+            }
+            case State::Quoted: {
+                qsizetype end = i;
+                while (end < count && units[end] != u'"')
+                    ++end;
+                append(text.sliced(i, end - i));
+                i = end;
+                if (i < count) {
+                    state_ = State::QuoteInQuoted;
+                    ++i;
+                }
+                break;
+            }
+            case State::QuoteInQuoted:
+                if (ch == u'"') {
+                    // A doubled quote is one quote of the text.
+                    append(QStringView(&ch, 1));
+                    state_ = State::Quoted;
                     ++i;
                 } else {
-                    break;
+                    // The closing quote; what follows up to the separator belongs to the field.
+                    state_ = State::AfterClosingQuote;
                 }
+                break;
             }
-            // Characters between the closing quote and the separator belong to the field.
-            while (i < data.size() && data[i] != separator && data[i] != '\n' && data[i] != '\r')
-                field += data[i++];
-        } else {
-            const std::size_t start = i;
-            while (i < data.size() && data[i] != separator && data[i] != '\n' && data[i] != '\r')
-                ++i;
-            field.assign(data.substr(start, i - start));
         }
-        builder.field(field);
-        recordOpen = true;
-        if (i >= data.size())
-            break;
-        if (data[i] == separator) {
-            ++i;
-            if (i == data.size())
-                builder.field({});
-            continue;
-        }
-        // End of record: CR LF, LF or a lone CR.
-        if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-            ++i;
-        ++i;
-        builder.endRecord();
-        recordOpen = false;
     }
-    if (recordOpen)
-        builder.endRecord();
+
+    void finish()
+    {
+        switch (state_) {
+        case State::AfterCarriageReturn:
+            return;
+        case State::FieldStart:
+            // After a separator at the very end, an empty last field.
+            if (recordOpen_)
+                emitField();
+            break;
+        case State::Unquoted:
+        case State::Quoted: // an unclosed quote runs to the end, as spreadsheets read it
+        case State::QuoteInQuoted:
+        case State::AfterClosingQuote:
+            emitField();
+            break;
+        }
+        if (recordOpen_)
+            builder_.endRecord();
+    }
+
+private:
+    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, AfterClosingQuote, AfterCarriageReturn };
+
+    void append(QStringView text)
+    {
+        // Nothing beyond what a cell holds is kept (see kMaxCellTextLength).
+        const qsizetype room = kMaxCellTextLength - field_.size();
+        if (room <= 0 || text.isEmpty())
+            return;
+        if (text.size() > room) {
+            text = text.first(room);
+            if (text.back().isHighSurrogate())
+                text.chop(1);
+        }
+        field_.append(text);
+    }
+
+    void emitField()
+    {
+        builder_.field(field_);
+        field_.resize(0);
+        recordOpen_ = true;
+    }
+
+    // The character that ended a field: a separator, LF or CR.
+    void endField(char16_t ending)
+    {
+        emitField();
+        if (ending == separator_) {
+            state_ = State::FieldStart;
+            return;
+        }
+        builder_.endRecord();
+        recordOpen_ = false;
+        state_ = ending == u'\r' ? State::AfterCarriageReturn : State::FieldStart;
+    }
+
+    char16_t separator_;
+    CsvSheetBuilder& builder_;
+    State state_ = State::FieldStart;
+    QString field_;
+    bool recordOpen_ = false;
+};
+
+} // namespace
+
+void readCsv(QIODevice& device, const QString& sheetName, WorkbookSink& sink)
+{
+    const CsvLayout layout = surveyCsv(device);
+    sink.addSheet(sheetName, SheetKind::Worksheet);
+    sink.beginSheet(0);
+    CsvSheetBuilder builder(sink);
+    CsvParser parser(layout.separator, builder);
+    CsvDecoder decoder(layout.encoding);
+    QString text;
+    for (;;) {
+        const QByteArray piece = device.read(1 << 20);
+        if (piece.isEmpty() && !device.atEnd())
+            throw Failure(QStringLiteral("it cannot be read (%1)").arg(device.errorString()));
+        text.resize(0);
+        if (piece.isEmpty())
+            decoder.finish(text);
+        else
+            decoder.decode(piece, text);
+        if (text.contains(QChar(u'\0')))
+            throw Failure(QStringLiteral("it is not a text file, so not comma-separated values"));
+        parser.feed(text);
+        if (piece.isEmpty())
+            break;
+    }
+    parser.finish();
     sink.endSheet();
+}
+
+void readCsv(const QByteArray& data, const QString& sheetName, WorkbookSink& sink)
+{
+    QByteArray copy = data; // shared, not copied
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    readCsv(buffer, sheetName, sink);
 }
 
 } // namespace duolex

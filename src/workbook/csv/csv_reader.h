@@ -1,18 +1,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 namespace duolex {
 
 class WorkbookSink;
 
-// Reads comma-separated values (RFC 4180; UTF-8 with or without a byte-order
-// mark, other bytes read as Latin-1) into one sheet named `sheetName`. The
-// separator is the comma unless the first record holds more semicolons or tabs.
-// Fields are read as a spreadsheet opens them: numbers (with an optional
-// exponent, percent sign or thousands commas), TRUE and FALSE, error texts and
-// ISO dates become values of their kind; everything else is text.
+// The most characters a cell holds: Excel keeps no more of a longer text,
+// and neither does the reader (a longer field is cut, a character outside
+// the 16-bit range kept whole).
+inline constexpr qsizetype kMaxCellTextLength = 32767;
+
+// Reads comma-separated values (RFC 4180) from the device, from its position
+// on, into one sheet named `sheetName`. The encoding and the separator are
+// found by a first pass (see surveyCsv: UTF-8 unless a mark says UTF-16, or
+// the file is in an 8-bit code page, read as Windows-1252), so the device
+// must be able to seek. The file is read in pieces of a megabyte and each
+// field is held only up to kMaxCellTextLength characters, so that memory
+// follows what the sheet holds, whatever the size of the file or of one
+// field. Fields are read as a spreadsheet opens them: numbers (with an
+// optional exponent, percent sign or thousands commas), TRUE and FALSE, error
+// texts and ISO dates become values of their kind; everything else is text.
+// A file holding the character NUL is refused as not a text file.
+void readCsv(QIODevice& device, const QString& sheetName, WorkbookSink& sink);
 void readCsv(const QByteArray& data, const QString& sheetName, WorkbookSink& sink);
 
 } // namespace duolex
