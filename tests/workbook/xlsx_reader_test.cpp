@@ -228,10 +228,12 @@ TEST_F(XlsxReader, OddButReadablePackagesAreRead)
         "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
         "Target=\"worksheets/sheet9.xml\"/></Relationships>");
     // A content-types part that also names a binary workbook (an embedded one)
-    // does not make this one binary.
+    // does not make this one binary; a workbook part typed only as XML is read.
     parts["[Content_Types].xml"].replace(
-        "</Types>", "<Override PartName=\"/xl/embeddings/other.xlsb\" "
-                    "ContentType=\"application/vnd.ms-excel.sheet.binary.macroEnabled.main\"/></Types>");
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>",
+        "<Override PartName=\"/xl/embeddings/other.xlsb\" "
+        "ContentType=\"application/vnd.ms-excel.sheet.binary.macroEnabled.main\"/>");
     const auto workbook = open(parts);
     ASSERT_EQ(workbook->sheetCount(), 3);
     EXPECT_TRUE(workbook->sheet(0).bounds().isEmpty());

@@ -41,13 +41,14 @@ SheetKind sheetKindOf(const std::string& type)
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// The workbook part's content type says what the package is. Writers that
-// give none are read as workbooks.
+// The workbook part's content type says what the package is. A part that
+// some writer typed only as XML, or not at all, is read as a workbook.
 void checkWorkbookContentType(const std::string& type)
 {
     if (contains(type, "ms-excel.sheet.binary"))
         throw NeedsLibreOffice(QStringLiteral("Excel binary workbook (.xlsb)"));
-    if (!type.empty() && !contains(type, "spreadsheetml") && !contains(type, "ms-excel"))
+    const bool workbook = contains(type, "spreadsheetml") || contains(type, "ms-excel");
+    if (!workbook && (contains(type, "officedocument") || contains(type, "vnd.ms-")))
         throw Failure(QStringLiteral("it is an Office document, but not a workbook"));
 }
 
