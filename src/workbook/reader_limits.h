@@ -27,7 +27,7 @@ inline constexpr std::uint64_t kMaxInflationRatio = 500;
 inline constexpr std::uint64_t kInflationCheckBytes = 256ull << 20;
 // Text held for one workbook, counted as its UTF-16 bytes and some 64 bytes
 // of bookkeeping per text.
-inline constexpr std::uint64_t kMaxTextBytes = 768ull << 20;
+inline constexpr std::uint64_t kMaxTextBytes = 1ull << 30;
 // The longest text a cell holds: Excel keeps no more, and cuts longer texts
 // to this length when it opens a file that has them.
 inline constexpr std::uint32_t kMaxCellTextLength = 32'767;
