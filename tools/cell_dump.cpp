@@ -1,7 +1,8 @@
 // cell_dump FILE [--types]: prints every cell that holds a value, sheet by
 // sheet, as "Sheet!A1<TAB>text" with the comparison text the engines use
-// (--types puts the stored kind between them). For checking a reader against
-// another program's reading of the same file.
+// (--types puts the stored kind between them), after what the reader noticed
+// ("# notice: ..."). For checking a reader against another program's reading
+// of the same file.
 #include "engine/cell_address.h"
 #include "engine/cell_text.h"
 #include "workbook/workbook_loader.h"
@@ -42,6 +43,8 @@ int main(int argc, char** argv)
     setCellTextLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     try {
         const auto workbook = loadWorkbook(arguments[0]);
+        for (const QString& notice : workbook->notices())
+            std::printf("# notice: %s\n", qPrintable(notice));
         for (int s = 0; s < workbook->sheetCount(); ++s) {
             const SheetData& sheet = workbook->sheet(s);
             std::printf("# sheet %d \"%s\"%s\n", s + 1, qPrintable(sheet.name()), sheet.hasCells() ? "" : " (no cells)");

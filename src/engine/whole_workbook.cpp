@@ -29,6 +29,16 @@ QString unpairedSheetNotice(int position, const QString& sheetName, const QStrin
         .arg(nativePath(holder), nativePath(lacking));
 }
 
+// What the reader noticed about a file, each a sentence naming the file.
+QStringList readerNotices(const std::shared_ptr<Workbook>& book, const QString& path)
+{
+    QStringList notices;
+    if (book && !book->isClosed())
+        for (const QString& notice : book->data().notices())
+            notices << QStringLiteral("In \"%1\", %2.").arg(nativePath(path), notice);
+    return notices;
+}
+
 } // namespace
 
 void DoItByFile(const ComparisonRequest& request)
@@ -136,8 +146,9 @@ void DoItByFile(const ComparisonRequest& request)
         trap.run(176, [&] { pieces::tableEnd(texts.VisualizedBody); });
     }
     trap.run(180, [&] { runFeedback().restorePointer(); });
-    if (!unpaired.isEmpty())
-        showPlainNotice(unpaired.join(QLatin1Char('\n')));
+    const QStringList notices = readerNotices(session.Book1, path1) + readerNotices(session.Book2, path2) + unpaired;
+    if (!notices.isEmpty())
+        showPlainNotice(notices.join(QLatin1Char('\n')));
 
     int line = 182;
     for (const auto& step : publishingSteps(texts, path1, path2)) {

@@ -1,16 +1,28 @@
 #include "workbook/number_format.h"
 
 namespace duolex {
+namespace {
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char ch = text[i];
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+        if (ch != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 bool isDateTimeFormatId(int id)
 {
     return (id >= 14 && id <= 22) || (id >= 45 && id <= 47) || (id >= 27 && id <= 36)
         || (id >= 50 && id <= 58);
-}
-
-bool isBooleanFormatCode(std::string_view code)
-{
-    return code == R"("TRUE";"TRUE";"FALSE")";
 }
 
 bool isDateTimeFormatCode(std::string_view code)
@@ -58,7 +70,7 @@ bool isDateTimeFormatCode(std::string_view code)
                 return false;
             return true;
         case 'G': case 'g':
-            if (code.substr(i, 7) == "General" || code.substr(i, 7) == "general")
+            if (startsWithNoCase(code.substr(i), "general"))
                 i += 6;
             break;
         default:

@@ -5,6 +5,7 @@
 #include "workbook/reader_limits.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace duolex {
 
@@ -80,6 +81,20 @@ std::uint32_t WorkbookData::addString(QString text)
 {
     if (text.isEmpty())
         return 0;
+    if (text.size() > qsizetype(kMaxCellTextLength)) {
+        text.truncate(kMaxCellTextLength);
+        if (text.back().isHighSurrogate()) // never half a character
+            text.chop(1);
+        text.squeeze();
+        ++cutTexts_;
+    }
+    // A text's characters and the bookkeeping of a text apart from them.
+    textBytes_ += std::uint64_t(text.size()) * 2 + 64;
+    if (textBytes_ > kMaxTextBytes)
+        throw Failure(QStringLiteral("it holds more than %L1 MB of text, more than Duolex can compare")
+                          .arg(qulonglong(kMaxTextBytes >> 20)));
+    if (strings_.size() >= UINT32_MAX)
+        throw Failure(QStringLiteral("it holds more texts than Duolex can compare"));
     strings_.push_back(std::move(text));
     return std::uint32_t(strings_.size() - 1);
 }
@@ -106,11 +121,15 @@ void WorkbookData::store(std::uint32_t row, std::uint32_t column, CellType type,
 
 void WorkbookData::setNumber(std::uint32_t row, std::uint32_t column, double value)
 {
+    if (!std::isfinite(value))
+        return setError(row, column, ErrorValue::Num);
     store(row, column, CellType::Number, value);
 }
 
 void WorkbookData::setDate(std::uint32_t row, std::uint32_t column, double serial)
 {
+    if (!std::isfinite(serial))
+        return setError(row, column, ErrorValue::Num);
     store(row, column, CellType::Date, serial);
 }
 
@@ -129,6 +148,32 @@ void WorkbookData::setBoolean(std::uint32_t row, std::uint32_t column, bool valu
 void WorkbookData::setError(std::uint32_t row, std::uint32_t column, ErrorValue error)
 {
     store(row, column, CellType::Error, 0.0, 0, false, error);
+}
+
+void WorkbookData::addNotice(const QString& notice)
+{
+    // A damaged file may have a notice for each of thousands of sheets; a
+    // few make the point.
+    constexpr qsizetype kShown = 20;
+    if (notices_.contains(notice))
+        return;
+    if (notices_.size() < kShown)
+        notices_.push_back(notice);
+    else
+        ++moreNotices_;
+}
+
+QStringList WorkbookData::notices() const
+{
+    QStringList all = notices_;
+    if (moreNotices_ > 0)
+        all.push_back(QStringLiteral("%L1 more like these").arg(qulonglong(moreNotices_)));
+    if (cutTexts_ > 0)
+        all.push_back(QStringLiteral("%L1 of its texts are longer than the %L2 characters a cell holds: each is "
+                                     "compared by its first %L2, as Excel holds it")
+                          .arg(qulonglong(cutTexts_))
+                          .arg(kMaxCellTextLength));
+    return all;
 }
 
 void WorkbookData::endSheet()

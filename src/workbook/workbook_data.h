@@ -4,6 +4,7 @@
 #include "workbook/workbook_sink.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -124,6 +125,10 @@ public:
     void setBoolean(std::uint32_t row, std::uint32_t column, bool value) override;
     void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) override;
     void endSheet() override;
+    void addNotice(const QString& notice) override;
+
+    // What the reader noticed, each once, in the order met.
+    QStringList notices() const;
 
 private:
     void store(std::uint32_t row, std::uint32_t column, CellType type, double number,
@@ -131,6 +136,10 @@ private:
 
     std::vector<SheetData> sheets_;
     std::vector<QString> strings_;
+    std::uint64_t textBytes_ = 0; // held by strings_, roughly
+    std::uint64_t cutTexts_ = 0;  // texts cut to kMaxCellTextLength
+    QStringList notices_;
+    std::uint64_t moreNotices_ = 0; // beyond those kept
     SheetData* current_ = nullptr;
     std::size_t totalCells_ = 0;
     std::uint32_t gridRows_ = 1048576;

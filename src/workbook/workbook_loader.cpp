@@ -54,11 +54,8 @@ void readZipPackage(const QString& path, WorkbookData& workbook)
         return;
     }
     if (archive.contains("[Content_Types].xml")) {
-        const std::string types = archive.readAll("[Content_Types].xml");
-        if (types.find("ms-excel.sheet.binary") != std::string::npos)
-            throw NeedsLibreOffice(QStringLiteral("Excel binary workbook (.xlsb)"));
-        if (types.find("spreadsheetml") == std::string::npos && types.find("ms-excel") == std::string::npos)
-            throw Failure(QStringLiteral("it is an Office document, but not a workbook"));
+        // The workbook part's content type tells a workbook from a binary one
+        // or another Office document.
         readXlsx(archive, workbook);
         return;
     }

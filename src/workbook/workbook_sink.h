@@ -17,12 +17,15 @@ public:
     virtual ~WorkbookSink() = default;
 
     virtual void addSheet(const QString& name, SheetKind kind) = 0;
-    // Stores a text once and returns the id that cells refer to.
+    // Stores a text once and returns the id that cells refer to. A text longer
+    // than a cell holds (kMaxCellTextLength) is cut to that length.
     virtual std::uint32_t addString(QString text) = 0;
 
     // The cells that follow belong to the sheet at `index` (0-based, in the
     // order of addSheet) until endSheet().
     virtual void beginSheet(int index) = 0;
+    // Numbers and dates that are not finite (NaN, infinities) are held as
+    // #NUM!, as a spreadsheet holds the result of an impossible calculation.
     virtual void setNumber(std::uint32_t row, std::uint32_t column, double value) = 0;
     // A date or time as a serial of the 1900 date system.
     virtual void setDate(std::uint32_t row, std::uint32_t column, double serial) = 0;
@@ -30,6 +33,10 @@ public:
     virtual void setBoolean(std::uint32_t row, std::uint32_t column, bool value) = 0;
     virtual void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) = 0;
     virtual void endSheet() = 0;
+
+    // Something about the file the user should know although it was read:
+    // a sentence without its end, the file not named ("the sheet \"A\" ...").
+    virtual void addNotice(const QString& notice) = 0;
 };
 
 } // namespace duolex

@@ -44,6 +44,9 @@ private:
     const char** pairs_;
 };
 
+// The namespace of the xml: prefix (xml:space, xml:lang).
+inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
 // Receives the events of one XML part. Text may arrive in several pieces.
 class XmlHandler {
 public:
@@ -51,12 +54,19 @@ public:
     virtual void startElement(const XmlName& name, const XmlAttributes& attributes) = 0;
     virtual void endElement(const XmlName& name) = 0;
     virtual void characters(std::string_view text) {}
+    // A namespace prefix comes into scope (before the start tag that declares
+    // it) and goes out of it (after its end tag); "" is the default namespace.
+    virtual void startNamespace(std::string_view prefix, std::string_view uri) {}
+    virtual void endNamespace(std::string_view prefix) {}
 };
 
-// Streams the part through expat into `handler`. Documents that declare
-// entities are refused, so no entity can expand. Throws Failure naming
-// `partName` when the markup is not well-formed; an exception thrown by the
-// handler is passed on unchanged.
+// Streams the part through expat into `handler`. The part may be UTF-8 or
+// UTF-16 (told by its byte-order mark or declaration); the handler always
+// receives UTF-8. Documents that declare entities are refused, so no entity
+// can expand; so are elements nested beyond kMaxXmlDepth and single pieces of
+// markup longer than kMaxXmlTokenBytes, which the parser would have to hold
+// whole. Throws Failure naming `partName` when the markup is not well-formed;
+// an exception thrown by the handler is passed on unchanged.
 void parseXml(ByteSource& source, XmlHandler& handler, const QString& partName);
 
 } // namespace duolex

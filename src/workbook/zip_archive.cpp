@@ -1,7 +1,6 @@
 #include "workbook/zip_archive.h"
 
 #include "common/failure.h"
-#include "workbook/reader_limits.h"
 
 #include <algorithm>
 
@@ -16,16 +15,30 @@ QString partName(std::string_view name)
     return QString::fromUtf8(name.data(), qsizetype(name.size()));
 }
 
+// The name as lookups without regard to case see it.
+std::string folded(std::string_view name)
+{
+    std::string key(name);
+    for (char& ch : key) {
+        if (ch == '\\')
+            ch = '/';
+        else if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    }
+    const auto start = key.find_first_not_of('/');
+    return start == std::string::npos ? std::string() : key.substr(start);
+}
+
 QString describeZipError(int code)
 {
     switch (code) {
     case ZIP_ER_NOZIP:
-        return QStringLiteral("the file is truncated or damaged");
     case ZIP_ER_INCONS:
     case ZIP_ER_CRC:
-    case ZIP_ER_COMPNOTSUPP:
     case ZIP_ER_EOF:
         return QStringLiteral("the file is truncated or damaged");
+    case ZIP_ER_COMPNOTSUPP:
+        return QStringLiteral("it uses an unknown compression method");
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD:
     case ZIP_ER_ENCRNOTSUPP:
@@ -44,8 +57,8 @@ QString describeZipError(int code)
 
 class ZipPartSource final : public ByteSource {
 public:
-    ZipPartSource(zip_file_t* file, QString name, std::uint64_t packedBytes)
-        : file_(file), name_(std::move(name)), packedBytes_(std::max<std::uint64_t>(packedBytes, 1))
+    ZipPartSource(const ZipArchive& archive, zip_file_t* file, QString name, std::uint64_t packed)
+        : archive_(archive), file_(file), name_(std::move(name)), packed_(packed)
     {
     }
     ~ZipPartSource() override { zip_fclose(file_); }
@@ -57,33 +70,44 @@ public:
             const int code = zip_error_code_zip(zip_file_get_error(file_));
             throw Failure(QStringLiteral("the part %1 cannot be unpacked: %2").arg(name_, describeZipError(code)));
         }
-        total_ += std::uint64_t(count);
-        if (total_ > kMaxPartBytes)
-            throw Failure(QStringLiteral("the part %1 unpacks to more than %2 MB, more than any workbook needs")
-                              .arg(name_)
-                              .arg(kMaxPartBytes >> 20));
-        if (total_ > kInflationCheckBytes && total_ / packedBytes_ > kMaxInflationRatio)
-            throw Failure(QStringLiteral("the part %1 unpacks to more than %2 times its packed size, as a zip bomb does")
-                              .arg(name_)
-                              .arg(kMaxInflationRatio));
+        unpacked_ += std::uint64_t(count);
+        archive_.countUnpacked(name_, std::uint64_t(count), unpacked_, packed_);
         return std::size_t(count);
     }
 
 private:
+    const ZipArchive& archive_;
     zip_file_t* file_;
     QString name_;
-    std::uint64_t packedBytes_;
-    std::uint64_t total_ = 0;
+    std::uint64_t packed_;
+    std::uint64_t unpacked_ = 0;
 };
 
 } // namespace
 
-ZipArchive::ZipArchive(const QString& path)
+ZipArchive::ZipArchive(const QString& path, const ZipLimits& limits) : limits_(limits)
 {
     int code = 0;
     archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive_)
         throw Failure(describeZipError(code));
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const char* name = zip_get_name(archive_, zip_uint64_t(index), 0);
+        if (!name || !*name)
+            continue;
+        const std::string_view view(name);
+        if (view.back() == '/' || view.back() == '\\')
+            continue; // a folder entry holds nothing
+        exact_.emplace(view, std::uint64_t(index));
+        if (!folded_.emplace(folded(view), std::uint64_t(index)).second) {
+            const QString message = QStringLiteral("it holds two parts named %1, so which one to read is ambiguous")
+                                        .arg(partName(view));
+            zip_discard(archive_);
+            archive_ = nullptr;
+            throw Failure(message);
+        }
+    }
 }
 
 ZipArchive::~ZipArchive()
@@ -92,15 +116,13 @@ ZipArchive::~ZipArchive()
         zip_discard(archive_); // read-only: nothing to write back
 }
 
-std::optional<unsigned long long> ZipArchive::locate(std::string_view name) const
+std::optional<std::uint64_t> ZipArchive::locate(std::string_view name) const
 {
-    const std::string key(name);
-    zip_int64_t index = zip_name_locate(archive_, key.c_str(), 0);
-    if (index < 0)
-        index = zip_name_locate(archive_, key.c_str(), ZIP_FL_NOCASE);
-    if (index < 0)
-        return std::nullopt;
-    return static_cast<unsigned long long>(index);
+    if (const auto found = exact_.find(std::string(name)); found != exact_.end())
+        return found->second;
+    if (const auto found = folded_.find(folded(name)); found != folded_.end())
+        return found->second;
+    return std::nullopt;
 }
 
 bool ZipArchive::contains(std::string_view name) const { return locate(name).has_value(); }
@@ -110,16 +132,37 @@ std::unique_ptr<ByteSource> ZipArchive::open(std::string_view name) const
     const auto index = locate(name);
     if (!index)
         throw Failure(QStringLiteral("the part %1 is missing").arg(partName(name)));
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    std::uint64_t packed = 0;
+    if (zip_stat_index(archive_, *index, 0, &stat) == 0) {
+        if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0))
+            throw Failure(QStringLiteral("the part %1 uses an unknown compression method (%2)")
+                              .arg(partName(name))
+                              .arg(stat.comp_method));
+        if (stat.valid & ZIP_STAT_COMP_SIZE)
+            packed = stat.comp_size;
+    }
     zip_file_t* file = zip_fopen_index(archive_, *index, 0);
     if (!file) {
         const int code = zip_error_code_zip(zip_get_error(archive_));
         throw Failure(QStringLiteral("the part %1 cannot be unpacked: %2").arg(partName(name), describeZipError(code)));
     }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    const std::uint64_t packed =
-        zip_stat_index(archive_, *index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
-    return std::make_unique<ZipPartSource>(file, partName(name), packed);
+    return std::make_unique<ZipPartSource>(*this, file, partName(name), packed);
+}
+
+void ZipArchive::countUnpacked(const QString& name, std::uint64_t bytes, std::uint64_t unpacked,
+                               std::uint64_t packed) const
+{
+    unpacked_ += bytes;
+    if (unpacked_ > limits_.packageBytes)
+        throw Failure(QStringLiteral("its parts unpack to more than %1 MB, more than any workbook needs (reading %2)")
+                          .arg(limits_.packageBytes >> 20)
+                          .arg(name));
+    if (unpacked > limits_.inflationCheckBytes && unpacked / std::max<std::uint64_t>(packed, 1) > limits_.inflationRatio)
+        throw Failure(QStringLiteral("the part %1 unpacks to more than %2 times its packed size, as a zip bomb does")
+                          .arg(name)
+                          .arg(limits_.inflationRatio));
 }
 
 std::string ZipArchive::readAll(std::string_view name, std::size_t limit) const

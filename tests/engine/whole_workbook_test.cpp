@@ -9,6 +9,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <new>
+#include <zip.h>
 
 namespace duolex {
 namespace {
@@ -100,6 +101,30 @@ TEST_F(WholeWorkbookTest, MendedBehaviour)
     compare("compare-b.xlsx", "compare-a.xlsx");
     EXPECT_TRUE(run.report.contains(QStringLiteral("%1!<a href=\"visualized.htm#OnlyInA!A1\"")
                                         .arg(test::fixture(QStringLiteral("compare-b.xlsx")))));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("<h3>OnlyInA</h3>")));
+}
+
+TEST_F(WholeWorkbookTest, ASheetWhosePartIsMissingIsComparedAsEmptyWithOneNotice)
+{
+    // compare-a.xlsx without the part of its sheet "Offset".
+    const QString damaged = run.folder.filePath(QStringLiteral("damaged.xlsx"));
+    ASSERT_TRUE(QFile::copy(test::fixture(QStringLiteral("compare-a.xlsx")), damaged));
+    QFile::setPermissions(damaged, QFile::ReadOwner | QFile::WriteOwner);
+    zip_t* archive = zip_open(QFile::encodeName(damaged).constData(), 0, nullptr);
+    ASSERT_EQ(zip_delete(archive, zip_uint64_t(zip_name_locate(archive, "xl/worksheets/sheet2.xml", 0))), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    request.FilePath1 = damaged;
+    request.FilePath2 = test::fixture(QStringLiteral("compare-a.xlsx"));
+    request.Mode = CompareMode::WholeWorkbook;
+    initializeExcelFiles(request.FilePath1, request.FilePath2);
+    DoItByFile(request);
+    ASSERT_EQ(run.notices.texts(),
+              QStringList(QStringLiteral("In \"%1\", the sheet \"Offset\" is listed in the workbook, but its part is "
+                                         "missing: it is compared as an empty sheet.")
+                              .arg(QDir::toNativeSeparators(damaged))));
+    EXPECT_EQ(lastPublishedCounts().missingValues, 4);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("visualized.htm#Offset!D4")));
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<h3>OnlyInA</h3>")));
 }
 

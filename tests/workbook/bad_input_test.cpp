@@ -140,7 +140,9 @@ TEST(BadInput, SheetDataThatIsOddButReadableIsKept)
     EXPECT_TRUE(workbook->value(sheet, 2, 3).isEmpty());
     EXPECT_EQ(workbook->value(sheet, 5, 1).type, CellType::Text);
     EXPECT_EQ(workbook->value(sheet, 5, 2).error, ErrorValue::Ref);
-    EXPECT_EQ(workbook->value(sheet, 5, 3).type, CellType::Date);
+    // An ISO date under the General format: Excel holds its serial number.
+    EXPECT_EQ(workbook->value(sheet, 5, 3).type, CellType::Number);
+    EXPECT_EQ(workbook->value(sheet, 5, 3).number, 41585.25);
     EXPECT_EQ(*workbook->value(sheet, 5, 4).text, QStringLiteral("not a number"));
     EXPECT_EQ(*workbook->value(sheet, 5, 6).text, QStringLiteral("a\rb"));
     EXPECT_EQ(sheet.bounds().lastRow, 5u);

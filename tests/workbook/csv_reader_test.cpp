@@ -2,6 +2,7 @@
 #include "engine/cell_text.h"
 #include "support/test_support.h"
 #include "workbook/csv/csv_reader.h"
+#include "workbook/reader_limits.h"
 #include "workbook/workbook_data.h"
 #include "workbook/workbook_loader.h"
 
@@ -148,18 +149,18 @@ TEST(CsvReader, HoldsNoMoreOfAFieldThanACellHolds)
     // 32,767 characters, as Excel keeps; the rest of the field is passed over
     // and the record goes on after it.
     const QByteArray longField = "\"" + QByteArray(40000, 'x') + ",still inside\"\"\",next\n";
-    const Read csv(longField + QByteArray(kMaxCellTextLength - 1, 'a') + "\xF0\x9F\x98\x80,after\n");
-    EXPECT_EQ(csv.text(1, 1), QString(kMaxCellTextLength, QLatin1Char('x')));
+    const Read csv(longField + QByteArray(qsizetype(kMaxCellTextLength) - 1, 'a') + "\xF0\x9F\x98\x80,after\n");
+    EXPECT_EQ(csv.text(1, 1), QString(qsizetype(kMaxCellTextLength), QLatin1Char('x')));
     EXPECT_EQ(csv.text(1, 2), QStringLiteral("next"));
     // A character beyond 16 bits is not cut in half.
-    EXPECT_EQ(csv.text(2, 1), QString(kMaxCellTextLength - 1, QLatin1Char('a')));
+    EXPECT_EQ(csv.text(2, 1), QString(qsizetype(kMaxCellTextLength) - 1, QLatin1Char('a')));
     EXPECT_EQ(csv.text(2, 2), QStringLiteral("after"));
 
     // A file of one field of 30 MB, read from disk: one cell's worth held.
     QTemporaryDir dir;
     const QString path = test::writeFile(dir.path(), QStringLiteral("one field.csv"), QByteArray(30 << 20, 'z'));
     const auto workbook = loadWorkbook(path);
-    EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), QString(kMaxCellTextLength, QLatin1Char('z')));
+    EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), QString(qsizetype(kMaxCellTextLength), QLatin1Char('z')));
     EXPECT_EQ(workbook->sheet(0).bounds().lastRow, 1u);
 }
 

@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 #include "workbook/workbook_loader.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace duolex {
@@ -36,6 +37,14 @@ TEST_P(ValuesFixture, EveryValueReadsAsTheTextBesideIt)
             EXPECT_EQ(textAt(*workbook, 0, row, 2), QStringLiteral("spans two"));
             continue;
         }
+        // LibreOffice saves a comparison's result to xlsx and xls as a number
+        // formatted "TRUE";"TRUE";"FALSE"; Excel holds that number, not FALSE.
+        if (kind == QStringLiteral("false by formula") && !QLatin1String(GetParam()).endsWith(QLatin1String(".ods"))) {
+            EXPECT_EQ(workbook->value(values, row, 2).type, CellType::Number);
+            EXPECT_EQ(textAt(*workbook, 0, row, 2), QStringLiteral("0"));
+            ++checked;
+            continue;
+        }
         EXPECT_EQ(textAt(*workbook, 0, row, 2), textAt(*workbook, 0, row, 3)) << "row " << row << ": " << qPrintable(kind);
         ++checked;
     }
@@ -65,7 +74,14 @@ TEST_P(ValuesFixture, EveryValueReadsAsTheTextBesideIt)
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, ValuesFixture, testing::Values("values.xlsx", "values.xlsm", "values.ods", "values.xls"));
 
-void expectSameCells(const WorkbookData& a, const WorkbookData& b)
+struct CellAt {
+    int sheet;
+    std::uint32_t row;
+    std::uint32_t column;
+};
+
+// The cells of two workbooks, all alike but those `apart`.
+void expectSameCells(const WorkbookData& a, const WorkbookData& b, std::initializer_list<CellAt> apart = {})
 {
     ASSERT_EQ(a.sheetCount(), b.sheetCount());
     for (int s = 0; s < a.sheetCount(); ++s) {
@@ -78,6 +94,10 @@ void expectSameCells(const WorkbookData& a, const WorkbookData& b)
         ASSERT_EQ(boundsA.lastColumn, boundsB.lastColumn);
         for (std::uint32_t row = boundsA.firstRow; row <= boundsA.lastRow; ++row)
             for (std::uint32_t column = boundsA.firstColumn; column <= boundsA.lastColumn; ++column) {
+                if (std::any_of(apart.begin(), apart.end(), [&](const CellAt& cell) {
+                        return cell.sheet == s && cell.row == row && cell.column == column;
+                    }))
+                    continue;
                 const CellValue va = a.value(a.sheet(s), row, column);
                 const CellValue vb = b.value(b.sheet(s), row, column);
                 EXPECT_EQ(va.type, vb.type) << "sheet " << s << " row " << row << " column " << column;
@@ -89,7 +109,9 @@ void expectSameCells(const WorkbookData& a, const WorkbookData& b)
 TEST(FixtureReading, AllFormatsGiveTheSameCells)
 {
     const auto xlsx = loadWorkbook(test::fixture(QStringLiteral("values.xlsx")));
-    expectSameCells(*xlsx, *loadWorkbook(test::fixture(QStringLiteral("values.ods"))));
+    // B11 is the comparison LibreOffice keeps as a boolean in ods and as a
+    // number in the Excel formats.
+    expectSameCells(*xlsx, *loadWorkbook(test::fixture(QStringLiteral("values.ods"))), {{0, 11, 2}});
     expectSameCells(*xlsx, *loadWorkbook(test::fixture(QStringLiteral("values.xlsm"))));
     expectSameCells(*xlsx, *loadWorkbook(test::fixture(QStringLiteral("values.xls"))));
     expectSameCells(*loadWorkbook(test::fixture(QStringLiteral("simple.xlsx"))),

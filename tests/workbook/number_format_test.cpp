@@ -19,8 +19,13 @@ TEST(NumberFormat, TellsDateAndTimeFormatsFromNumberFormats)
     for (int id : {0, 1, 2, 9, 10, 11, 12, 13, 37, 44, 49})
         EXPECT_FALSE(isDateTimeFormatId(id)) << id;
 
-    EXPECT_TRUE(isBooleanFormatCode("\"TRUE\";\"TRUE\";\"FALSE\""));
-    EXPECT_FALSE(isBooleanFormatCode("General"));
+    // Codes are read without regard to case: the E of GENERAL is no era year,
+    // while DD/MM/YYYY is a date as much as dd/mm/yyyy.
+    for (const char* code : {"GENERAL", "[BLUE]GENERAL", "general", "GeNeRaL;[Red]-General", "0.00E+00",
+                             "0.0e-0", "\"TRUE\";\"TRUE\";\"FALSE\""})
+        EXPECT_FALSE(isDateTimeFormatCode(code)) << code;
+    for (const char* code : {"DD/MM/YYYY", "[$-409]D-MMM-YY", "[H]:MM", "HH:MM AM/PM"})
+        EXPECT_TRUE(isDateTimeFormatCode(code)) << code;
 }
 
 } // namespace

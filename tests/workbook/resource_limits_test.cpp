@@ -2,11 +2,15 @@
 // message, or read for what it really holds.
 #include "common/failure.h"
 #include "support/test_support.h"
+#include "workbook/reader_limits.h"
 #include "workbook/workbook_loader.h"
+#include "workbook/xml_parser.h"
+#include "workbook/zip_archive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -33,18 +37,161 @@ QString withSheet(const QString& folder, const char* name, const QByteArray& she
 const QByteArray kSheetStart =
     "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
 
-TEST(ResourceLimits, AZipBombIsRefusedBeforeItUnpacks)
+// A zip package of the named parts, each packed as `method` says.
+QString zipOf(const QString& folder, const char* name, std::initializer_list<std::pair<const char*, QByteArray>> parts,
+              zip_int32_t method = ZIP_CM_DEFLATE)
+{
+    const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [part, content] : parts) {
+        zip_source_t* source = zip_source_buffer(archive, content.constData(), zip_uint64_t(content.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, part, source, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), method, 6);
+    }
+    if (zip_close(archive) != 0)
+        qFatal("cannot write package");
+    return path;
+}
+
+QString readFailure(const ZipArchive& archive, const char* part)
+{
+    try {
+        auto source = archive.open(part);
+        char buffer[65536];
+        while (source->read(buffer, sizeof buffer) > 0) {
+        }
+    } catch (const Failure& failure) {
+        return failure.description();
+    }
+    return QStringLiteral("<read>");
+}
+
+TEST(ResourceLimits, ZipBombsAreRefusedButDenselyPackedRealPartsAreRead)
 {
     QTemporaryDir dir;
-    // 80 MB of blanks inside the sheet data packs to some 80 KB.
-    const QByteArray sheet = kSheetStart + "<sheetData>" + QByteArray(80 << 20, ' ') + "</sheetData></worksheet>";
-    const QString bomb = withSheet(dir.path(), "bomb.xlsx", sheet);
-    EXPECT_LT(QFileInfo(bomb).size(), 1 << 20);
-    EXPECT_EQ(test::openFailure(bomb).toStdString(),
-              QStringLiteral("Cannot open \"%1\": the part xl/worksheets/sheet1.xml unpacks to more than 200 times its "
-                             "packed size, as a zip bomb does.")
-                  .arg(bomb)
-                  .toStdString());
+    // Rows of 200 empty styled cells pack some 240 times, as LibreOffice's
+    // content.xml of a sparse sheet does; a run of blanks packs 1,000 times.
+    QByteArray dense;
+    for (int row = 1; row < 4000; ++row) {
+        dense += "<row r=\"" + QByteArray::number(row) + "\">";
+        for (int cell = 0; cell < 200; ++cell)
+            dense += "<c s=\"1\"/>";
+        dense += "</row>";
+    }
+    const QString path =
+        zipOf(dir.path(), "parts.zip", {{"dense.xml", dense}, {"bomb.xml", QByteArray(4 << 20, ' ')}});
+    // The real bounds scaled down by 256, so that a few megabytes show them.
+    const ZipLimits limits{16ull << 20, 1ull << 20, kMaxInflationRatio};
+    const ZipArchive archive(path, limits);
+    zip_stat_t stat;
+    zip_t* raw = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, nullptr);
+    zip_stat(raw, "dense.xml", 0, &stat);
+    zip_discard(raw);
+    EXPECT_GT(stat.size / stat.comp_size, 200u); // what the former bound of 200 refused
+    EXPECT_EQ(readFailure(archive, "dense.xml"), QStringLiteral("<read>"));
+    EXPECT_EQ(readFailure(archive, "bomb.xml"),
+              QStringLiteral("the part bomb.xml unpacks to more than 500 times its packed size, as a zip bomb does"));
+    // What all parts unpack to together is bounded, however each packs.
+    EXPECT_EQ(readFailure(archive, "dense.xml"),
+              QStringLiteral("its parts unpack to more than 16 MB, more than any workbook needs (reading dense.xml)"));
+}
+
+TEST(ResourceLimits, PartsPackedInAnUnknownWayAreNamed)
+{
+    QTemporaryDir dir;
+    // A stored part, then marked as packed by method 6 (implode), which
+    // nothing reads any more: in its local header and its directory entry.
+    const QString path = zipOf(dir.path(), "imploded.xlsx", {{"xl/workbook.xml", "<workbook/>"}}, ZIP_CM_STORE);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype local = bytes.indexOf("PK\x03\x04");
+    const qsizetype central = bytes.indexOf("PK\x01\x02");
+    ASSERT_TRUE(local >= 0 && central > local);
+    bytes[local + 8] = 6;
+    bytes[central + 10] = 6;
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    const ZipArchive archive(path);
+    EXPECT_EQ(readFailure(archive, "xl/workbook.xml"),
+              QStringLiteral("the part xl/workbook.xml uses an unknown compression method (6)"));
+}
+
+// Streams `prefix`, then `count` bytes of `filler` (without holding them),
+// then `suffix`.
+class GeneratedSource final : public ByteSource {
+public:
+    GeneratedSource(QByteArray prefix, char filler, std::uint64_t count, QByteArray suffix)
+        : prefix_(std::move(prefix)), suffix_(std::move(suffix)), filler_(filler), count_(count)
+    {
+    }
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        std::size_t written = 0;
+        while (written < capacity) {
+            if (at_ < std::uint64_t(prefix_.size())) {
+                buffer[written++] = prefix_[qsizetype(at_++)];
+            } else if (at_ < prefix_.size() + count_) {
+                const std::size_t run = std::size_t(std::min<std::uint64_t>(capacity - written, prefix_.size() + count_ - at_));
+                std::memset(buffer + written, filler_, run);
+                written += run;
+                at_ += run;
+            } else if (at_ < prefix_.size() + count_ + suffix_.size()) {
+                buffer[written++] = suffix_[qsizetype(at_++ - prefix_.size() - count_)];
+            } else {
+                break;
+            }
+        }
+        return written;
+    }
+
+private:
+    QByteArray prefix_, suffix_;
+    char filler_;
+    std::uint64_t count_;
+    std::uint64_t at_ = 0;
+};
+
+class CountingHandler final : public XmlHandler {
+public:
+    void startElement(const XmlName&, const XmlAttributes&) override { ++elements; }
+    void endElement(const XmlName&) override {}
+    void characters(std::string_view text) override { characterCount += text.size(); }
+    std::uint64_t elements = 0;
+    std::uint64_t characterCount = 0;
+};
+
+QString parseFailure(ByteSource&& source, CountingHandler& handler)
+{
+    try {
+        parseXml(source, handler, QStringLiteral("part.xml"));
+    } catch (const Failure& failure) {
+        return failure.description();
+    }
+    return QStringLiteral("<parsed>");
+}
+
+TEST(ResourceLimits, MarkupThatWouldHoldUnboundedMemoryIsRefused)
+{
+    const std::uint64_t beyond = kMaxXmlTokenBytes + (1 << 20);
+    CountingHandler handler;
+    QByteArray deep;
+    for (int depth = 0; depth < 300; ++depth)
+        deep += "<a>";
+    EXPECT_EQ(parseFailure(GeneratedSource(deep, ' ', 0, {}), handler),
+              QStringLiteral("the part part.xml nests its elements more than 256 deep, as no workbook does"));
+    EXPECT_EQ(handler.elements, 256u);
+    // A tag or comment must be held whole before it is reported.
+    const QString tooLong =
+        QStringLiteral("the part part.xml has a single tag or comment longer than 64 MB, as no workbook does");
+    EXPECT_EQ(parseFailure(GeneratedSource("<a><!--", 'x', beyond, "--></a>"), handler), tooLong);
+    EXPECT_EQ(parseFailure(GeneratedSource("<a b=\"", 'x', beyond, "\"/>"), handler), tooLong);
+    // Text is reported as it comes, however long.
+    CountingHandler text;
+    EXPECT_EQ(parseFailure(GeneratedSource("<a>", 'x', beyond, "</a>"), text), QStringLiteral("<parsed>"));
+    EXPECT_EQ(text.characterCount, beyond);
 }
 
 // An OpenDocument spreadsheet whose one table holds `rows` (table-row elements).

@@ -4,6 +4,7 @@
 #include "workbook/cell_reference.h"
 #include "workbook/csv/csv_encoding.h"
 #include "workbook/date_serial.h"
+#include "workbook/reader_limits.h"
 #include "workbook/workbook_sink.h"
 
 #include <QBuffer>
@@ -255,7 +256,7 @@ private:
     void append(QStringView text)
     {
         // Nothing beyond what a cell holds is kept (see kMaxCellTextLength).
-        const qsizetype room = kMaxCellTextLength - field_.size();
+        const qsizetype room = qsizetype(kMaxCellTextLength) - field_.size();
         if (room <= 0 || text.isEmpty())
             return;
         if (text.size() > room) {

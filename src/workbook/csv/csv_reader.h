@@ -8,11 +8,6 @@ namespace duolex {
 
 class WorkbookSink;
 
-// The most characters a cell holds: Excel keeps no more of a longer text,
-// and neither does the reader (a longer field is cut, a character outside
-// the 16-bit range kept whole).
-inline constexpr qsizetype kMaxCellTextLength = 32767;
-
 // Reads comma-separated values (RFC 4180) from the device, from its position
 // on, into one sheet named `sheetName`. The encoding and the separator are
 // found by a first pass (see surveyCsv: UTF-8 unless a mark says UTF-16, or

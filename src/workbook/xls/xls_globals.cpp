@@ -93,9 +93,7 @@ XlsGlobals readXlsGlobals(const QByteArray& stream, WorkbookSink& sink)
             const std::uint16_t index = cursor.u16();
             const QByteArray code = readRecordText(globals, cursor, globals.biff8 ? 2 : 1).toUtf8();
             const std::string_view view(code.constData(), std::size_t(code.size()));
-            customFormats[index] = isBooleanFormatCode(view) ? XlsNumberStyle::Boolean
-                                   : isDateTimeFormatCode(view) ? XlsNumberStyle::Date
-                                                                : XlsNumberStyle::Number;
+            customFormats[index] = isDateTimeFormatCode(view) ? XlsNumberStyle::Date : XlsNumberStyle::Number;
             break;
         }
         case biff::kXf:

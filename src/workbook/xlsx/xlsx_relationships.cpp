@@ -1,40 +1,43 @@
 #include "workbook/xlsx/xlsx_relationships.h"
 
+#include "workbook/xlsx/xlsx_markup.h"
 #include "workbook/xml_parser.h"
 #include "workbook/zip_archive.h"
 
 #include <QString>
+#include <algorithm>
 
 namespace duolex {
 namespace {
 
 class RelationshipsHandler final : public XmlHandler {
 public:
-    RelationshipsHandler(std::string_view sourcePart, std::vector<XlsxRelationship>& out)
-        : sourcePart_(sourcePart), out_(out) {}
+    RelationshipsHandler(std::string_view sourcePart, XlsxRelationships& out) : sourcePart_(sourcePart), out_(out) {}
 
     void startElement(const XmlName& name, const XmlAttributes& attributes) override
     {
-        if (!name.is("Relationship"))
+        ++depth_;
+        if (depth_ != 2 || !name.is(ooxml::kPackageRelationships, "Relationship"))
             return;
-        const char* mode = attributes.find("TargetMode");
+        const char* mode = attributes.get({}, "TargetMode");
         if (mode && std::string_view(mode) == "External")
             return;
-        const char* id = attributes.find("Id");
-        const char* type = attributes.find("Type");
-        const char* target = attributes.find("Target");
+        const char* id = attributes.get({}, "Id");
+        const char* type = attributes.get({}, "Type");
+        const char* target = attributes.get({}, "Target");
         if (!id || !type || !target)
             return;
         std::string_view typeUri(type);
         const auto slash = typeUri.rfind('/');
-        out_.push_back(XlsxRelationship{id, std::string(slash == std::string_view::npos ? typeUri : typeUri.substr(slash + 1)),
-                                        resolvePartName(sourcePart_, target)});
+        out_.add(XlsxRelationship{id, std::string(slash == std::string_view::npos ? typeUri : typeUri.substr(slash + 1)),
+                                  resolvePartName(sourcePart_, target)});
     }
-    void endElement(const XmlName&) override {}
+    void endElement(const XmlName&) override { --depth_; }
 
 private:
     std::string_view sourcePart_;
-    std::vector<XlsxRelationship>& out_;
+    XlsxRelationships& out_;
+    int depth_ = 0;
 };
 
 } // namespace
@@ -42,7 +45,7 @@ private:
 std::string resolvePartName(std::string_view sourcePart, std::string_view target)
 {
     std::string path;
-    if (!target.empty() && target.front() == '/') {
+    if (!target.empty() && (target.front() == '/' || target.front() == '\\')) {
         target.remove_prefix(1);
     } else {
         const auto slash = sourcePart.rfind('/');
@@ -51,6 +54,7 @@ std::string resolvePartName(std::string_view sourcePart, std::string_view target
     }
     std::vector<std::string> segments;
     std::string combined = path + std::string(target);
+    std::replace(combined.begin(), combined.end(), '\\', '/');
     std::size_t start = 0;
     while (start <= combined.size()) {
         auto end = combined.find('/', start);
@@ -74,7 +78,27 @@ std::string resolvePartName(std::string_view sourcePart, std::string_view target
     return resolved;
 }
 
-std::vector<XlsxRelationship> readXlsxRelationships(const ZipArchive& archive, std::string_view part)
+void XlsxRelationships::add(XlsxRelationship relationship)
+{
+    byId_.emplace(relationship.id, list_.size());
+    list_.push_back(std::move(relationship));
+}
+
+const XlsxRelationship* XlsxRelationships::byId(std::string_view id) const
+{
+    const auto found = byId_.find(std::string(id));
+    return found == byId_.end() ? nullptr : &list_[found->second];
+}
+
+const XlsxRelationship* XlsxRelationships::firstOfType(std::string_view type) const
+{
+    for (const auto& relationship : list_)
+        if (relationship.type == type)
+            return &relationship;
+    return nullptr;
+}
+
+XlsxRelationships readXlsxRelationships(const ZipArchive& archive, std::string_view part)
 {
     std::string relsName;
     const auto slash = part.rfind('/');
@@ -85,22 +109,14 @@ std::vector<XlsxRelationship> readXlsxRelationships(const ZipArchive& archive, s
     else
         relsName = std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) + ".rels";
 
-    std::vector<XlsxRelationship> relationships;
+    XlsxRelationships relationships;
     if (!archive.contains(relsName))
         return relationships;
     auto source = archive.open(relsName);
     RelationshipsHandler handler(part, relationships);
-    parseXml(*source, handler, QString::fromStdString(relsName));
+    AlternateContentFilter filter(handler);
+    parseXml(*source, filter, QString::fromStdString(relsName));
     return relationships;
-}
-
-const XlsxRelationship* findRelationshipOfType(const std::vector<XlsxRelationship>& relationships,
-                                               std::string_view type)
-{
-    for (const auto& relationship : relationships)
-        if (relationship.type == type)
-            return &relationship;
-    return nullptr;
 }
 
 } // namespace duolex

@@ -4,7 +4,9 @@
 #include "workbook/cell_reference.h"
 #include "workbook/date_serial.h"
 #include "workbook/workbook_sink.h"
+#include "workbook/xlsx/xlsx_markup.h"
 #include "workbook/xlsx/xlsx_text.h"
+#include "workbook/xlsx/xlsx_values.h"
 #include "workbook/xml_parser.h"
 #include "workbook/zip_archive.h"
 
@@ -39,17 +41,10 @@ std::uint32_t readUnsigned(std::string_view text, std::uint32_t fallback)
     return result.ec == std::errc() ? value : fallback;
 }
 
-bool readNumber(std::string_view text, double& value)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '+'))
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (text.empty())
-        return false;
-    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
+// The elements read, by depth: worksheet / sheetData / row / c, and in a cell
+// its value (c / v) or inline string (c / is / t, c / is / r / t; the t of a
+// phonetic guide, c / is / rPh / t, is not the cell's text).
+enum Depth { kSheetData = 2, kRow = 3, kCell = 4, kValue = 5, kInlineText = 6, kRunText = 7 };
 
 class SheetHandler final : public XmlHandler {
 public:
@@ -61,68 +56,102 @@ public:
 
     void startElement(const XmlName& name, const XmlAttributes& attributes) override
     {
-        if (!inSheetData_) {
-            inSheetData_ = name.is("sheetData");
+        ++depth_;
+        if (inlineDepth_ != 0)
+            space_.enter(depth_, attributes);
+        if (depth_ > kRunText || (depth_ > kCell && !inCell_) || !ooxml::isMain(name.ns))
             return;
-        }
         const std::string_view local = name.local;
-        if (local == "c") {
-            startCell(attributes);
-        } else if (local == "v") {
-            if (inCell_) {
+        switch (depth_) {
+        case kSheetData:
+            inSheetData_ = local == "sheetData";
+            break;
+        case kRow:
+            if (inSheetData_ && local == "row") {
+                const char* r = attributes.get({}, "r");
+                row_ = r ? readUnsigned(r, row_ + 1) : row_ + 1;
+                column_ = 0;
+                inRow_ = true;
+            }
+            break;
+        case kCell:
+            if (inRow_ && local == "c")
+                startCell(attributes);
+            break;
+        case kValue:
+            if (local == "v") {
                 value_.clear();
                 hasValue_ = true;
-                collecting_ = true;
-            }
-        } else if (local == "row") {
-            const char* r = attributes.find("r");
-            row_ = r ? readUnsigned(r, row_ + 1) : row_ + 1;
-            column_ = 0;
-        } else if (local == "is") {
-            if (inCell_) {
+                textDepth_ = depth_;
+            } else if (local == "is") {
                 value_.clear();
                 hasValue_ = true;
-                inInline_ = true;
+                inlineDepth_ = depth_;
+                space_.enter(depth_, attributes);
             }
-        } else if (local == "t") {
-            collecting_ = inInline_ && phoneticDepth_ == 0;
-        } else if (local == "rPh") {
-            ++phoneticDepth_;
+            break;
+        case kInlineText:
+            if (inlineDepth_ != 0 && local == "t")
+                startRun();
+            inRun_ = inlineDepth_ != 0 && local == "r";
+            break;
+        case kRunText:
+            if (inRun_ && local == "t")
+                startRun();
+            break;
         }
     }
 
-    void endElement(const XmlName& name) override
+    void endElement(const XmlName&) override
     {
-        if (!inSheetData_)
-            return;
-        const std::string_view local = name.local;
-        if (local == "c") {
+        if (depth_ == textDepth_) {
+            if (inlineDepth_ != 0)
+                appendXlsxRun(value_, run_, space_.preserve());
+            textDepth_ = 0;
+        }
+        switch (depth_) {
+        case kSheetData:
+            inSheetData_ = false;
+            break;
+        case kRow:
+            inRow_ = false;
+            break;
+        case kCell:
             if (inCell_ && hasValue_)
                 emitCell();
             inCell_ = false;
-        } else if (local == "v" || local == "t") {
-            collecting_ = false;
-        } else if (local == "is") {
-            inInline_ = false;
-        } else if (local == "rPh") {
-            --phoneticDepth_;
-        } else if (local == "sheetData") {
-            inSheetData_ = false;
+            break;
+        case kValue:
+            inlineDepth_ = 0;
+            break;
+        case kInlineText:
+            inRun_ = false;
+            break;
         }
+        space_.leave(depth_);
+        --depth_;
     }
 
     void characters(std::string_view text) override
     {
-        if (collecting_)
-            value_.append(text);
+        if (textDepth_ == 0)
+            return;
+        std::string& into = inlineDepth_ != 0 ? run_ : value_;
+        if (into.size() < kMaxXlsxItemBytes)
+            into.append(text.substr(0, kMaxXlsxItemBytes - into.size()));
     }
 
 private:
+    void startRun()
+    {
+        run_.clear();
+        textDepth_ = depth_;
+    }
+
     void startCell(const XmlAttributes& attributes)
     {
         inCell_ = true;
         hasValue_ = false;
-        collecting_ = false;
         type_ = XlsxCellType::Number;
         style_ = 0;
         bool positioned = false;
@@ -148,21 +177,31 @@ private:
             ++column_;
     }
 
+    XlsxNumberStyle numberStyle() const
+    {
+        return style_ < context_.numberStyles.size() ? context_.numberStyles[style_] : XlsxNumberStyle::Number;
+    }
+
+    void setText(std::string_view text) { sink_.setText(row_, column_, sink_.addString(decodeXlsxText(text))); }
+
     void emitCell()
     {
+        // An empty value holds nothing, except where it is an empty text.
+        if (value_.empty() && type_ != XlsxCellType::FormulaString && type_ != XlsxCellType::InlineString)
+            return;
         switch (type_) {
         case XlsxCellType::SharedString: {
             const std::uint32_t index = readUnsigned(value_, UINT32_MAX);
             if (index >= context_.sharedStrings.size())
                 throw Failure(QStringLiteral("the part %1 refers to shared text %2, but the workbook holds only %3")
-                                  .arg(partName_, QString::fromStdString(value_))
+                                  .arg(partName_, decodeXlsxText(value_))
                                   .arg(context_.sharedStrings.size()));
             sink_.setText(row_, column_, context_.sharedStrings[index]);
             break;
         }
         case XlsxCellType::FormulaString:
         case XlsxCellType::InlineString:
-            sink_.setText(row_, column_, sink_.addString(decodeXlsxText(value_)));
+            setText(value_);
             break;
         case XlsxCellType::Boolean:
             sink_.setBoolean(row_, column_, value_ == "1" || value_ == "true");
@@ -171,50 +210,51 @@ private:
             if (auto error = errorFromText(value_))
                 sink_.setError(row_, column_, *error);
             else
-                sink_.setText(row_, column_, sink_.addString(decodeXlsxText(value_)));
+                setText(value_);
             break;
         case XlsxCellType::IsoDate:
-            if (auto serial = serialFromIsoDateTime(value_))
-                sink_.setDate(row_, column_, *serial);
-            else
-                sink_.setText(row_, column_, sink_.addString(decodeXlsxText(value_)));
-            break;
-        case XlsxCellType::Number: {
-            if (value_.empty())
-                break;
-            double number;
-            if (!readNumber(value_, number)) {
-                // Not a number after all: keep what the file says rather than lose it.
-                sink_.setText(row_, column_, sink_.addString(decodeXlsxText(value_)));
-                break;
+            if (auto serial = xlsxDateSerial(value_)) {
+                // Excel holds the serial; only a date format makes it a date.
+                if (numberStyle() == XlsxNumberStyle::Date)
+                    sink_.setDate(row_, column_, *serial);
+                else
+                    sink_.setNumber(row_, column_, context_.date1904 ? *serial - kDate1904Offset : *serial);
+            } else {
+                setText(value_);
             }
-            const auto style = style_ < context_.numberStyles.size() ? context_.numberStyles[style_]
-                                                                      : XlsxNumberStyle::Number;
-            if (style == XlsxNumberStyle::Date)
-                sink_.setDate(row_, column_, context_.date1904 ? number + kDate1904Offset : number);
-            else if (style == XlsxNumberStyle::Boolean)
-                sink_.setBoolean(row_, column_, number != 0.0);
-            else
-                sink_.setNumber(row_, column_, number);
             break;
-        }
+        case XlsxCellType::Number:
+            if (const auto number = readXlsxNumber(value_)) {
+                if (numberStyle() == XlsxNumberStyle::Date)
+                    sink_.setDate(row_, column_, context_.date1904 ? *number + kDate1904Offset : *number);
+                else
+                    sink_.setNumber(row_, column_, *number);
+            } else {
+                // Not a number after all: keep what the file says rather than lose it.
+                setText(value_);
+            }
+            break;
         }
     }
 
     const XlsxSheetContext& context_;
     WorkbookSink& sink_;
     QString partName_;
-    std::string value_;
+    std::string value_; // the cell's <v>, or its inline string so far
+    std::string run_;   // the inline string's <t> being read
+    XmlSpaceScope space_;
     std::uint32_t row_ = 0;
     std::uint32_t column_ = 0;
     std::uint32_t style_ = 0;
     XlsxCellType type_ = XlsxCellType::Number;
-    int phoneticDepth_ = 0;
+    int depth_ = 0;
+    int textDepth_ = 0;   // depth of the v or t element being read, 0 for none
+    int inlineDepth_ = 0; // depth of the is element being read, 0 for none
     bool inSheetData_ = false;
+    bool inRow_ = false;
     bool inCell_ = false;
-    bool inInline_ = false;
+    bool inRun_ = false;
     bool hasValue_ = false;
-    bool collecting_ = false;
 };
 
 } // namespace
@@ -226,7 +266,8 @@ void readXlsxSheet(const ZipArchive& archive, const std::string& partName, const
     auto source = archive.open(partName);
     sink.beginSheet(sheetIndex);
     SheetHandler handler(context, sink, name);
-    parseXml(*source, handler, name);
+    AlternateContentFilter filter(handler);
+    parseXml(*source, filter, name);
     sink.endSheet();
 }
 

@@ -1,5 +1,8 @@
 #include "workbook/xlsx/xlsx_text.h"
 
+#include "workbook/xml_parser.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace duolex {
@@ -44,6 +47,23 @@ QString decodeXlsxText(std::string_view utf8)
         decoded += text[i];
     }
     return decoded;
+}
+
+void appendXlsxRun(std::string& item, std::string_view run, bool preserve)
+{
+    if (!preserve) {
+        constexpr std::string_view kWhitespace = " \t\r\n";
+        const auto first = run.find_first_not_of(kWhitespace);
+        if (first != std::string_view::npos)
+            run = run.substr(first, run.find_last_not_of(kWhitespace) - first + 1);
+    }
+    item.append(run.substr(0, kMaxXlsxItemBytes - std::min(item.size(), kMaxXlsxItemBytes)));
+}
+
+void XmlSpaceScope::enter(int depth, const XmlAttributes& attributes)
+{
+    if (const char* space = attributes.get(kXmlNamespace, "space"))
+        scopes_.push_back(Scope{depth, std::strcmp(space, "preserve") == 0});
 }
 
 bool xlsxBoolean(const char* value)
