@@ -62,7 +62,9 @@ void readCompoundDocument(const QString& path, WorkbookData& workbook)
     OleStorage storage(path);
     if (storage.hasStream("EncryptedPackage") || storage.hasStream("EncryptionInfo"))
         throw Failure(QStringLiteral("the workbook is password-protected"));
-    for (const char* stream : {"Workbook", "WORKBOOK", "Book", "BOOK"}) {
+    // Excel 97 and later read the Workbook stream; a file that also keeps an
+    // Excel 5/95 copy (Book) for older programs holds both.
+    for (const char* stream : {"Workbook", "Book"}) {
         if (storage.hasStream(stream)) {
             readXls(storage.readStream(stream, kMaxPartBytes), workbook);
             workbook.setGridSize(65536, 256);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace duolex::test {
 
@@ -39,7 +41,20 @@ QByteArray cellHead(std::uint16_t row, std::uint16_t column, std::uint16_t xf = 
 // when all fit in Latin-1, else 2).
 QByteArray biff8Text(const QString& text);
 
-// Writes an OLE2 compound file with one stream of that name.
+// Writes an OLE2 compound file with one stream of that name, or with several.
 QString writeCompoundFile(const QString& folder, const QString& fileName, const char* streamName, const QByteArray& stream);
+QString writeCompoundFile(const QString& folder, const QString& fileName,
+                          std::initializer_list<std::pair<const char*, QByteArray>> streams);
+
+// How the entries below the root of a hand-made compound directory are linked.
+enum class DirectoryShape {
+    Siblings, // each the right sibling of the one before: a chain as long as the directory
+    Nested,   // each a storage holding the next: as deep as the directory
+    Balanced, // a balanced tree of streams, as real writers make
+};
+// Writes a compound document (4,096-byte sectors) whose root holds `count`
+// empty entries linked as `shape` says, laid out by hand, since no library
+// writes a directory of the first two shapes.
+QString writeShapedDirectory(const QString& folder, const QString& fileName, int count, DirectoryShape shape);
 
 } // namespace duolex::test
