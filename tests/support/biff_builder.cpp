@@ -46,9 +46,35 @@ QByteArray biff8Text(const QString& text)
     return data;
 }
 
+QByteArray byteText(const QByteArray& bytes, int lengthBytes)
+{
+    return (lengthBytes == 1 ? QByteArray(1, char(bytes.size())) : u16(std::uint16_t(bytes.size()))) + bytes;
+}
+
+std::uint16_t oldBofId(int biffVersion)
+{
+    return biffVersion == 2 ? 0x0009 : biffVersion == 3 ? 0x0209 : 0x0409;
+}
+
+QByteArray oldBof(int biffVersion, std::uint16_t type)
+{
+    return u16(0) + u16(type) + (biffVersion == 2 ? QByteArray() : u16(0));
+}
+
+QByteArray biff2CellHead(std::uint16_t row, std::uint16_t column, std::uint8_t xf, std::uint8_t format)
+{
+    return u16(row) + u16(column) + QByteArray(1, char(xf)) + QByteArray(1, char(format)) + QByteArray(1, '\0');
+}
+
 BiffBuilder& BiffBuilder::record(std::uint16_t id, const QByteArray& data)
 {
     stream_ += u16(id) + u16(std::uint16_t(data.size())) + data;
+    return *this;
+}
+
+BiffBuilder& BiffBuilder::raw(const QByteArray& bytes)
+{
+    stream_ += bytes;
     return *this;
 }
 
