@@ -80,6 +80,10 @@ std::uint32_t WorkbookData::addString(QString text)
 {
     if (text.isEmpty())
         return 0;
+    textBytes_ += 2 * std::uint64_t(text.size());
+    if (textBytes_ > kMaxTextBytes)
+        throw Failure(QStringLiteral("it holds more than %L1 MB of text, more than Duolex can compare")
+                          .arg(qulonglong(kMaxTextBytes >> 20)));
     strings_.push_back(std::move(text));
     return std::uint32_t(strings_.size() - 1);
 }

@@ -118,6 +118,7 @@ private:
 
     std::vector<SheetData> sheets_;
     std::vector<QString> strings_;
+    std::uint64_t textBytes_ = 0; // held in strings_
     SheetData* current_ = nullptr;
     std::size_t totalCells_ = 0;
     std::uint32_t gridRows_ = 1048576;

@@ -4,6 +4,7 @@
 #include "common/failure.h"
 #include "engine/cell_text.h"
 #include "support/biff_builder.h"
+#include "support/recording_sink.h"
 #include "support/test_support.h"
 #include "workbook/workbook_loader.h"
 #include "workbook/xls/xls_reader.h"
@@ -444,27 +445,6 @@ TEST(XlsReader, AnExcel4FileWrittenByAnotherProgramReadsAsXlrdReadsIt)
     EXPECT_EQ(CompareCellText(workbook->value(sheet, 2, 2)), QStringLiteral("DOG & CAT PRODUCTS"));
 }
 
-// Records what reaches the workbook, for the paths of non-finite numbers.
-class RecordingSink final : public WorkbookSink {
-public:
-    void addSheet(const QString&, SheetKind) override {}
-    std::uint32_t addString(QString) override { return 0; }
-    void beginSheet(int) override {}
-    void setNumber(std::uint32_t, std::uint32_t column, double value) override { calls.push_back({column, "number", value}); }
-    void setDate(std::uint32_t, std::uint32_t column, double value) override { calls.push_back({column, "date", value}); }
-    void setText(std::uint32_t, std::uint32_t column, std::uint32_t) override { calls.push_back({column, "text", 0}); }
-    void setBoolean(std::uint32_t, std::uint32_t column, bool) override { calls.push_back({column, "boolean", 0}); }
-    void setError(std::uint32_t, std::uint32_t column, ErrorValue) override { calls.push_back({column, "error", 0}); }
-    void endSheet() override {}
-
-    struct Call {
-        std::uint32_t column;
-        std::string kind;
-        double value;
-    };
-    std::vector<Call> calls;
-};
-
 TEST(XlsReader, NonFiniteNumbersReachTheWorkbookAsNumbers)
 {
     // A file may hold NaN or an infinity where Excel never writes one; they
@@ -484,7 +464,7 @@ TEST(XlsReader, NonFiniteNumbersReachTheWorkbookAsNumbers)
     biff.record(0x027E, cellHead(0, 3) + u32(0x7FF00000u));             // RK: the top of an infinity
     biff.record(0x0006, cellHead(0, 4) + f64(nan) + QByteArray(6, '\0') + u16(0));
     biff.record(0x000A, {});
-    RecordingSink sink;
+    test::RecordingSink sink;
     readXls(biff.stream(), QStringLiteral("Book"), sink);
     ASSERT_EQ(sink.calls.size(), 5u);
     const char* kinds[] = {"number", "number", "date", "number", "number"};
