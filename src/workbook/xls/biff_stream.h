@@ -135,7 +135,9 @@ double readF64(std::string_view data, std::size_t offset);
 std::optional<BiffBof> readBof(const BiffRecord& record);
 inline bool isBofId(std::uint16_t id)
 {
-    return id == biff::kBof || id == biff::kBof2 || id == biff::kBof3 || id == biff::kBof4;
+    // The low byte first: one test for the many records that are none.
+    return (id & 0x00FF) == 0x09
+        && (id == biff::kBof || id == biff::kBof2 || id == biff::kBof3 || id == biff::kBof4);
 }
 
 } // namespace duolex

@@ -3,6 +3,8 @@
 #include "common/failure.h"
 #include "workbook/number_format.h"
 
+#include <limits>
+
 namespace duolex {
 namespace {
 
@@ -88,9 +90,8 @@ void XlsFormats::addFormat(const BiffRecord& record, const XlsCodePage& codePage
         break;
     }
     const QByteArray utf8 = code.toUtf8();
-    if (index >= formatDates_.size())
-        formatDates_.resize(std::size_t(index) + 1, -1);
-    formatDates_[index] = isDateTimeFormatCode(std::string_view(utf8.constData(), std::size_t(utf8.size()))) ? 1 : 0;
+    prepare();
+    formatDates_[index] = isDateTimeFormatCode(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 void XlsFormats::addCellFormat(const BiffRecord& record)
@@ -112,7 +113,17 @@ void XlsFormats::addCellFormat(const BiffRecord& record)
         format = readU16(data, 2);
         break;
     }
+    prepare();
     cellFormats_.push_back(format);
+}
+
+void XlsFormats::prepare()
+{
+    if (!formatDates_.empty())
+        return;
+    formatDates_.resize(std::size_t(std::numeric_limits<std::uint16_t>::max()) + 1);
+    for (std::size_t format = 0; format < formatDates_.size(); ++format)
+        formatDates_[format] = builtInDate(std::uint16_t(format));
 }
 
 bool XlsFormats::builtInDate(std::uint16_t format) const

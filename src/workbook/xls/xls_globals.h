@@ -23,21 +23,32 @@ public:
     void addFormat(const BiffRecord& record, const XlsCodePage& codePage);
     void addCellFormat(const BiffRecord& record);
 
-    bool isDate(std::uint16_t xf) const { return xf < cellFormats_.size() && isDateFormat(cellFormats_[xf]); }
+    bool isDate(std::uint16_t xf) const { return xf < cellFormats_.size() && formatDates_[cellFormats_[xf]]; }
     // BIFF2 cells that come without cell formats carry their number format.
     bool isDateFormat(std::uint16_t format) const
     {
-        if (format < formatDates_.size() && formatDates_[format] >= 0)
-            return formatDates_[format] != 0;
-        return builtInDate(format);
+        return formatDates_.empty() ? builtInDate(format) : formatDates_[format] != 0;
     }
     bool hasCellFormats() const { return !cellFormats_.empty(); }
 
+    // isDate() for a reader of many cells: plain arrays, valid until the
+    // next format or cell format is added.
+    struct Dates {
+        const std::uint16_t* cellFormats = nullptr;
+        std::size_t count = 0;
+        const std::uint8_t* formatDates = nullptr;
+        bool isDate(std::uint16_t xf) const { return xf < count && formatDates[cellFormats[xf]]; }
+    };
+    Dates dates() const { return {cellFormats_.data(), cellFormats_.size(), formatDates_.data()}; }
+
 private:
     bool builtInDate(std::uint16_t format) const;
+    void prepare();
 
     BiffVersion version_;
-    std::vector<std::int8_t> formatDates_;   // by number format index: 1 a date, 0 not, -1 not in the file
+    // Date or not, for every number format index there can be: one lookup
+    // per cell. Made once the first format or cell format is read.
+    std::vector<std::uint8_t> formatDates_;
     std::uint16_t formatCount_ = 0;          // BIFF2 to BIFF4 number their formats in order
     std::vector<std::uint16_t> cellFormats_; // number format index, by XF index
 };

@@ -41,7 +41,8 @@ double decodeRk(std::uint32_t rk)
 class SheetCells {
 public:
     SheetCells(const XlsSettings& book, const std::vector<std::uint32_t>& sharedStrings, WorkbookSink& sink)
-        : local_(book.version), formats_(&book.formats), sharedStrings_(sharedStrings), sink_(sink)
+        : local_(book.version), formats_(&book.formats), dates_(book.formats.dates()), sharedStrings_(sharedStrings),
+          sink_(sink)
     {
         local_.codePage = XlsCodePage(book.codePage.number());
         local_.codePageNamed = book.codePageNamed;
@@ -66,7 +67,7 @@ public:
             const std::uint16_t first = readU16(data, 2);
             const std::size_t count = (data.size() - 6) / 6;
             for (std::size_t i = 0; i < count; ++i)
-                number(row + 1u, std::uint32_t(first + i) + 1, formats_->isDate(readU16(data, 4 + 6 * i)),
+                number(row + 1u, std::uint32_t(first + i) + 1, dates_.isDate(readU16(data, 4 + 6 * i)),
                        decodeRk(readU32(data, 6 + 6 * i)));
             break;
         }
@@ -145,8 +146,10 @@ public:
             if (local_.version <= BiffVersion::Biff4 && readSettingRecord(record, local_)) {
                 const bool format = record.id == biff::kFormat || record.id == biff::kFormat2 || record.id == biff::kXf2
                                  || record.id == biff::kXf3 || record.id == biff::kXf4;
-                if (format) // the sheet brings its formats, numbered afresh
+                if (format) { // the sheet brings its formats, numbered afresh
                     formats_ = &local_.formats;
+                    dates_ = formats_->dates();
+                }
             }
             break;
         }
@@ -160,7 +163,7 @@ private:
     }
     static std::uint32_t row(std::string_view data) { return std::uint32_t(readU16(data, 0)) + 1; }
     static std::uint32_t column(std::string_view data) { return std::uint32_t(readU16(data, 2)) + 1; }
-    bool dateByXf(std::string_view data) const { return formats_->isDate(readU16(data, 4)); }
+    bool dateByXf(std::string_view data) const { return dates_.isDate(readU16(data, 4)); }
 
     // A BIFF2 cell's attributes name its cell format (63: the one of the IXFE
     // record before it); files without cell formats give the number format.
@@ -235,6 +238,7 @@ private:
 
     XlsSettings local_;           // the code page and date system, changed by the sheet's own records
     const XlsFormats* formats_;   // the workbook's, or the sheet's own once it brings any
+    XlsFormats::Dates dates_;     // of formats_
     const std::vector<std::uint32_t>& sharedStrings_;
     WorkbookSink& sink_;
     std::uint16_t ixfe_ = 0;
