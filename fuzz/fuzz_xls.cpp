@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             duolex::loadWorkbook(duolex::fuzz::inputFile(data, size, "xls"));
         } else {
             duolex::WorkbookData workbook;
-            duolex::readXls(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), workbook);
+            duolex::readXls(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), QStringLiteral("Book"), workbook);
         }
     } catch (const duolex::Failure&) {
     }

@@ -51,6 +51,8 @@ for book in "$fixtures"/*.xls; do
   (cd "$scratch" && gsf cat "$OLDPWD/$book" Workbook >"$OLDPWD/$starts/fuzz_xls/$name.biff" 2>/dev/null) || true
 done
 cp "$fixtures"/simple.xls "$starts/fuzz_xls/"
+# Workbook streams of Excel 2.x to 5/95, which no fixture holds.
+python3 fuzz/old_biff_starts.py "$starts/fuzz_xls"
 
 mkdir -p build-fuzz/findings build-fuzz/corpus
 summary=build-fuzz/summary.txt

@@ -62,14 +62,22 @@ void readZipPackage(const QString& path, WorkbookData& workbook)
     throw Failure(QStringLiteral("it is a zip archive, not a workbook"));
 }
 
+// The name Excel gives the one sheet of an Excel 2.x to 4.0 file: the file's.
+QString bookName(const QString& path)
+{
+    return QFileInfo(path).completeBaseName().left(31);
+}
+
 void readCompoundDocument(const QString& path, WorkbookData& workbook)
 {
     OleStorage storage(path);
     if (storage.hasStream("EncryptedPackage") || storage.hasStream("EncryptionInfo"))
         throw Failure(QStringLiteral("the workbook is password-protected"));
-    for (const char* stream : {"Workbook", "WORKBOOK", "Book", "BOOK"}) {
+    // Excel 97 and later read the Workbook stream; a file that also keeps an
+    // Excel 5/95 copy (Book) for older programs holds both.
+    for (const char* stream : {"Workbook", "Book"}) {
         if (storage.hasStream(stream)) {
-            readXls(storage.readStream(stream, kMaxPartBytes), workbook);
+            readXls(storage.readStream(stream, kMaxPartBytes), bookName(path), workbook);
             workbook.setGridSize(65536, 256);
             return;
         }
@@ -167,6 +175,15 @@ void readByContent(const QString& path, WorkbookData& workbook)
         return readCompoundDocument(named.readablePath(), workbook);
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
         return readZipPackage(named.readablePath(), workbook);
+    if (looksLikeBiffStream(head)) {
+        // Excel 2.x to 4.0 wrote the workbook stream bare, outside any container.
+        if (file.size() > qint64(kMaxPartBytes))
+            throw Failure(QStringLiteral("it is larger than any workbook needs"));
+        file.seek(0);
+        readXls(file.readAll(), bookName(path), workbook);
+        workbook.setGridSize(65536, 256);
+        return;
+    }
     if (suffix == QLatin1String("csv")) {
         file.seek(0);
         return readCsv(file, info.completeBaseName().left(31), workbook);

@@ -44,7 +44,7 @@ TEST(FuzzCorpus, CsvAndBiffInputsEndInAValueOrAFailure)
     // Workbook streams, most of the corpus, straight to the record reader.
     EXPECT_GT(replay("xls", [](const QByteArray& bytes, WorkbookData& workbook) {
                   if (!bytes.startsWith("\xD0\xCF\x11\xE0"))
-                      readXls(bytes, workbook);
+                      readXls(bytes, QStringLiteral("Book"), workbook);
               }),
               10);
 }

@@ -8,27 +8,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace duolex {
 namespace {
 
-// OpenDocument namespaces, recognised by the end of their URI.
-constexpr std::string_view kOffice = ":office:1.0";
-constexpr std::string_view kTable = ":table:1.0";
-constexpr std::string_view kText = ":text:1.0";
-constexpr std::string_view kCalcExtension = ":calcext:1.0";
+using namespace odf;
 
-bool inNamespace(const XmlName& name, std::string_view suffix)
-{
-    return name.ns.size() >= suffix.size() && name.ns.substr(name.ns.size() - suffix.size()) == suffix;
-}
-
-bool is(const XmlName& name, std::string_view ns, std::string_view local)
-{
-    return name.local == local && inNamespace(name, ns);
-}
+// A cell's text is read up to this many bytes: enough for the characters a
+// cell holds, however each is encoded, and no more, however many spaces a
+// few bytes of markup ask for.
+constexpr std::size_t kMaxCellTextBytes = std::size_t(kMaxCellTextLength) * 3;
 
 std::uint64_t repeatCount(const char* value)
 {
@@ -36,6 +28,13 @@ std::uint64_t repeatCount(const char* value)
         return 1;
     const unsigned long long count = std::strtoull(value, nullptr, 10);
     return count == 0 ? 1 : count;
+}
+
+// Moves a row or column number on by a repeat count, stopping just past the
+// grid's edge: a count beyond it must not wrap round to the first row.
+std::uint64_t advance(std::uint64_t position, std::uint64_t count, std::uint64_t last)
+{
+    return count > last ? last + 1 : std::min(position + count, last + 1);
 }
 
 bool parseDouble(const char* text, double& value)
@@ -49,39 +48,125 @@ bool parseDouble(const char* text, double& value)
     return result.ec == std::errc() && result.ptr == end;
 }
 
+// A cell's text; the workbook cuts it to what a cell holds.
+QString cellText(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 } // namespace
 
 void OdsContentHandler::startElement(const XmlName& name, const XmlAttributes& attributes)
 {
-    if (!inSpreadsheet_) {
-        inSpreadsheet_ = is(name, kOffice, "spreadsheet");
+    if (stylesDepth_ > 0) {
+        ++stylesDepth_;
+        styles_.startElement(stylesScope_, name, attributes);
         return;
     }
+    if (spreadsheetDepth_ == 0) {
+        if (name.is(kOffice, "spreadsheet")) {
+            spreadsheetDepth_ = 1;
+        } else if (name.is(kOffice, "automatic-styles") || name.is(kOffice, "styles")) {
+            // Flat documents hold the common styles here too.
+            stylesDepth_ = 1;
+            stylesScope_ = name.local == "styles" ? OdsStyles::Scope::Common : OdsStyles::Scope::Automatic;
+        }
+        return;
+    }
+    ++spreadsheetDepth_;
+    if (table_ == Table::None) {
+        if (spreadsheetDepth_ == 2 && name.is(kTable, "table")) {
+            // Only the spreadsheet's own tables are sheets: those of DDE links
+            // and the like sit deeper.
+            const char* tableName = attributes.get(kTable, "name");
+            tableName_ = tableName ? tableName : "";
+            table_ = Table::Pending;
+            tableDepth_ = 1;
+            columnStyles_.clear();
+            nextColumn_ = 1;
+            row_ = 1;
+        } else if (name.is(kTable, "null-date")) {
+            const char* value = attributes.get(kTable, "date-value");
+            nullDate_ = value ? serialFromIsoDateTime(value).value_or(0.0) : 0.0;
+        }
+        return;
+    }
+    ++tableDepth_;
+    if (table_ == Table::Skipped)
+        return;
     if (inCell_) {
         startInCell(name, attributes);
         return;
     }
-    if (is(name, kTable, "table")) {
-        if (++tableDepth_ == 1) {
-            const char* tableName = attributes.find("name", kTable);
-            sink_.addSheet(QString::fromUtf8(tableName ? tableName : ""), SheetKind::Worksheet);
-            sink_.beginSheet(sheetCount_++);
-            row_ = 1;
-        }
+    startTableContent(name, attributes);
+}
+
+void OdsContentHandler::startTableContent(const XmlName& name, const XmlAttributes& attributes)
+{
+    if (name.is(kTable, "table-source") || name.is(kTable, "scenario")) {
+        // A copy of a sheet of another file, kept for an external link, or
+        // the cells of a scenario: LibreOffice's own tables, not sheets of
+        // the workbook (their names, like 'file:///…'#Sheet1, say so).
+        if (table_ == Table::Pending)
+            table_ = Table::Skipped;
         return;
     }
-    if (tableDepth_ != 1)
-        return;
-    if (is(name, kTable, "table-row")) {
+    if (name.is(kTable, "table-column")) {
+        const std::uint64_t repeat = repeatCount(attributes.get(kTable, "number-columns-repeated"));
+        const OdsNumberKind kind = kindOfStyle(attributes.get(kTable, "default-cell-style-name"));
+        if (columnStyles_.empty() ? kind != OdsNumberKind::Number : columnStyles_.back().kind != kind)
+            columnStyles_.push_back({nextColumn_, kind});
+        nextColumn_ = advance(nextColumn_, repeat, kMaxColumns);
+    } else if (name.is(kTable, "table-row")) {
+        if (table_ == Table::Pending)
+            openSheet();
         inRow_ = true;
-        rowRepeat_ = repeatCount(attributes.find("number-rows-repeated", kTable));
+        rowRepeat_ = repeatCount(attributes.get(kTable, "number-rows-repeated"));
         column_ = 1;
         rowCells_.clear();
-    } else if (inRow_ && (is(name, kTable, "table-cell") || is(name, kTable, "covered-table-cell"))) {
+        const char* style = attributes.get(kTable, "default-cell-style-name");
+        rowHasStyle_ = style != nullptr;
+        rowKind_ = kindOfStyle(style);
+    } else if (inRow_ && (name.is(kTable, "table-cell") || name.is(kTable, "covered-table-cell"))) {
         // Covered cells (hidden by a merge) keep their values in the file; they
         // are read like any other, so nothing the file holds is lost.
         startCell(attributes);
     }
+}
+
+void OdsContentHandler::openSheet()
+{
+    sink_.addSheet(QString::fromUtf8(tableName_.data(), qsizetype(tableName_.size())), SheetKind::Worksheet);
+    sink_.beginSheet(sheetCount_++);
+    table_ = Table::Open;
+}
+
+OdsNumberKind OdsContentHandler::kindOfStyle(const char* styleName)
+{
+    if (!styleName || !styles_.anyDatesOrBooleans())
+        return OdsNumberKind::Number;
+    // Neighbouring cells mostly share their style.
+    if (lastStyle_ != styleName) {
+        lastStyle_ = styleName;
+        lastKind_ = styles_.kindOf(lastStyle_);
+    }
+    return lastKind_;
+}
+
+OdsNumberKind OdsContentHandler::numberKind(const XmlAttributes& attributes)
+{
+    if (!styles_.anyDatesOrBooleans())
+        return OdsNumberKind::Number;
+    // The cell's own style, else its row's default, else its column's.
+    if (const char* style = attributes.get(kTable, "style-name"))
+        return kindOfStyle(style);
+    if (rowHasStyle_)
+        return rowKind_;
+    if (column_ >= nextColumn_ || columnStyles_.empty())
+        return OdsNumberKind::Number;
+    const auto after = std::upper_bound(columnStyles_.begin(), columnStyles_.end(), column_,
+                                        [](std::uint64_t column, const ColumnStyle& run) { return column < run.first; });
+    return after == columnStyles_.begin() ? OdsNumberKind::Number : std::prev(after)->kind;
 }
 
 void OdsContentHandler::startCell(const XmlAttributes& attributes)
@@ -92,13 +177,13 @@ void OdsContentHandler::startCell(const XmlAttributes& attributes)
     skipDepth_ = 0;
     paragraphs_ = 0;
     text_.clear();
-    cellRepeat_ = repeatCount(attributes.find("number-columns-repeated", kTable));
+    cellRepeat_ = repeatCount(attributes.get(kTable, "number-columns-repeated"));
     cell_ = PendingCell{column_, cellRepeat_, CellType::Empty, ErrorValue::NA, 0.0, 0};
     cellHasValue_ = false;
     textIsValue_ = false;
 
-    const char* valueType = attributes.find("value-type", kOffice);
-    const char* extendedType = attributes.find("value-type", kCalcExtension);
+    const char* valueType = attributes.get(kOffice, "value-type");
+    const char* extendedType = attributes.get(kCalcExtension, "value-type");
     isError_ = extendedType && std::strcmp(extendedType, "error") == 0;
     if (isError_ || !valueType) {
         // Errors carry their text in the paragraph; a cell without a type is
@@ -106,33 +191,50 @@ void OdsContentHandler::startCell(const XmlAttributes& attributes)
         textIsValue_ = true;
     } else if (!std::strcmp(valueType, "float") || !std::strcmp(valueType, "percentage")
                || !std::strcmp(valueType, "currency")) {
-        if (parseDouble(attributes.find("value", kOffice), cell_.number)) {
+        if (parseDouble(attributes.get(kOffice, "value"), cell_.number)) {
             cell_.type = CellType::Number;
             cellHasValue_ = true;
+            // A number shown as a date is one, counted from the document's
+            // null date; one shown as TRUE or FALSE (LibreOffice writes
+            // logical values so when it exports them) is a logical value.
+            if (!std::strcmp(valueType, "float") && std::isfinite(cell_.number)) {
+                switch (numberKind(attributes)) {
+                case OdsNumberKind::Date:
+                    cell_.type = CellType::Date;
+                    cell_.number += nullDate_;
+                    break;
+                case OdsNumberKind::Boolean:
+                    cell_.type = CellType::Boolean;
+                    cell_.number = cell_.number != 0.0 ? 1.0 : 0.0;
+                    break;
+                case OdsNumberKind::Number:
+                    break;
+                }
+            }
         }
     } else if (!std::strcmp(valueType, "date")) {
-        const char* value = attributes.find("date-value", kOffice);
+        const char* value = attributes.get(kOffice, "date-value");
         if (auto serial = value ? serialFromIsoDateTime(value) : std::nullopt) {
             cell_.type = CellType::Date;
             cell_.number = *serial;
             cellHasValue_ = true;
         }
     } else if (!std::strcmp(valueType, "time")) {
-        const char* value = attributes.find("time-value", kOffice);
+        const char* value = attributes.get(kOffice, "time-value");
         if (auto days = value ? daysFromIsoDuration(value) : std::nullopt) {
             cell_.type = CellType::Date;
             cell_.number = *days;
             cellHasValue_ = true;
         }
     } else if (!std::strcmp(valueType, "boolean")) {
-        const char* value = attributes.find("boolean-value", kOffice);
+        const char* value = attributes.get(kOffice, "boolean-value");
         cell_.type = CellType::Boolean;
         cell_.number = value && (!std::strcmp(value, "true") || !std::strcmp(value, "1")) ? 1.0 : 0.0;
         cellHasValue_ = true;
     } else if (!std::strcmp(valueType, "string")) {
-        if (const char* value = attributes.find("string-value", kOffice)) {
+        if (const char* value = attributes.get(kOffice, "string-value")) {
             cell_.type = CellType::Text;
-            cell_.text = sink_.addString(QString::fromUtf8(value));
+            cell_.text = sink_.addString(cellText(value));
             cellHasValue_ = true;
         } else {
             textIsValue_ = true;
@@ -143,6 +245,12 @@ void OdsContentHandler::startCell(const XmlAttributes& attributes)
     wantText_ = textIsValue_;
 }
 
+void OdsContentHandler::appendText(std::string_view text)
+{
+    if (text_.size() < kMaxCellTextBytes)
+        text_.append(text.substr(0, kMaxCellTextBytes - text_.size()));
+}
+
 void OdsContentHandler::startInCell(const XmlName& name, const XmlAttributes& attributes)
 {
     ++cellDepth_;
@@ -151,62 +259,73 @@ void OdsContentHandler::startInCell(const XmlName& name, const XmlAttributes& at
         return;
     }
     if (paragraphDepth_ == 0) {
-        if (cellDepth_ == 1 && (is(name, kText, "p") || is(name, kText, "h"))) {
+        if (cellDepth_ == 1 && (name.is(kText, "p") || name.is(kText, "h"))) {
             paragraphDepth_ = 1;
             if (wantText_ && paragraphs_++ > 0)
-                text_ += '\n';
+                appendText("\n");
         } else {
             skipDepth_ = 1; // annotations, frames and the like are not the cell's text
         }
         return;
     }
-    if (is(name, kOffice, "annotation") || is(name, kText, "note") || is(name, kText, "ruby-text")) {
+    if (name.is(kOffice, "annotation") || name.is(kText, "note") || name.is(kText, "ruby-text")) {
         skipDepth_ = 1;
         return;
     }
     ++paragraphDepth_;
-    if (!wantText_ || !inNamespace(name, kText))
+    if (!wantText_ || name.ns != kText)
         return;
     if (name.local == "s") {
-        const char* count = attributes.find("c", kText);
-        text_.append(std::size_t(std::min<std::uint64_t>(count ? repeatCount(count) : 1, 65536)), ' ');
+        const std::uint64_t count = repeatCount(attributes.get(kText, "c"));
+        if (text_.size() < kMaxCellTextBytes)
+            text_.append(std::size_t(std::min<std::uint64_t>(count, kMaxCellTextBytes - text_.size())), ' ');
     } else if (name.local == "tab") {
-        text_ += '\t';
+        appendText("\t");
     } else if (name.local == "line-break") {
-        text_ += '\n';
+        appendText("\n");
     }
 }
 
 void OdsContentHandler::characters(std::string_view text)
 {
     if (inCell_ && wantText_ && paragraphDepth_ > 0 && skipDepth_ == 0)
-        text_.append(text);
+        appendText(text);
 }
 
 void OdsContentHandler::endElement(const XmlName& name)
 {
-    if (!inSpreadsheet_)
+    if (stylesDepth_ > 0) {
+        --stylesDepth_;
         return;
-    if (inCell_) {
-        if (cellDepth_ == 0) {
-            endCell();
-            return;
+    }
+    if (spreadsheetDepth_ == 0)
+        return;
+    if (table_ != Table::None) {
+        if (tableDepth_ == 1) { // the table itself ends
+            if (table_ == Table::Pending)
+                openSheet(); // a sheet without rows
+            if (table_ == Table::Open)
+                sink_.endSheet();
+            table_ = Table::None;
+            inRow_ = false;
+        } else if (table_ != Table::Skipped) {
+            if (inCell_) {
+                if (cellDepth_ == 0) {
+                    endCell();
+                } else {
+                    --cellDepth_;
+                    if (skipDepth_ > 0)
+                        --skipDepth_;
+                    else if (paragraphDepth_ > 0)
+                        --paragraphDepth_;
+                }
+            } else if (inRow_ && name.is(kTable, "table-row")) {
+                endRow();
+            }
         }
-        --cellDepth_;
-        if (skipDepth_ > 0)
-            --skipDepth_;
-        else if (paragraphDepth_ > 0)
-            --paragraphDepth_;
-        return;
+        --tableDepth_;
     }
-    if (is(name, kTable, "table")) {
-        if (tableDepth_-- == 1)
-            sink_.endSheet();
-    } else if (is(name, kOffice, "spreadsheet")) {
-        inSpreadsheet_ = false;
-    } else if (tableDepth_ == 1 && inRow_ && is(name, kTable, "table-row")) {
-        endRow();
-    }
+    --spreadsheetDepth_;
 }
 
 void OdsContentHandler::endCell()
@@ -224,12 +343,12 @@ void OdsContentHandler::endCell()
             cell_.type = CellType::Text;
         }
         if (cell_.type == CellType::Text)
-            cell_.text = sink_.addString(QString::fromUtf8(text_.data(), qsizetype(text_.size())));
+            cell_.text = sink_.addString(cellText(text_));
         cellHasValue_ = true;
     }
     if (cellHasValue_ && cell_.type != CellType::Empty)
         rowCells_.push_back(cell_);
-    column_ += cellRepeat_;
+    column_ = advance(column_, cellRepeat_, kMaxColumns);
 }
 
 void OdsContentHandler::endRow()
@@ -260,7 +379,7 @@ void OdsContentHandler::endRow()
             }
         }
     }
-    row_ += rowRepeat_;
+    row_ = advance(row_, rowRepeat_, kMaxRows);
 }
 
 void OdsContentHandler::storeCell(std::uint32_t row, std::uint32_t column, const PendingCell& cell)

@@ -21,15 +21,23 @@ void readOds(const ZipArchive& archive, WorkbookSink& sink)
     if (archive.contains("META-INF/manifest.xml")
         && archive.readAll("META-INF/manifest.xml").find("encryption-data") != std::string::npos)
         throw Failure(QStringLiteral("the workbook is password-protected"));
+    // The common styles first: the content's cell styles may name them.
+    OdsStyles styles;
+    if (archive.contains("styles.xml")) {
+        auto source = archive.open("styles.xml");
+        OdsStylesPartHandler handler(styles);
+        parseXml(*source, handler, QStringLiteral("styles.xml"));
+    }
     auto source = archive.open("content.xml");
-    OdsContentHandler handler(sink);
+    OdsContentHandler handler(sink, styles);
     parseXml(*source, handler, QStringLiteral("content.xml"));
     finish(handler);
 }
 
 void readFlatOds(ByteSource& source, WorkbookSink& sink)
 {
-    OdsContentHandler handler(sink);
+    OdsStyles styles;
+    OdsContentHandler handler(sink, styles);
     parseXml(source, handler, QStringLiteral("document"));
     finish(handler);
 }

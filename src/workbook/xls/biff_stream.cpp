@@ -13,6 +13,26 @@ double readF64(std::string_view data, std::size_t offset)
     return value;
 }
 
+std::optional<BiffBof> readBof(const BiffRecord& record)
+{
+    const std::string_view data = record.data();
+    if (data.size() < 4)
+        return std::nullopt;
+    const std::uint16_t type = readU16(data, 2);
+    switch (record.id) {
+    case biff::kBof2: return BiffBof{BiffVersion::Biff2, type};
+    case biff::kBof3: return BiffBof{BiffVersion::Biff3, type};
+    case biff::kBof4: return BiffBof{BiffVersion::Biff4, type};
+    case biff::kBof:
+        switch (readU16(data, 0)) {
+        case biff::kBiff8: return BiffBof{BiffVersion::Biff8, type};
+        case biff::kBiff5: return BiffBof{BiffVersion::Biff5, type};
+        default: return std::nullopt;
+        }
+    default: return std::nullopt;
+    }
+}
+
 BiffRecordReader::BiffRecordReader(const QByteArray& stream, std::size_t offset)
     : stream_(stream.constData(), std::size_t(stream.size())), position_(offset)
 {

@@ -2,37 +2,70 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 namespace duolex {
 
-// Record ids of the BIFF5 and BIFF8 workbook stream that the reader uses.
+// Record ids the reader uses, from Excel 2.x (BIFF2) to Excel 97-2003 (BIFF8).
+// Several records changed their id from one version to the next.
 namespace biff {
 inline constexpr std::uint16_t kBof = 0x0809;
+inline constexpr std::uint16_t kBof2 = 0x0009;
+inline constexpr std::uint16_t kBof3 = 0x0209;
+inline constexpr std::uint16_t kBof4 = 0x0409;
 inline constexpr std::uint16_t kEof = 0x000A;
 inline constexpr std::uint16_t kContinue = 0x003C;
 inline constexpr std::uint16_t kFilePass = 0x002F;
 inline constexpr std::uint16_t kCodePage = 0x0042;
 inline constexpr std::uint16_t kDateMode = 0x0022;
-inline constexpr std::uint16_t kFormat = 0x041E;
+inline constexpr std::uint16_t kFont = 0x0031;
+inline constexpr std::uint16_t kFormat = 0x041E;  // BIFF4 to BIFF8
+inline constexpr std::uint16_t kFormat2 = 0x001E; // BIFF2 and BIFF3
 inline constexpr std::uint16_t kXf = 0x00E0;
+inline constexpr std::uint16_t kXf2 = 0x0043;
+inline constexpr std::uint16_t kXf3 = 0x0243;
+inline constexpr std::uint16_t kXf4 = 0x0443;
+inline constexpr std::uint16_t kIxfe = 0x0044;   // BIFF2: the cell format of the next cell
 inline constexpr std::uint16_t kSst = 0x00FC;
 inline constexpr std::uint16_t kBoundSheet = 0x0085;
+inline constexpr std::uint16_t kSheetHeader = 0x008F; // BIFF4 workbooks: a sheet follows
 inline constexpr std::uint16_t kLabelSst = 0x00FD;
 inline constexpr std::uint16_t kLabel = 0x0204;
+inline constexpr std::uint16_t kLabel2 = 0x0004;
 inline constexpr std::uint16_t kRString = 0x00D6;
 inline constexpr std::uint16_t kNumber = 0x0203;
+inline constexpr std::uint16_t kNumber2 = 0x0003;
+inline constexpr std::uint16_t kInteger2 = 0x0002;
 inline constexpr std::uint16_t kRk = 0x027E;
 inline constexpr std::uint16_t kMulRk = 0x00BD;
 inline constexpr std::uint16_t kBoolErr = 0x0205;
-inline constexpr std::uint16_t kFormula = 0x0006;
+inline constexpr std::uint16_t kBoolErr2 = 0x0005;
+inline constexpr std::uint16_t kFormula = 0x0006; // BIFF2, and BIFF5 to BIFF8
+inline constexpr std::uint16_t kFormula3 = 0x0206;
+inline constexpr std::uint16_t kFormula4 = 0x0406;
 inline constexpr std::uint16_t kString = 0x0207;
+inline constexpr std::uint16_t kString2 = 0x0007;
 
 inline constexpr std::uint16_t kBiff8 = 0x0600;
 inline constexpr std::uint16_t kBiff5 = 0x0500;
+// Substream types of the BOF record.
 inline constexpr std::uint16_t kGlobalsSubstream = 0x0005;
+inline constexpr std::uint16_t kWorksheetSubstream = 0x0010;
+inline constexpr std::uint16_t kChartSubstream = 0x0020;
+inline constexpr std::uint16_t kMacroSubstream = 0x0040;
+inline constexpr std::uint16_t kWorkbookSubstream4 = 0x0100; // BIFF4 workbook (workspace from BIFF5 on)
 } // namespace biff
+
+enum class BiffVersion : std::uint8_t { Biff2, Biff3, Biff4, Biff5, Biff8 };
+
+// What a BOF record says: the version of the stream and what the substream it
+// opens holds.
+struct BiffBof {
+    BiffVersion version;
+    std::uint16_t type;
+};
 
 // One record with the CONTINUE records that follow it: the data arrives in
 // segments, because long texts run on from one record into the next.
@@ -95,5 +128,16 @@ inline std::uint32_t readU32(std::string_view data, std::size_t offset)
     return std::uint32_t(readU16(data, offset)) | (std::uint32_t(readU16(data, offset + 2)) << 16);
 }
 double readF64(std::string_view data, std::size_t offset);
+
+// The BOF record's reading; nothing when the record is no BOF of a known
+// version. BIFF2 to BIFF4 tell their version by the record id, later ones by
+// the version field.
+std::optional<BiffBof> readBof(const BiffRecord& record);
+inline bool isBofId(std::uint16_t id)
+{
+    // The low byte first: one test for the many records that are none.
+    return (id & 0x00FF) == 0x09
+        && (id == biff::kBof || id == biff::kBof2 || id == biff::kBof3 || id == biff::kBof4);
+}
 
 } // namespace duolex

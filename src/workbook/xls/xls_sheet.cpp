@@ -40,7 +40,14 @@ double decodeRk(std::uint32_t rk)
 
 class SheetCells {
 public:
-    SheetCells(const XlsGlobals& globals, WorkbookSink& sink) : globals_(globals), sink_(sink) {}
+    SheetCells(const XlsSettings& book, const std::vector<std::uint32_t>& sharedStrings, WorkbookSink& sink)
+        : local_(book.version), formats_(&book.formats), dates_(book.formats.dates()), sharedStrings_(sharedStrings),
+          sink_(sink)
+    {
+        local_.codePage = XlsCodePage(book.codePage.number());
+        local_.codePageNamed = book.codePageNamed;
+        local_.date1904 = book.date1904;
+    }
 
     void record(const BiffRecord& record)
     {
@@ -48,11 +55,11 @@ public:
         switch (record.id) {
         case biff::kNumber:
             require(record, 14);
-            number(readU16(data, 0), readU16(data, 2), readU16(data, 4), readF64(data, 6));
+            number(data, dateByXf(data), readF64(data, 6));
             break;
         case biff::kRk:
             require(record, 10);
-            number(readU16(data, 0), readU16(data, 2), readU16(data, 4), decodeRk(readU32(data, 6)));
+            number(data, dateByXf(data), decodeRk(readU32(data, 6)));
             break;
         case biff::kMulRk: {
             require(record, 6);
@@ -60,17 +67,18 @@ public:
             const std::uint16_t first = readU16(data, 2);
             const std::size_t count = (data.size() - 6) / 6;
             for (std::size_t i = 0; i < count; ++i)
-                number(row, std::uint32_t(first + i), readU16(data, 4 + 6 * i), decodeRk(readU32(data, 6 + 6 * i)));
+                number(row + 1u, std::uint32_t(first + i) + 1, dates_.isDate(readU16(data, 4 + 6 * i)),
+                       decodeRk(readU32(data, 6 + 6 * i)));
             break;
         }
         case biff::kLabelSst: {
             require(record, 10);
             const std::uint32_t index = readU32(data, 6);
-            if (index >= globals_.sharedStrings.size())
+            if (index >= sharedStrings_.size())
                 throw Failure(QStringLiteral("a cell refers to shared text %1, but the workbook holds only %2")
                                   .arg(index)
-                                  .arg(globals_.sharedStrings.size()));
-            sink_.setText(row(data), column(data), globals_.sharedStrings[index]);
+                                  .arg(sharedStrings_.size()));
+            sink_.setText(row(data), column(data), sharedStrings_[index]);
             break;
         }
         case biff::kLabel:
@@ -78,29 +86,71 @@ public:
             require(record, 8);
             BiffCursor cursor(record);
             cursor.skip(6);
-            sink_.setText(row(data), column(data), sink_.addString(readText(cursor)));
+            sink_.setText(row(data), column(data), sink_.addString(readText(cursor, 2)));
             break;
         }
         case biff::kBoolErr:
             require(record, 8);
-            if (data[7] == 0) {
-                sink_.setBoolean(row(data), column(data), data[6] != 0);
-            } else if (auto error = errorFromCode(std::uint8_t(data[6]))) {
-                sink_.setError(row(data), column(data), *error);
-            }
+            boolErr(data, 6);
             break;
         case biff::kFormula:
-            require(record, 20);
-            formula(data);
+            if (local_.version == BiffVersion::Biff2) {
+                require(record, 17);
+                formula(data, 7);
+            } else {
+                require(record, 20);
+                formula(data, 6);
+            }
+            break;
+        case biff::kFormula3:
+        case biff::kFormula4:
+            require(record, 18);
+            formula(data, 6);
             break;
         case biff::kString:
+        case biff::kString2:
             if (pendingString_) {
                 BiffCursor cursor(record);
-                sink_.setText(pendingRow_, pendingColumn_, sink_.addString(readText(cursor)));
+                sink_.setText(pendingRow_, pendingColumn_,
+                              sink_.addString(readText(cursor, record.id == biff::kString2 ? 1 : 2)));
                 pendingString_ = false;
             }
             break;
+        // Excel 2.x cells: three bytes of cell attributes instead of a cell format index.
+        case biff::kNumber2:
+            require(record, 15);
+            number(data, biff2Date(data), readF64(data, 7));
+            break;
+        case biff::kInteger2:
+            require(record, 9);
+            number(data, biff2Date(data), readU16(data, 7));
+            break;
+        case biff::kLabel2: {
+            require(record, 8);
+            BiffCursor cursor(record);
+            cursor.skip(7);
+            sink_.setText(row(data), column(data), sink_.addString(readText(cursor, 1)));
+            break;
+        }
+        case biff::kBoolErr2:
+            require(record, 9);
+            boolErr(data, 7);
+            break;
+        case biff::kIxfe:
+            require(record, 2);
+            ixfe_ = readU16(data, 0);
+            break;
         default:
+            // Sheets before Excel 5 carry their own settings: a BIFF2 to BIFF4
+            // file is one sheet, and so is each sheet of a BIFF4 workbook.
+            if (local_.version <= BiffVersion::Biff4 && readSettingRecord(record, local_)) {
+                const bool format = record.id == biff::kFormat || record.id == biff::kFormat2 || record.id == biff::kXf2
+                                 || record.id == biff::kXf3 || record.id == biff::kXf4;
+                if (format) { // the sheet brings its formats, numbered afresh
+                    formats_ = &local_.formats;
+                    dates_ = formats_->dates();
+                }
+            }
             break;
         }
     }
@@ -113,52 +163,69 @@ private:
     }
     static std::uint32_t row(std::string_view data) { return std::uint32_t(readU16(data, 0)) + 1; }
     static std::uint32_t column(std::string_view data) { return std::uint32_t(readU16(data, 2)) + 1; }
+    bool dateByXf(std::string_view data) const { return dates_.isDate(readU16(data, 4)); }
 
-    QString readText(BiffCursor& cursor) const
+    // A BIFF2 cell's attributes name its cell format (63: the one of the IXFE
+    // record before it); files without cell formats give the number format.
+    bool biff2Date(std::string_view data) const
     {
-        const std::uint16_t length = cursor.u16();
-        if (globals_.biff8)
+        if (formats_->hasCellFormats()) {
+            const std::uint16_t index = std::uint8_t(data[4]) & 0x3F;
+            return formats_->isDate(index == 63 ? ixfe_ : index);
+        }
+        return formats_->isDateFormat(std::uint8_t(data[5]) & 0x3F);
+    }
+
+    // A text whose character count is `lengthBytes` wide.
+    QString readText(BiffCursor& cursor, int lengthBytes) const
+    {
+        const std::uint32_t length = lengthBytes == 1 ? cursor.u8() : cursor.u16();
+        if (local_.version == BiffVersion::Biff8)
             return readBiff8String(cursor, length);
-        std::string bytes;
-        bytes.reserve(length);
-        for (std::uint16_t i = 0; i < length; ++i)
-            bytes += char(cursor.u8());
-        return globals_.codePage.decode(bytes);
+        return readByteString(cursor, length, local_.codePage);
     }
 
-    void number(std::uint32_t zeroRow, std::uint32_t zeroColumn, std::uint16_t xf, double value)
+    void number(std::string_view data, bool date, double value) { number(row(data), column(data), date, value); }
+    void number(std::uint32_t row, std::uint32_t column, bool date, double value)
     {
-        const std::uint32_t r = zeroRow + 1;
-        const std::uint32_t c = zeroColumn + 1;
-        const XlsNumberStyle style = xf < globals_.cellStyles.size() ? globals_.cellStyles[xf] : XlsNumberStyle::Number;
-        if (style == XlsNumberStyle::Date)
-            sink_.setDate(r, c, globals_.date1904 ? value + kDate1904Offset : value);
-        else if (style == XlsNumberStyle::Boolean)
-            sink_.setBoolean(r, c, value != 0.0);
+        if (date)
+            sink_.setDate(row, column, local_.date1904 ? value + kDate1904Offset : value);
         else
-            sink_.setNumber(r, c, value);
+            sink_.setNumber(row, column, value);
     }
 
-    void formula(std::string_view data)
+    // A logical value or an error, its byte at `at` and its kind after it.
+    void boolErr(std::string_view data, std::size_t at)
+    {
+        if (data[at + 1] == 0) {
+            sink_.setBoolean(row(data), column(data), data[at] != 0);
+        } else if (auto error = errorFromCode(std::uint8_t(data[at]))) {
+            sink_.setError(row(data), column(data), *error);
+        }
+    }
+
+    // A formula's cached result, eight bytes at `at`: a number, or a marker
+    // (0xFFFF in its top bytes) whose first byte says string, logical value,
+    // error or empty text.
+    void formula(std::string_view data, std::size_t at)
     {
         pendingString_ = false;
-        // The cached result: a number, or a marker (0xFFFF in its top bytes)
-        // whose first byte says string, boolean, error or empty text.
-        if (std::uint8_t(data[12]) != 0xFF || std::uint8_t(data[13]) != 0xFF) {
-            number(readU16(data, 0), readU16(data, 2), readU16(data, 4), readF64(data, 6));
+        if (std::uint8_t(data[at + 6]) != 0xFF || std::uint8_t(data[at + 7]) != 0xFF) {
+            const bool date = local_.version == BiffVersion::Biff2 ? biff2Date(data) : dateByXf(data);
+            number(data, date, readF64(data, at));
             return;
         }
-        switch (std::uint8_t(data[6])) {
+        switch (std::uint8_t(data[at])) {
         case 0: // the text follows in a STRING record
             pendingString_ = true;
             pendingRow_ = row(data);
             pendingColumn_ = column(data);
             break;
         case 1:
-            sink_.setBoolean(row(data), column(data), data[8] != 0);
+            sink_.setBoolean(row(data), column(data), data[at + 2] != 0);
             break;
         case 2:
-            if (auto error = errorFromCode(std::uint8_t(data[8])))
+            if (auto error = errorFromCode(std::uint8_t(data[at + 2])))
                 sink_.setError(row(data), column(data), *error);
             break;
         case 3:
@@ -169,8 +236,12 @@ private:
         }
     }
 
-    const XlsGlobals& globals_;
+    XlsSettings local_;           // the code page and date system, changed by the sheet's own records
+    const XlsFormats* formats_;   // the workbook's, or the sheet's own once it brings any
+    XlsFormats::Dates dates_;     // of formats_
+    const std::vector<std::uint32_t>& sharedStrings_;
     WorkbookSink& sink_;
+    std::uint16_t ixfe_ = 0;
     bool pendingString_ = false;
     std::uint32_t pendingRow_ = 0;
     std::uint32_t pendingColumn_ = 0;
@@ -178,23 +249,24 @@ private:
 
 } // namespace
 
-std::size_t readXlsSheet(const QByteArray& stream, const XlsGlobals& globals, int index, WorkbookSink& sink)
+std::size_t readXlsSheet(const QByteArray& stream, std::size_t offset, const XlsSettings& settings,
+                         const std::vector<std::uint32_t>& sharedStrings, int index, const QString& name,
+                         bool readCells, WorkbookSink& sink)
 {
-    const XlsSheetEntry& entry = globals.sheets[std::size_t(index)];
-    BiffRecordReader reader(stream, entry.offset);
+    BiffRecordReader reader(stream, offset);
     BiffRecord record;
-    if (!reader.next(record) || record.id != biff::kBof)
-        throw Failure(QStringLiteral("its sheet \"%1\" does not start where the workbook says").arg(entry.name));
+    if (!reader.next(record) || !isBofId(record.id))
+        throw Failure(QStringLiteral("its sheet \"%1\" does not start where the workbook says").arg(name));
     sink.beginSheet(index);
-    SheetCells cells(globals, sink);
+    SheetCells cells(settings, sharedStrings, sink);
     // Charts embedded in the sheet are substreams of their own, BOF to EOF.
     int depth = 1;
     while (depth > 0 && reader.next(record)) {
-        if (record.id == biff::kBof)
+        if (isBofId(record.id))
             ++depth;
         else if (record.id == biff::kEof)
             --depth;
-        else if (depth == 1)
+        else if (depth == 1 && readCells)
             cells.record(record);
     }
     sink.endSheet();

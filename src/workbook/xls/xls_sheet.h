@@ -1,14 +1,22 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
 
 namespace duolex {
 
-struct XlsGlobals;
+struct XlsSettings;
 class WorkbookSink;
 
-// Reads the cells of sheet `index` (its substream starts at the offset the
-// globals give) into the sink.
-std::size_t readXlsSheet(const QByteArray& stream, const XlsGlobals& globals, int index, WorkbookSink& sink);
+// Reads the sheet substream that starts with its BOF record at `offset` into
+// sheet `index` of the sink: the cells of a worksheet or macro sheet, nothing
+// of a chart. Sheets of Excel 2.x to 4.0 carry settings records of their own
+// (code page, formats), which apply to that sheet. `name` names the sheet in
+// messages. Returns where the substream ends.
+std::size_t readXlsSheet(const QByteArray& stream, std::size_t offset, const XlsSettings& settings,
+                         const std::vector<std::uint32_t>& sharedStrings, int index, const QString& name,
+                         bool readCells, WorkbookSink& sink);
 
 } // namespace duolex
