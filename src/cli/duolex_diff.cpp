@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace duolex;
@@ -69,6 +70,16 @@ int main(int argc, char** argv)
     const QString output = parser.value(outputOption);
     if (!QFileInfo(output).isDir())
         return fail(QStringLiteral("the output folder \"%1\" does not exist").arg(QDir::toNativeSeparators(output)));
+
+    // The documents are written in a folder of this run's own inside the
+    // output folder and moved into place from there (a rename on one disk):
+    // runs started at once, even from one program, never take or remove each
+    // other's documents, as they would in a working folder they shared.
+    QTemporaryDir working(QDir(output).filePath(QStringLiteral(".duolex-diff-XXXXXX")));
+    if (!working.isValid())
+        return fail(QStringLiteral("no working folder can be made in the output folder \"%1\": %2")
+                        .arg(QDir::toNativeSeparators(output), working.errorString()));
+    setDocumentFolder(working.path());
 
     ConsoleNotifier notices;
     setNotifier(&notices);

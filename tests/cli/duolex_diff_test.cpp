@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace duolex {
 namespace {
@@ -112,6 +114,43 @@ TEST(DuolexDiff, NarrowedModesFillTheRequestAndCheckIt)
     refused({"--mode", "range", "--sheet1", "one"}, "--sheet1 \"one\" is not a sheet position (1 for the first sheet)");
     refused({"--range1", "A1"}, "--range1 is not read in mode whole");
     refused({"--mode", "range", "--sheet1", "1", "--ignore", "A"}, "--ignore is not read in mode range");
+}
+
+TEST(DuolexDiff, RunsAtOnceKeepTheirOwnDocumentsAndLeaveNothingBehind)
+{
+    const QString a = test::fixture(QStringLiteral("compare-a.xlsx"));
+    const QString b = test::fixture(QStringLiteral("compare-b.xlsx"));
+    const QString same = test::fixture(QStringLiteral("simple.xlsx"));
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 8; ++i) {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        runs.push_back(std::make_unique<QProcess>());
+        const bool different = i % 2 == 0;
+        runs.back()->start(QStringLiteral(DUOLEX_DIFF_PROGRAM),
+                           {different ? a : same, different ? b : same, QStringLiteral("-o"), folders.back()->path()});
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_TRUE(runs[i]->waitForFinished(60000));
+        EXPECT_EQ(runs[i]->exitCode(), i % 2 == 0 ? 1 : 0) << runs[i]->readAllStandardError().toStdString();
+        QFile report(QDir(folders[i]->path()).filePath(QStringLiteral("report.htm")));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << i;
+        EXPECT_EQ(report.readAll().contains("compare-b.xlsx"), i % 2 == 0) << i;
+        // Only the two documents: the run's working folder went with it.
+        EXPECT_EQ(QDir(folders[i]->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("report.htm"), QStringLiteral("visualized.htm")}));
+    }
+
+    // Nothing is written beside the program: a copy of it whose folder cannot
+    // hold a "temp" folder still compares.
+    QTemporaryDir program;
+    const QString copy = QDir(program.path()).filePath(QStringLiteral("duolex-diff"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(DUOLEX_DIFF_PROGRAM), copy));
+    test::writeFile(program.path(), QStringLiteral("temp"), "not a folder");
+    QProcess run;
+    run.start(copy, {same, same, QStringLiteral("-o"), folders[0]->path()});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 }
 
 } // namespace
