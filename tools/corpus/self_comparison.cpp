@@ -8,7 +8,7 @@ namespace {
 
 // The tool's own statuses: 0 same, 1 different, 2 error.
 constexpr int kSame = 0;
-constexpr int kDifferent = 1;
+constexpr int kDifferent = 1; // with its summary on standard output
 constexpr int kError = 2;
 
 // The first line the tool wrote as its error (notes are not errors).
@@ -78,14 +78,18 @@ SelfComparison judgeSelfComparison(const ChildOutcome& outcome, const QString& f
         result.verdict = Verdict::Equal;
         return result;
     }
-    if (outcome.exitCode == kDifferent) {
+    static const QRegularExpression summary(QStringLiteral("^([0-9]+) differences: "));
+    const QString out = QString::fromUtf8(outcome.out).trimmed();
+    const auto counted = summary.match(out);
+    if (outcome.exitCode == kDifferent && counted.hasMatch()) {
         result.verdict = Verdict::SelfDifferent;
-        const QString summary = QString::fromUtf8(outcome.out).trimmed();
-        result.differences = summary.section(QLatin1Char(' '), 0, 0).toInt();
-        result.message = summary;
+        result.differences = counted.captured(1).toInt();
+        result.message = out;
         return result;
     }
     result.message = errorLine(outcome.err);
+    // Any other status, or 1 without the tool's summary (a sanitizer's
+    // report also exits with 1), is not the tool's own ending.
     if (outcome.exitCode != kError) {
         result.verdict = Verdict::Crashed;
         result.message = describeEnding(outcome, bounds) + (result.message.isEmpty() ? QString() : QStringLiteral(": ") + result.message);
