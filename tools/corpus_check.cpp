@@ -34,6 +34,7 @@ using namespace duolex::corpus;
 namespace {
 
 constexpr int kConversionSeconds = 120;
+constexpr std::size_t kBatchSize = 20;
 
 struct FileRecord {
     QString path;
@@ -68,56 +69,79 @@ QString firstLine(const QByteArray& bytes)
     return {};
 }
 
+// LibreOffice's reading: each file saved as xlsx by LibreOffice, from a copy
+// in a private folder, with one profile for all. Files go to LibreOffice a
+// batch at a time, which spares a start for each; a file a batch did not
+// convert is tried again alone, for its own message.
+// LibreOffice's own error line ("Error: source file could not be loaded"),
+// else its last line.
+QString errorLine(const QByteArray& output)
+{
+    QString last;
+    for (const QString& line : QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("Error")))
+            return line.trimmed();
+        if (!line.trimmed().isEmpty())
+            last = line.trimmed();
+    }
+    return last;
+}
+
 class LibreOfficeCheck {
 public:
     LibreOfficeCheck(const QString& soffice, const QString& cellDump, const ChildBounds& bounds)
-        : soffice_(soffice), cellDump_(cellDump), bounds_(bounds)
+        : soffice_(soffice), cellDump_(cellDump), bounds_(bounds), work_(folder_.path())
     {
-        QDir(work_.path()).mkpath(QStringLiteral("in"));
-        QDir(work_.path()).mkpath(QStringLiteral("out"));
+        work_.mkpath(QStringLiteral("in"));
+        work_.mkpath(QStringLiteral("out"));
     }
 
-    bool ready() const { return work_.isValid(); }
-
-    // Converts the file, reads both and fills the record; the differing cells
-    // go to `cells` as TSV lines.
-    void check(FileRecord& record, QTextStream& cells)
+    // Converts the files; each record's converted file, or why there is none.
+    std::vector<QString> convert(const std::vector<FileRecord*>& batch)
     {
-        const QDir work(work_.path());
-        const QString copy = work.filePath(QStringLiteral("in/") + record.name);
-        const QString converted = work.filePath(QStringLiteral("out/") + QFileInfo(record.name).completeBaseName() + QStringLiteral(".xlsx"));
-        const QString oursDump = work.filePath(QStringLiteral("ours.txt"));
-        const QString theirsDump = work.filePath(QStringLiteral("libreoffice.txt"));
-        QFile::remove(copy);
-        QFile::remove(converted);
-        // LibreOffice opens a copy: it leaves a lock file beside what it opens.
-        if (!QFile::copy(record.path, copy)) {
-            record.libreOfficeStatus = QStringLiteral("not converted: the file cannot be copied");
-            return;
+        std::vector<QString> copies;
+        std::vector<QString> converted;
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            // Numbered copies: two files of one name but for the extension
+            // would otherwise be saved as one.
+            copies.push_back(work_.filePath(QStringLiteral("in/%1.%2").arg(k).arg(QFileInfo(batch[k]->name).suffix())));
+            converted.push_back(work_.filePath(QStringLiteral("out/%1.xlsx").arg(k)));
+            QFile::remove(copies.back());
+            QFile::remove(converted.back());
+            if (!QFile::copy(batch[k]->path, copies.back()))
+                batch[k]->libreOfficeStatus = QStringLiteral("not converted: the file cannot be copied");
         }
-        ChildBounds conversionBounds;
-        conversionBounds.seconds = kConversionSeconds;
-        conversionBounds.addressSpaceBytes = 0;
-        conversionBounds.niceness = 10;
-        const QString profile = QUrl::fromLocalFile(work.filePath(QStringLiteral("profile"))).toString();
-        const ChildOutcome conversion = runBounded(
-            {soffice_,
-             {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"), QStringLiteral("--norestore"),
-              QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), work.filePath(QStringLiteral("out")), copy},
-             {},
-             {}},
-            conversionBounds);
-        QFile::remove(copy);
-        if (!QFileInfo::exists(converted)) {
-            QString why = conversion.ending == ChildEnding::Exited ? firstLine(conversion.err) : describeEnding(conversion, conversionBounds);
-            if (why.isEmpty())
-                why = QStringLiteral("no file written");
-            record.libreOfficeStatus = QStringLiteral("not converted: ") + why;
-            // A killed LibreOffice may leave its profile locked.
-            QFile::remove(work.filePath(QStringLiteral("profile/user/.lock")));
-            return;
+        QStringList all;
+        for (const QString& copy : copies)
+            if (QFileInfo::exists(copy))
+                all << copy;
+        if (all.size() > 1)
+            runLibreOffice(all, kBatchSeconds);
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            if (QFileInfo::exists(converted[k]) || !QFileInfo::exists(copies[k]))
+                continue;
+            const ChildOutcome alone = runLibreOffice({copies[k]}, kConversionSeconds);
+            if (!QFileInfo::exists(converted[k])) {
+                ChildBounds used;
+                used.seconds = kConversionSeconds;
+                QString why = alone.ending == ChildEnding::Exited ? errorLine(alone.err + alone.out) : describeEnding(alone, used);
+                batch[k]->libreOfficeStatus = QStringLiteral("not converted: ") + (why.isEmpty() ? QStringLiteral("no file written") : why);
+            }
         }
+        for (const QString& copy : copies)
+            QFile::remove(copy);
+        for (QString& file : converted)
+            if (!QFileInfo::exists(file))
+                file.clear();
+        return converted;
+    }
 
+    // Reads the file and LibreOffice's xlsx of it, fills the record, and
+    // writes the differing cells to `cells` as TSV lines.
+    void compare(FileRecord& record, const QString& converted, QTextStream& cells)
+    {
+        const QString oursDump = work_.filePath(QStringLiteral("ours.txt"));
+        const QString theirsDump = work_.filePath(QStringLiteral("libreoffice.txt"));
         const auto dump = [&](const QString& file, const QString& output, CellDump& into) -> QString {
             const ChildOutcome run = runBounded({cellDump_, {QStringLiteral("--types"), file}, output, {}}, bounds_);
             if (run.ending != ChildEnding::Exited || run.exitCode != 0)
@@ -133,7 +157,6 @@ public:
         QString problem = dump(record.path, oursDump, ours);
         if (!problem.isEmpty()) {
             record.libreOfficeStatus = QStringLiteral("skipped: our reading failed: ") + problem;
-            QFile::remove(converted);
             return;
         }
         problem = dump(converted, theirsDump, theirs);
@@ -142,7 +165,6 @@ public:
             formulas = formulaCells(converted);
         } catch (const Failure&) {
         }
-        QFile::remove(converted);
         QFile::remove(oursDump);
         QFile::remove(theirsDump);
         if (!problem.isEmpty()) {
@@ -167,10 +189,35 @@ public:
     }
 
 private:
+    static constexpr int kBatchSeconds = 600;
+
+    ChildOutcome runLibreOffice(const QStringList& files, int seconds)
+    {
+        ChildBounds bounds;
+        bounds.seconds = seconds;
+        bounds.addressSpaceBytes = 0;
+        bounds.niceness = 10;
+        const QString profile = QUrl::fromLocalFile(work_.filePath(QStringLiteral("profile"))).toString();
+        const ChildOutcome outcome = runBounded(
+            {soffice_,
+             QStringList{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                         QStringLiteral("--norestore"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                         QStringLiteral("--outdir"), work_.filePath(QStringLiteral("out"))} +
+                 files,
+             {},
+             {}},
+            bounds);
+        // A LibreOffice killed leaves its profile locked.
+        if (outcome.ending != ChildEnding::Exited)
+            QFile::remove(work_.filePath(QStringLiteral("profile/user/.lock")));
+        return outcome;
+    }
+
     QString soffice_;
     QString cellDump_;
     ChildBounds bounds_;
-    QTemporaryDir work_;
+    QTemporaryDir folder_;
+    QDir work_;
 };
 
 QString causeList(const QMap<Cause, int>& causes)
@@ -317,6 +364,7 @@ int main(int argc, char** argv)
     const QCommandLineOption memoryOption(QStringLiteral("memory-mb"), QStringLiteral("Address-space bound per file (default 1536)."), QStringLiteral("N"), QStringLiteral("1536"));
     parser.addOptions({libreOfficeOption, outOption, jobsOption, matchOption, secondsOption, memoryOption});
     parser.process(application);
+    endChildrenOnTermination();
 
     const QString folder = parser.positionalArguments().value(
         0, QDir::cleanPath(QStringLiteral(DUOLEX_SOURCE_DIR "/../shared/real-workbooks/files")));
@@ -371,7 +419,7 @@ int main(int argc, char** argv)
     });
 
     QFile cellsFile(QDir(outFolder).filePath(QStringLiteral("cells.tsv")));
-    if (libreOffice) {
+    if (libreOffice && !terminationRequested()) {
         if (!cellsFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             std::fprintf(stderr, "corpus_check: cannot write \"%s\"\n", qPrintable(cellsFile.fileName()));
             return 2;
@@ -379,19 +427,36 @@ int main(int argc, char** argv)
         QTextStream cells(&cellsFile);
         cells << "file\tsheet\tcell\tcause\tour_kind\tour_text\tlo_kind\tlo_text\n";
         LibreOfficeCheck check(soffice, cellDump, bounds);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            FileRecord& record = records[i];
-            if (record.self.verdict != Verdict::Equal && record.self.verdict != Verdict::SelfDifferent)
-                record.libreOfficeStatus = QStringLiteral("skipped: ours ") + verdictName(record.self.verdict);
-            else
-                check.check(record, cells);
-            print(QStringLiteral("[%1/%2] %3\tLibreOffice: %4\t%5 cells\t%6")
-                      .arg(i + 1).arg(records.size())
-                      .arg(record.name, record.libreOfficeStatus)
-                      .arg(record.differingCells)
-                      .arg(causeList(record.causes)));
+        std::size_t done = 0;
+        for (std::size_t first = 0; first < records.size() && !terminationRequested(); first += kBatchSize) {
+            std::vector<FileRecord*> batch;
+            for (std::size_t i = first; i < records.size() && i < first + kBatchSize; ++i) {
+                FileRecord& record = records[i];
+                if (record.self.verdict != Verdict::Equal && record.self.verdict != Verdict::SelfDifferent)
+                    record.libreOfficeStatus = QStringLiteral("skipped: ours ") + verdictName(record.self.verdict);
+                else
+                    batch.push_back(&record);
+            }
+            const std::vector<QString> converted = check.convert(batch);
+            for (std::size_t k = 0; k < batch.size(); ++k)
+                if (!converted[k].isEmpty()) {
+                    check.compare(*batch[k], converted[k], cells);
+                    QFile::remove(converted[k]);
+                }
+            for (std::size_t i = first; i < records.size() && i < first + kBatchSize; ++i) {
+                const FileRecord& record = records[i];
+                print(QStringLiteral("[%1/%2] %3\tLibreOffice: %4\t%5 cells\t%6")
+                          .arg(++done).arg(records.size())
+                          .arg(record.name, record.libreOfficeStatus)
+                          .arg(record.differingCells)
+                          .arg(causeList(record.causes)));
+            }
             cells.flush();
         }
+    }
+    if (terminationRequested()) {
+        std::fprintf(stderr, "corpus_check: interrupted\n");
+        return 130;
     }
 
     QFile filesFile(QDir(outFolder).filePath(QStringLiteral("files.tsv")));

@@ -22,6 +22,10 @@ namespace {
 // Captured streams beyond this are cut: enough for any message.
 constexpr qint64 kCapturedLimit = 64LL << 20;
 
+volatile std::sig_atomic_t terminating = 0;
+
+void noteTermination(int) { terminating = 1; }
+
 int anonymousFile()
 {
     const QByteArray folder = QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
@@ -214,6 +218,15 @@ void runBounded(const std::vector<ChildCommand>& commands, const ChildBounds& bo
     std::vector<Running> running;
     std::size_t next = 0;
     while (next < commands.size() || !running.empty()) {
+        if (terminating) {
+            for (Running& child : running) {
+                ::kill(-child.pid, SIGKILL);
+                ::waitpid(child.pid, nullptr, 0);
+                closeFd(child.outFd);
+                closeFd(child.errFd);
+            }
+            return;
+        }
         while (running.size() < std::size_t(parallel) && next < commands.size()) {
             Running child;
             child.index = next++;
@@ -253,6 +266,17 @@ void runBounded(const std::vector<ChildCommand>& commands, const ChildBounds& bo
         }
     }
 }
+
+void endChildrenOnTermination()
+{
+    struct sigaction action {};
+    action.sa_handler = noteTermination;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool terminationRequested() { return terminating != 0; }
 
 ChildOutcome runBounded(const ChildCommand& command, const ChildBounds& bounds)
 {

@@ -48,6 +48,13 @@ void runBounded(const std::vector<ChildCommand>& commands, const ChildBounds& bo
 
 ChildOutcome runBounded(const ChildCommand& command, const ChildBounds& bounds);
 
+// From now on SIGINT and SIGTERM end the children running (with all they
+// started) and start no more: runBounded returns, and the caller, seeing
+// terminationRequested(), stops too. Without this, a child would outlive
+// the interrupted caller unbounded, each being in a process group of its own.
+void endChildrenOnTermination();
+bool terminationRequested();
+
 // "exited 3", "killed by signal 11 (Segmentation fault)", "still running after 30 s", ...
 QString describeEnding(const ChildOutcome& outcome, const ChildBounds& bounds);
 
