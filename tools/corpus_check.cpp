@@ -51,7 +51,8 @@ struct FileRecord {
 
 QString field(QString text)
 {
-    text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    for (QChar c : {QLatin1Char('\t'), QLatin1Char('\n'), QLatin1Char('\r')})
+        text.replace(c, QLatin1Char(' '));
     return text;
 }
 
@@ -59,7 +60,11 @@ QString clipped(const QString& text) { return text.size() > 200 ? text.left(200)
 
 QString megabytes(long long kilobytes) { return QString::number(kilobytes / 1024.0, 'f', 1); }
 
-void print(const QString& line) { std::printf("%s\n", qPrintable(line)); std::fflush(stdout); }
+void print(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
 
 QString firstLine(const QByteArray& bytes)
 {
@@ -69,10 +74,6 @@ QString firstLine(const QByteArray& bytes)
     return {};
 }
 
-// LibreOffice's reading: each file saved as xlsx by LibreOffice, from a copy
-// in a private folder, with one profile for all. Files go to LibreOffice a
-// batch at a time, which spares a start for each; a file a batch did not
-// convert is tried again alone, for its own message.
 // LibreOffice's own error line ("Error: source file could not be loaded"),
 // else its last line.
 QString errorLine(const QByteArray& output)
@@ -87,6 +88,10 @@ QString errorLine(const QByteArray& output)
     return last;
 }
 
+// LibreOffice's reading: each file saved as xlsx by LibreOffice, from a copy
+// in a private folder, with one profile for all. Files go to LibreOffice a
+// batch at a time, which spares a start for each; a file a batch did not
+// convert is tried again alone, for its own message.
 class LibreOfficeCheck {
 public:
     LibreOfficeCheck(const QString& soffice, const QString& cellDump, const ChildBounds& bounds)
@@ -124,8 +129,10 @@ public:
             if (!QFileInfo::exists(converted[k])) {
                 ChildBounds used;
                 used.seconds = kConversionSeconds;
-                QString why = alone.ending == ChildEnding::Exited ? errorLine(alone.err + alone.out) : describeEnding(alone, used);
-                batch[k]->libreOfficeStatus = QStringLiteral("not converted: ") + (why.isEmpty() ? QStringLiteral("no file written") : why);
+                QString why = alone.ending == ChildEnding::Exited ? errorLine(alone.err + alone.out)
+                                                                  : describeEnding(alone, used);
+                batch[k]->libreOfficeStatus =
+                    QStringLiteral("not converted: ") + (why.isEmpty() ? QStringLiteral("no file written") : why);
             }
         }
         for (const QString& copy : copies)
@@ -230,7 +237,8 @@ QString causeList(const QMap<Cause, int>& causes)
 
 QString progressLine(const FileRecord& record)
 {
-    QString line = QStringLiteral("%1\t%2\t%3 s\t%4 MB").arg(record.name, verdictName(record.self.verdict))
+    QString line = QStringLiteral("%1\t%2\t%3 s\t%4 MB")
+                       .arg(record.name, verdictName(record.self.verdict))
                        .arg(record.run.seconds, 0, 'f', 2)
                        .arg(megabytes(record.run.peakKilobytes));
     if (!record.self.message.isEmpty())
@@ -238,16 +246,17 @@ QString progressLine(const FileRecord& record)
     return line;
 }
 
-void writeSummary(QTextStream& out, const std::vector<FileRecord>& records, const QString& folder, const ChildBounds& bounds,
-                  bool libreOffice)
+void writeSummary(QTextStream& out, const std::vector<FileRecord>& records, const QString& folder,
+                  const ChildBounds& bounds, bool libreOffice)
 {
-    const Verdict verdicts[] = {Verdict::Equal, Verdict::Refused, Verdict::RefusedUnnamed, Verdict::Crashed, Verdict::Hung,
-                                Verdict::SelfDifferent};
+    const Verdict verdicts[] = {Verdict::Equal,   Verdict::Refused, Verdict::RefusedUnnamed,
+                                Verdict::Crashed, Verdict::Hung,    Verdict::SelfDifferent};
     out << "Workbooks: " << records.size() << " in " << folder << " (each within " << bounds.seconds << " s and "
         << bounds.addressSpaceBytes / (1 << 20) << " MB)\n";
     QStringList counts;
     for (Verdict verdict : verdicts) {
-        const auto n = std::count_if(records.begin(), records.end(), [&](const FileRecord& r) { return r.self.verdict == verdict; });
+        const auto n = std::count_if(records.begin(), records.end(),
+                                     [&](const FileRecord& r) { return r.self.verdict == verdict; });
         counts << QStringLiteral("%1 %2").arg(verdictName(verdict)).arg(n);
     }
     out << counts.join(QStringLiteral(", ")) << "\n";
@@ -263,7 +272,8 @@ void writeSummary(QTextStream& out, const std::vector<FileRecord>& records, cons
         out << "  " << it.key() << ": " << parts.join(QStringLiteral(", ")) << "\n";
     }
 
-    for (Verdict verdict : {Verdict::Crashed, Verdict::Hung, Verdict::SelfDifferent, Verdict::RefusedUnnamed, Verdict::Refused}) {
+    for (Verdict verdict :
+         {Verdict::Crashed, Verdict::Hung, Verdict::SelfDifferent, Verdict::RefusedUnnamed, Verdict::Refused}) {
         bool first = true;
         for (const FileRecord& r : records) {
             if (r.self.verdict != verdict)
@@ -279,14 +289,17 @@ void writeSummary(QTextStream& out, const std::vector<FileRecord>& records, cons
         std::vector<const FileRecord*> sorted;
         for (const FileRecord& r : records)
             sorted.push_back(&r);
-        std::stable_sort(sorted.begin(), sorted.end(), [&](const FileRecord* a, const FileRecord* b) { return key(*a) > key(*b); });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const FileRecord* a, const FileRecord* b) { return key(*a) > key(*b); });
         out << "\n" << title << ":\n";
         for (std::size_t i = 0; i < sorted.size() && i < 10; ++i)
             out << "  " << show(*sorted[i]) << "  " << sorted[i]->name << "\n";
     };
-    top("Slowest (self-comparison, wall time)", [](const FileRecord& r) { return r.run.seconds; },
+    top(
+        "Slowest (self-comparison, wall time)", [](const FileRecord& r) { return r.run.seconds; },
         [](const FileRecord& r) { return QStringLiteral("%1 s").arg(r.run.seconds, 7, 'f', 2); });
-    top("Biggest (peak memory)", [](const FileRecord& r) { return r.run.peakKilobytes; },
+    top(
+        "Biggest (peak memory)", [](const FileRecord& r) { return r.run.peakKilobytes; },
         [](const FileRecord& r) { return QStringLiteral("%1 MB").arg(megabytes(r.run.peakKilobytes), 7); });
 
     if (!libreOffice)
@@ -341,7 +354,9 @@ void writeSummary(QTextStream& out, const std::vector<FileRecord>& records, cons
     });
     out << "\nFiles with the most cells to look at (" << sorted.size() << " files):\n";
     for (std::size_t i = 0; i < sorted.size() && i < 25; ++i)
-        out << QStringLiteral("  %1  %2  %3\n").arg(sorted[i]->differingCells - sorted[i]->libreOfficesOwnCells, 6).arg(sorted[i]->name, causeList(sorted[i]->causes));
+        out << QStringLiteral("  %1  %2  %3\n")
+                   .arg(sorted[i]->differingCells - sorted[i]->libreOfficesOwnCells, 6)
+                   .arg(sorted[i]->name, causeList(sorted[i]->causes));
 }
 
 } // namespace
@@ -355,13 +370,25 @@ int main(int argc, char** argv)
         "and with --libreoffice also with LibreOffice's reading of it. Writes files.tsv, cells.tsv and\n"
         "summary.txt into the output folder and prints the summary."));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("FOLDER"), QStringLiteral("The workbooks (default: ../shared/real-workbooks/files beside the sources)."));
-    const QCommandLineOption libreOfficeOption(QStringLiteral("libreoffice"), QStringLiteral("Also compare with LibreOffice's reading (slow)."));
-    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("The output folder (default: corpus-check)."), QStringLiteral("DIR"), QStringLiteral("corpus-check"));
-    const QCommandLineOption jobsOption(QStringLiteral("jobs"), QStringLiteral("Self-comparisons run at once (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
-    const QCommandLineOption matchOption(QStringLiteral("match"), QStringLiteral("Only files whose name contains TEXT."), QStringLiteral("TEXT"));
-    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Time bound per file (default 30)."), QStringLiteral("N"), QStringLiteral("30"));
-    const QCommandLineOption memoryOption(QStringLiteral("memory-mb"), QStringLiteral("Address-space bound per file (default 1536)."), QStringLiteral("N"), QStringLiteral("1536"));
+    parser.addPositionalArgument(
+        QStringLiteral("FOLDER"),
+        QStringLiteral("The workbooks (default: ../shared/real-workbooks/files beside the sources)."));
+    const QCommandLineOption libreOfficeOption(QStringLiteral("libreoffice"),
+                                               QStringLiteral("Also compare with LibreOffice's reading (slow)."));
+    const QCommandLineOption outOption(QStringLiteral("out"),
+                                       QStringLiteral("The output folder (default: corpus-check)."),
+                                       QStringLiteral("DIR"), QStringLiteral("corpus-check"));
+    const QCommandLineOption jobsOption(QStringLiteral("jobs"),
+                                        QStringLiteral("Self-comparisons run at once (default 1)."),
+                                        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption matchOption(
+        QStringLiteral("match"), QStringLiteral("Only files whose name contains TEXT."), QStringLiteral("TEXT"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("Time bound per file (default 30)."), QStringLiteral("N"),
+                                           QStringLiteral("30"));
+    const QCommandLineOption memoryOption(QStringLiteral("memory-mb"),
+                                          QStringLiteral("Address-space bound per file (default 1536)."),
+                                          QStringLiteral("N"), QStringLiteral("1536"));
     parser.addOptions({libreOfficeOption, outOption, jobsOption, matchOption, secondsOption, memoryOption});
     parser.process(application);
     endChildrenOnTermination();
@@ -446,7 +473,8 @@ int main(int argc, char** argv)
             for (std::size_t i = first; i < records.size() && i < first + kBatchSize; ++i) {
                 const FileRecord& record = records[i];
                 print(QStringLiteral("[%1/%2] %3\tLibreOffice: %4\t%5 cells\t%6")
-                          .arg(++done).arg(records.size())
+                          .arg(++done)
+                          .arg(records.size())
                           .arg(record.name, record.libreOfficeStatus)
                           .arg(record.differingCells)
                           .arg(causeList(record.causes)));
@@ -461,7 +489,8 @@ int main(int argc, char** argv)
 
     QFile filesFile(QDir(outFolder).filePath(QStringLiteral("files.tsv")));
     QFile summaryFile(QDir(outFolder).filePath(QStringLiteral("summary.txt")));
-    if (!filesFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || !summaryFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!filesFile.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !summaryFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         std::fprintf(stderr, "corpus_check: cannot write into \"%s\"\n", qPrintable(outFolder));
         return 2;
     }
@@ -476,8 +505,8 @@ int main(int argc, char** argv)
               << (r.self.readingSeconds >= 0 ? QString::number(r.self.readingSeconds, 'f', 3) : QString()) << '\t'
               << megabytes(r.run.peakKilobytes) << '\t' << r.self.differences << '\t' << field(r.self.message);
         if (libreOffice)
-            files << '\t' << field(r.libreOfficeStatus) << '\t' << r.differingCells << '\t' << r.libreOfficesOwnCells << '\t'
-                  << causeList(r.causes);
+            files << '\t' << field(r.libreOfficeStatus) << '\t' << r.differingCells << '\t' << r.libreOfficesOwnCells
+                  << '\t' << causeList(r.causes);
         files << "\n";
     }
     QString summary;

@@ -23,8 +23,8 @@ QString shortDateFormat(const QLocale& locale)
 // Spaces, commas and brackets: what a format puts round the time zone.
 bool isZoneSurround(QChar c)
 {
-    return c.isSpace() || c == QLatin1Char(',') || c == QChar(0x060C) || c == QLatin1Char('(') || c == QLatin1Char(')') ||
-           c == QLatin1Char('[') || c == QLatin1Char(']');
+    return c.isSpace() || c == QLatin1Char(',') || c == QChar(0x060C) || c == QLatin1Char('(') ||
+           c == QLatin1Char(')') || c == QLatin1Char('[') || c == QLatin1Char(']');
 }
 
 // The locale's long time format without its time zone, which cell values do

@@ -1,6 +1,7 @@
 // Child processes run within bounds: how each can end, what they print, and
 // that nothing they start outlives them.
 #include "corpus/bounded_child.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,10 @@
 namespace duolex::corpus {
 namespace {
 
-ChildCommand shell(const QString& script) { return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, {}}; }
+ChildCommand shell(const QString& script)
+{
+    return {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, {}, {}};
+}
 
 // Whether the process is still running (a zombie waiting to be reaped is not).
 bool running(const QString& pid)
@@ -96,21 +100,9 @@ TEST(BoundedChild, RunsSeveralAtOnceAndHandsEachOutcomeToItsIndex)
     EXPECT_EQ(seen, std::vector<int>(commands.size(), 1));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(BoundedChild, RefusesAChildMoreMemoryThanItsBound)
 {
-    if (kSanitized)
+    if (test::kAddressSanitized)
         GTEST_SKIP() << "the sanitizer's own reservations exceed any address-space bound";
     ChildBounds bounds;
     bounds.addressSpaceBytes = 256LL << 20;
@@ -118,7 +110,8 @@ TEST(BoundedChild, RefusesAChildMoreMemoryThanItsBound)
     const ChildOutcome refused = runBounded(big, bounds);
     EXPECT_EQ(refused.exitCode, 3);
     EXPECT_EQ(refused.out, "refused\n");
-    const ChildOutcome allowed = runBounded({QStringLiteral(DUOLEX_ALLOCATING_CHILD), {QStringLiteral("64")}, {}, {}}, bounds);
+    const ChildOutcome allowed =
+        runBounded({QStringLiteral(DUOLEX_ALLOCATING_CHILD), {QStringLiteral("64")}, {}, {}}, bounds);
     EXPECT_EQ(allowed.out, "allocated\n");
     EXPECT_GE(allowed.peakKilobytes, 64 * 1024);
     bounds.addressSpaceBytes = 0;

@@ -28,8 +28,9 @@ TEST(SelfComparison, TellsOpenedRefusedCrashedAndHungApart)
     const ChildBounds bounds;
     const auto judge = [&](const ChildOutcome& outcome) { return judgeSelfComparison(outcome, file, bounds); };
 
-    const SelfComparison equal = judge(exited(0, "0 differences: 0 different, 0 missing\n",
-                                              "duolex-diff: note: a sheet has no counterpart\nreading 0.250 s, comparing 0.1 s, writing 0 s\n"));
+    const SelfComparison equal =
+        judge(exited(0, "0 differences: 0 different, 0 missing\n",
+                     "duolex-diff: note: a sheet has no counterpart\nreading 0.250 s, comparing 0.1 s, writing 0 s\n"));
     EXPECT_EQ(equal.verdict, Verdict::Equal);
     EXPECT_DOUBLE_EQ(equal.readingSeconds, 0.25);
 
@@ -41,7 +42,8 @@ TEST(SelfComparison, TellsOpenedRefusedCrashedAndHungApart)
     EXPECT_EQ(judge(exited(1, "", "==1==ERROR: AddressSanitizer: heap-buffer-overflow\n")).verdict, Verdict::Crashed);
 
     // The refusal is the first error line, notes left out; it must name the file.
-    const SelfComparison refused = judge(exited(2, "", "duolex-diff: note: something\nduolex-diff: Cannot open \"/data/a b.xlsx\": it is damaged.\n"));
+    const SelfComparison refused = judge(
+        exited(2, "", "duolex-diff: note: something\nduolex-diff: Cannot open \"/data/a b.xlsx\": it is damaged.\n"));
     EXPECT_EQ(refused.verdict, Verdict::Refused);
     EXPECT_EQ(refused.message, QStringLiteral("Cannot open \"/data/a b.xlsx\": it is damaged."));
     const SelfComparison unnamed = judge(exited(2, "", "duolex-diff: std::bad_alloc\n"));
@@ -101,10 +103,13 @@ TEST(CellComparison, NamesTheCauseOfEachDifference)
     const auto cause = [](DumpCell ours, DumpCell theirs, bool formula = false) {
         return classifyCell(ours.kind.isEmpty() ? nullptr : &ours, theirs.kind.isEmpty() ? nullptr : &theirs, formula);
     };
-    const auto cell = [](const char* kind, const char* text) { return DumpCell{QString::fromLatin1(kind), QString::fromUtf8(text)}; };
+    const auto cell = [](const char* kind, const char* text) {
+        return DumpCell{QString::fromLatin1(kind), QString::fromUtf8(text)};
+    };
     // LibreOffice's own: days before 1 March 1900, 15 digits, recalculation.
     EXPECT_EQ(cause(cell("date", "1/1/1900"), cell("date", "12/31/1899")), Cause::DateBefore1900March);
-    EXPECT_EQ(cause(cell("date", "2/29/1900 6:00:00 AM"), cell("date", "2/28/1900 6:00:00 AM")), Cause::DateBefore1900March);
+    EXPECT_EQ(cause(cell("date", "2/29/1900 6:00:00 AM"), cell("date", "2/28/1900 6:00:00 AM")),
+              Cause::DateBefore1900March);
     EXPECT_EQ(cause(cell("date", "3/2/1900"), cell("date", "3/1/1900")), Cause::DateDiffers);
     EXPECT_EQ(cause(cell("date", "1/1/1900 6:00:00 AM"), cell("date", "12/31/1899")), Cause::DateDiffers);
     EXPECT_EQ(cause(cell("number", "0.123456789012346"), cell("number", "0.123456789012345")), Cause::FifteenDigits);

@@ -4,6 +4,7 @@
 // process of its own, two at a time, so that a crash or a hang is reported
 // against the file and stops nothing.
 #include "corpus/bounded_child.h"
+#include "support/test_support.h"
 #include "corpus/self_comparison.h"
 
 #include <QDir>
@@ -15,19 +16,9 @@
 namespace duolex::corpus {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-constexpr int kSeconds = 30;
+// A sanitized build runs several times slower: there the bound on time only
+// catches hangs, the one on memory stands as it is.
+constexpr int kSeconds = test::kAddressSanitized ? 120 : 30;
 constexpr long long kMemoryMegabytes = 1536;
 constexpr int kAtOnce = 2;
 
@@ -44,7 +35,7 @@ TEST(RealWorkbooks, EachOpensOrIsRefusedByNameWithinBoundsAndEqualsItself)
     bounds.seconds = kSeconds;
     bounds.addressSpaceBytes = kMemoryMegabytes << 20;
     QStringList environment;
-    if (kSanitized) {
+    if (test::kAddressSanitized) {
         // The sanitizer reserves far more address space than it uses: its own
         // resident-memory bound stands in for the address-space one.
         bounds.addressSpaceBytes = 0;
@@ -60,7 +51,8 @@ TEST(RealWorkbooks, EachOpensOrIsRefusedByNameWithinBoundsAndEqualsItself)
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString output = QDir(documents.path()).filePath(QString::number(i));
         QDir().mkpath(output);
-        ChildCommand command = selfComparisonCommand(QStringLiteral(DUOLEX_DIFF_PROGRAM), folder.absoluteFilePath(names[i]), output);
+        ChildCommand command =
+            selfComparisonCommand(QStringLiteral(DUOLEX_DIFF_PROGRAM), folder.absoluteFilePath(names[i]), output);
         command.environment = environment;
         commands.push_back(std::move(command));
     }
@@ -77,8 +69,8 @@ TEST(RealWorkbooks, EachOpensOrIsRefusedByNameWithinBoundsAndEqualsItself)
             failures << QStringLiteral("%1: %2: %3").arg(names[index], verdictName(result.verdict), result.message);
     });
     failures.sort();
-    std::printf("%lld workbooks: %d opened, %d refused by name, %lld failed\n", qlonglong(names.size()), opened, refused,
-                qlonglong(failures.size()));
+    std::printf("%lld workbooks: %d opened, %d refused by name, %lld failed\n", qlonglong(names.size()), opened,
+                refused, qlonglong(failures.size()));
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " of " << names.size() << " workbooks failed:\n"
                                     << failures.join(QLatin1Char('\n')).toStdString();
 }

@@ -57,22 +57,26 @@ TEST(CellTextFormat, TimesAndTimestampsCarryNoZoneAndAsciiDigitsInEveryLocale)
         const CellTextFormat format(locale);
         QStringList problems = problemsOf(QStringLiteral("cell"), format.dateTime(morningSerial()), QString());
         problems << problemsOf(QStringLiteral("timestamp"), format.timestamp(zoned), zoned.timeZoneAbbreviation());
-        problems << problemsOf(QStringLiteral("local timestamp"), format.timestamp(local), local.timeZoneAbbreviation());
+        problems << problemsOf(QStringLiteral("local timestamp"), format.timestamp(local),
+                               local.timeZoneAbbreviation());
         // A twelve-hour clock must say which half of the day.
         if (format.dateTime(morningSerial()) == format.dateTime(morningSerial() + 0.5))
             problems << QStringLiteral("morning and evening read alike");
         const QString number = format.number(-1234.5);
-        if (hasDigitsOfItsOwn(number) || !number.startsWith(QLatin1String("-1234")) || !number.endsWith(QLatin1Char('5')))
+        if (hasDigitsOfItsOwn(number) || !number.startsWith(QLatin1String("-1234")) ||
+            !number.endsWith(QLatin1Char('5')))
             problems << QStringLiteral("number reads ") + number;
         // The day only spreadsheets have is written like its neighbour, in any script.
         const QString leapDay = format.dateTime(60);
-        if (!leapDay.contains(QLatin1String("29")) || leapDay.contains(QLatin1String("28")) || hasDigitsOfItsOwn(leapDay))
+        if (!leapDay.contains(QLatin1String("29")) || leapDay.contains(QLatin1String("28")) ||
+            hasDigitsOfItsOwn(leapDay))
             problems << QStringLiteral("29 February 1900 reads ") + leapDay;
         if (!problems.isEmpty())
-            failures << locale.name() + QStringLiteral(": ") + problems.join(QStringLiteral(", ")) + QStringLiteral(" (\"") +
-                            format.dateTime(morningSerial()) + QStringLiteral("\")");
+            failures << locale.name() + QStringLiteral(": ") + problems.join(QStringLiteral(", ")) +
+                            QStringLiteral(" (\"") + format.dateTime(morningSerial()) + QStringLiteral("\")");
     }
-    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " locales:\n" << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " locales:\n"
+                                    << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(CellTextFormat, ReadsAsTheLocaleWritesItWithoutZoneAndInAsciiDigits)
@@ -98,10 +102,12 @@ TEST(CellTextFormat, ReadsAsTheLocaleWritesItWithoutZoneAndInAsciiDigits)
         const QLocale locale(c.language, c.territory);
         const CellTextFormat format(locale);
         EXPECT_EQ(format.dateTime(morningSerial()), QString::fromUtf8(c.morning)) << locale.name().toStdString();
-        EXPECT_EQ(format.timestamp(QDateTime(kDay, kMorning)), QString::fromUtf8(c.morning)) << locale.name().toStdString();
+        EXPECT_EQ(format.timestamp(QDateTime(kDay, kMorning)), QString::fromUtf8(c.morning))
+            << locale.name().toStdString();
         EXPECT_EQ(format.number(-1234.5), QString::fromUtf8(c.number)) << locale.name().toStdString();
     }
-    EXPECT_EQ(CellTextFormat(QLocale(QLocale::Arabic, QLocale::Egypt)).dateTime(60), QStringLiteral("29\u200F/2\u200F/1900"));
+    EXPECT_EQ(CellTextFormat(QLocale(QLocale::Arabic, QLocale::Egypt)).dateTime(60),
+              QStringLiteral("29\u200F/2\u200F/1900"));
     EXPECT_EQ(CellTextFormat(QLocale(QLocale::Persian, QLocale::Iran)).dateTime(0.75), QStringLiteral("18:00:00"));
 }
 

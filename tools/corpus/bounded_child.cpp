@@ -122,10 +122,9 @@ bool start(const ChildCommand& command, const ChildBounds& bounds, Running& runn
 {
     Prepared p = prepare(command);
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    running.outFd = command.outputFile.isEmpty()
-                        ? anonymousFile()
-                        : ::open(QFile::encodeName(command.outputFile).constData(),
-                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    running.outFd = command.outputFile.isEmpty() ? anonymousFile()
+                                                 : ::open(QFile::encodeName(command.outputFile).constData(),
+                                                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     running.errFd = anonymousFile();
     int report[2];
     if (input < 0 || running.outFd < 0 || running.errFd < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
@@ -288,14 +287,13 @@ ChildOutcome runBounded(const ChildCommand& command, const ChildBounds& bounds)
 QString describeEnding(const ChildOutcome& outcome, const ChildBounds& bounds)
 {
     switch (outcome.ending) {
-    case ChildEnding::Exited:
-        return QStringLiteral("exited %1").arg(outcome.exitCode);
+    case ChildEnding::Exited: return QStringLiteral("exited %1").arg(outcome.exitCode);
     case ChildEnding::Signalled:
-        return QStringLiteral("killed by signal %1 (%2)").arg(outcome.signal).arg(QString::fromLocal8Bit(strsignal(outcome.signal)));
-    case ChildEnding::TimedOut:
-        return QStringLiteral("still running after %1 s").arg(bounds.seconds);
-    case ChildEnding::NotStarted:
-        break;
+        return QStringLiteral("killed by signal %1 (%2)")
+            .arg(outcome.signal)
+            .arg(QString::fromLocal8Bit(strsignal(outcome.signal)));
+    case ChildEnding::TimedOut: return QStringLiteral("still running after %1 s").arg(bounds.seconds);
+    case ChildEnding::NotStarted: break;
     }
     return QStringLiteral("not started: %1").arg(QString::fromLocal8Bit(outcome.err));
 }

@@ -98,12 +98,24 @@ CellDump parseCellDump(QIODevice& input)
 const std::vector<Cause>& allCauses()
 {
     static const std::vector<Cause> causes = {
-        Cause::DateBefore1900March, Cause::FifteenDigits,  Cause::FormulaRecalculated,
-        Cause::FormulaError,        Cause::FormulaNotCached, Cause::TextWhitespace,
-        Cause::Boolean,             Cause::ErrorValue,     Cause::DateOrNumber,
-        Cause::NumberOrText,        Cause::OnlyOurs,       Cause::OnlyLibreOffice,
-        Cause::NumberDiffers,       Cause::DateDiffers,    Cause::TextDiffers,
-        Cause::SheetMissingInLibreOffice, Cause::SheetOnlyInLibreOffice, Cause::SheetName,
+        Cause::DateBefore1900March,
+        Cause::FifteenDigits,
+        Cause::FormulaRecalculated,
+        Cause::FormulaError,
+        Cause::FormulaNotCached,
+        Cause::TextWhitespace,
+        Cause::Boolean,
+        Cause::ErrorValue,
+        Cause::DateOrNumber,
+        Cause::NumberOrText,
+        Cause::OnlyOurs,
+        Cause::OnlyLibreOffice,
+        Cause::NumberDiffers,
+        Cause::DateDiffers,
+        Cause::TextDiffers,
+        Cause::SheetMissingInLibreOffice,
+        Cause::SheetOnlyInLibreOffice,
+        Cause::SheetName,
     };
     return causes;
 }
@@ -111,10 +123,12 @@ const std::vector<Cause>& allCauses()
 const CauseInfo& causeInfo(Cause cause)
 {
     static const CauseInfo infos[] = {
-        {"lo-date-before-1900-03-01", "date before 1 March 1900: LibreOffice counts from 30 Dec 1899, a day apart", true},
+        {"lo-date-before-1900-03-01", "date before 1 March 1900: LibreOffice counts from 30 Dec 1899, a day apart",
+         true},
         {"lo-15-digits", "number within 15 significant digits: LibreOffice keeps only 15", true},
         {"lo-recalculated", "formula recalculated by LibreOffice (volatile or computed its own way)", true},
-        {"lo-formula-error", "formula that LibreOffice's recalculation turns into an error (a function it lacks)", true},
+        {"lo-formula-error", "formula that LibreOffice's recalculation turns into an error (a function it lacks)",
+         true},
         {"lo-not-cached", "formula with no value cached in the file, calculated by LibreOffice", true},
         {"text-whitespace", "text differing only in whitespace (line breaks, tabs, no-break spaces)", false},
         {"boolean", "boolean on one side, another kind on the other", false},
@@ -197,7 +211,11 @@ std::vector<CellDifference> compareDumps(const CellDump& ours, const CellDump& l
             continue;
         }
         if (a->name != b->name)
-            differences.push_back({int(s), a->name, QString(), Cause::SheetName, {QStringLiteral("name"), a->name},
+            differences.push_back({int(s),
+                                   a->name,
+                                   QString(),
+                                   Cause::SheetName,
+                                   {QStringLiteral("name"), a->name},
                                    {QStringLiteral("name"), b->name}});
         static const QSet<QString> none;
         const QSet<QString>& sheetFormulas = s < formulas.size() ? formulas[s] : none;

@@ -54,7 +54,8 @@ SelfComparison judgeSelfComparison(const ChildOutcome& outcome, const QString& f
 {
     SelfComparison result;
     const QString err = QString::fromUtf8(outcome.err);
-    static const QRegularExpression timings(QStringLiteral("^reading ([0-9.]+) s,"), QRegularExpression::MultilineOption);
+    static const QRegularExpression timings(QStringLiteral("^reading ([0-9.]+) s,"),
+                                            QRegularExpression::MultilineOption);
     if (const auto match = timings.match(err); match.hasMatch())
         result.readingSeconds = match.captured(1).toDouble();
 
@@ -70,8 +71,7 @@ SelfComparison judgeSelfComparison(const ChildOutcome& outcome, const QString& f
         if (const QString line = errorLine(outcome.err); !line.isEmpty())
             result.message += QStringLiteral(": ") + line;
         return result;
-    case ChildEnding::Exited:
-        break;
+    case ChildEnding::Exited: break;
     }
 
     if (outcome.exitCode == kSame) {
@@ -92,7 +92,8 @@ SelfComparison judgeSelfComparison(const ChildOutcome& outcome, const QString& f
     // report also exits with 1), is not the tool's own ending.
     if (outcome.exitCode != kError) {
         result.verdict = Verdict::Crashed;
-        result.message = describeEnding(outcome, bounds) + (result.message.isEmpty() ? QString() : QStringLiteral(": ") + result.message);
+        result.message = describeEnding(outcome, bounds) +
+                         (result.message.isEmpty() ? QString() : QStringLiteral(": ") + result.message);
         return result;
     }
     result.verdict = result.message.contains(QFileInfo(file).fileName()) ? Verdict::Refused : Verdict::RefusedUnnamed;

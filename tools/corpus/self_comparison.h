@@ -24,8 +24,8 @@ bool isSound(Verdict verdict);
 
 struct SelfComparison {
     Verdict verdict = Verdict::Crashed;
-    QString message;     // the refusal, or what went wrong
-    int differences = 0; // when SelfDifferent
+    QString message;            // the refusal, or what went wrong
+    int differences = 0;        // when SelfDifferent
     double readingSeconds = -1; // from --timings, when it printed them
 };
 
