@@ -186,8 +186,6 @@ bool start(const ChildCommand& command, const ChildBounds& bounds, Running& runn
 
 ChildOutcome finish(Running& running, int status, const rusage& usage)
 {
-    // Whatever the child left behind in its group ends with it.
-    ::kill(-running.pid, SIGKILL);
     ChildOutcome outcome;
     outcome.seconds = running.clock.nsecsElapsed() / 1e9;
     outcome.peakKilobytes = usage.ru_maxrss;
@@ -240,13 +238,20 @@ void runBounded(const std::vector<ChildCommand>& commands, const ChildBounds& bo
         }
         bool ended = false;
         for (auto it = running.begin(); it != running.end();) {
-            int status = 0;
-            rusage usage{};
-            pid_t got;
+            // Seen ended but not yet reaped: while the child waits as a zombie
+            // its number cannot go to another process, so the kill of its
+            // group reaches only what it left behind.
+            siginfo_t info{};
+            int seen;
             do
-                got = ::wait4(it->pid, &status, WNOHANG, &usage);
-            while (got < 0 && errno == EINTR);
-            if (got == it->pid) {
+                seen = ::waitid(P_PID, id_t(it->pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            while (seen < 0 && errno == EINTR);
+            if (seen == 0 && info.si_pid == it->pid) {
+                ::kill(-it->pid, SIGKILL);
+                int status = 0;
+                rusage usage{};
+                while (::wait4(it->pid, &status, 0, &usage) < 0 && errno == EINTR) {
+                }
                 Running child = *it;
                 it = running.erase(it);
                 done(child.index, finish(child, status, usage));
