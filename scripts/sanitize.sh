@@ -16,7 +16,7 @@ if [ $windows = ON ]; then
   cmake --build build-sanitize
 else
   cmake --build build-sanitize --target common_tests workbook_tests spreadsheet_tests report_tests engine_tests \
-    cli_tests duolex-diff
+    cli_tests corpus_tests duolex-diff
 fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Full stacks, so that the suppressions (leaks of libraries) can match.

@@ -8,11 +8,14 @@
 
 namespace duolex {
 
-// How cell values read as text in a locale, as the spreadsheet hands them out: numbers in general form with up to 15
-// significant digits, the locale's decimal separator and no grouping; dates
-// in the short date form (always with a four-digit year, so that no two dates
-// read alike), followed by the long time when they have one; True and False;
-// the usual error texts.
+// How cell values read as text in a locale, as the spreadsheet hands them out:
+// numbers in general form with up to 15 significant digits, the locale's
+// decimal separator and no grouping; dates in the short date form (always with
+// a four-digit year, so that no two dates read alike), followed by the long
+// time without its time zone when they have one; True and False; the usual
+// error texts. Digits are ASCII digits in every locale, in numbers, dates and
+// times alike, as the spreadsheet's own conversion gives them: a number then
+// reads as the same digits stored as text, whatever the user's locale.
 class CellTextFormat {
 public:
     explicit CellTextFormat(const QLocale& locale);
@@ -29,6 +32,9 @@ private:
     QString dateFormat_;
     QString timeFormat_;
     QString decimalPoint_;
+    bool ownDigits_; // the locale writes digits of its own script
+
+    QString withLatinDigits(const QString& text) const;
 };
 
 // The format of the user's locale (or the one a test installed).

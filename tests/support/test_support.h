@@ -12,6 +12,20 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 
 namespace duolex::test {
 
+// Whether this build runs under AddressSanitizer, which reserves far more
+// address space than it uses and runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitized = true;
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+#else
+inline constexpr bool kAddressSanitized = false;
+#endif
+
 // The path of a committed fixture file.
 QString fixture(const QString& name);
 
