@@ -115,11 +115,6 @@ void XMLCALL onEntityDeclaration(void* userData, const XML_Char*, int, const XML
     XML_StopParser(state->parser, XML_FALSE);
 }
 
-bool endsWith(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 } // namespace
 
 XmlName XmlAttributes::splitName(const char* qualified)
@@ -128,24 +123,6 @@ XmlName XmlAttributes::splitName(const char* qualified)
     if (!separator)
         return XmlName{{}, std::string_view(qualified)};
     return XmlName{std::string_view(qualified, std::size_t(separator - qualified)), std::string_view(separator + 1)};
-}
-
-const char* XmlAttributes::find(std::string_view local) const
-{
-    for (const char** p = pairs_; *p; p += 2)
-        if (splitName(p[0]).local == local)
-            return p[1];
-    return nullptr;
-}
-
-const char* XmlAttributes::find(std::string_view local, std::string_view nsSuffix) const
-{
-    for (const char** p = pairs_; *p; p += 2) {
-        const XmlName name = splitName(p[0]);
-        if (name.local == local && endsWith(name.ns, nsSuffix))
-            return p[1];
-    }
-    return nullptr;
 }
 
 const char* XmlAttributes::get(std::string_view uri, std::string_view local) const

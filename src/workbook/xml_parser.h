@@ -12,7 +12,6 @@ struct XmlName {
     std::string_view ns;
     std::string_view local;
 
-    bool is(std::string_view name) const { return local == name; }
     // The element or attribute `localName` of the namespace `uri` ("" for none).
     bool is(std::string_view uri, std::string_view localName) const { return local == localName && ns == uri; }
 };
@@ -22,11 +21,6 @@ class XmlAttributes {
 public:
     explicit XmlAttributes(const char** pairs) : pairs_(pairs) {}
 
-    // The value of the attribute with this local name in any namespace.
-    const char* find(std::string_view local) const;
-    // The value of the attribute with this local name whose namespace URI ends
-    // with `nsSuffix` (namespace URIs differ between format versions).
-    const char* find(std::string_view local, std::string_view nsSuffix) const;
     // The value of the attribute `local` of exactly the namespace `uri` ("" for
     // an attribute without a prefix).
     const char* get(std::string_view uri, std::string_view local) const;

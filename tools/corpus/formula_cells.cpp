@@ -1,6 +1,7 @@
 #include "corpus/formula_cells.h"
 
 #include "common/failure.h"
+#include "workbook/xlsx/xlsx_markup.h"
 #include "workbook/xlsx/xlsx_relationships.h"
 #include "workbook/xlsx/xlsx_workbook_part.h"
 #include "workbook/xml_parser.h"
@@ -9,22 +10,24 @@
 namespace duolex::corpus {
 namespace {
 
+bool isCell(const XmlName& name) { return ooxml::isMain(name.ns) && name.local == "c"; }
+
 class FormulaHandler final : public XmlHandler {
 public:
     explicit FormulaHandler(QSet<QString>& cells) : cells_(cells) {}
 
     void startElement(const XmlName& name, const XmlAttributes& attributes) override
     {
-        if (name.is("c")) {
-            const char* reference = attributes.find("r");
+        if (isCell(name)) {
+            const char* reference = attributes.get("", "r");
             cell_ = reference ? QString::fromUtf8(reference) : QString();
-        } else if (name.is("f") && !cell_.isEmpty()) {
+        } else if (ooxml::isMain(name.ns) && name.local == "f" && !cell_.isEmpty()) {
             cells_.insert(cell_);
         }
     }
     void endElement(const XmlName& name) override
     {
-        if (name.is("c"))
+        if (isCell(name))
             cell_.clear();
     }
 
