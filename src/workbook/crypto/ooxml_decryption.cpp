@@ -254,6 +254,7 @@ struct OoxmlDecryption::Scheme {
     virtual std::optional<SecretBytes> keyFor(const QString& password) const = 0;
     virtual SecretBytes decryptPackage(const SecretBytes& key, std::string_view stream, std::uint64_t size) const = 0;
     virtual QString description() const = 0;
+    virtual std::uint32_t spinCount() const = 0;
 };
 
 namespace {
@@ -357,6 +358,7 @@ public:
     }
 
     QString description() const override { return QStringLiteral("standard %1").arg(QLatin1String(cipher_)); }
+    std::uint32_t spinCount() const override { return kStandardSpinCount; }
 
 private:
     const char* cipher_ = nullptr;
@@ -441,6 +443,8 @@ public:
             .arg(QLatin1String(header_.keyData.cipher.openssl), QLatin1String(header_.keyData.hash));
     }
 
+    std::uint32_t spinCount() const override { return header_.spinCount; }
+
 private:
     void checkIntegrity(const SecretBytes& key, std::string_view stream) const
     {
@@ -494,5 +498,7 @@ SecretBytes OoxmlDecryption::decryptPackage(const SecretBytes& key, const QByteA
 }
 
 QString OoxmlDecryption::description() const { return scheme_->description(); }
+
+std::uint32_t OoxmlDecryption::spinCount() const { return scheme_->spinCount(); }
 
 } // namespace duolex::crypto

@@ -34,6 +34,8 @@ public:
 
     // What the header says, for messages and tests ("agile AES-256-CBC SHA512").
     QString description() const;
+    // How many times a password is hashed to try it.
+    std::uint32_t spinCount() const;
 
     struct Scheme;
 
