@@ -2,12 +2,18 @@
 // columns, a third texts) opened through the spreadsheet application, and the
 // comparison text of every cell produced; beside it, what plain decompression
 // and XML parsing of the same parts cost, the floor any reader stands on.
+//   reader_benchmark [xlsx|xls]
+//   reader_benchmark encrypted FILE PASSWORD: FILE (the generated xlsx
+//     encrypted, e.g. by tests/fixtures' tools) opened with its password
+//     (key derivation included), next to the generated xlsx itself.
 #include "bench_support.h"
 #include "engine/cell_text.h"
 #include "spreadsheet/spreadsheet_app.h"
+#include "workbook/workbook_loader.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <optional>
 #include <expat.h>
 #include <zip.h>
 
@@ -42,11 +48,14 @@ double plainParseSeconds(const QString& path)
 
 // Opens the workbook through the spreadsheet application and produces the
 // comparison text of every cell; prints the seconds of each step.
-double openAndReadAll(const char* label, const QString& path, int rows, int columns)
+double openAndReadAll(const char* label, const QString& path, int rows, int columns,
+                      const std::optional<QString>& password = std::nullopt)
 {
     auto app = SpreadsheetApp::create();
     std::shared_ptr<Workbook> book;
-    const double open = bench::secondsOf([&] { book = app->Workbooks().Open(path); });
+    const double open = bench::secondsOf([&] {
+        book = app->Workbooks().Open(path, loadWorkbook(path, [&](const PasswordRequest&) { return password; }));
+    });
     qsizetype characters = 0;
     const double texts = bench::secondsOf([&] {
         const Sheet sheet = book->Sheets()(1);
@@ -65,6 +74,14 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
 
+    if (only == QLatin1String("encrypted") && argc > 3) {
+        const QString path = bench::generatedXlsx(QStringLiteral("reader-1m.xlsx"), 100000, 10);
+        openAndReadAll("xlsx", path, 100000, 10);
+        openAndReadAll("the same encrypted", QString::fromLocal8Bit(argv[2]), 100000, 10,
+                       QString::fromLocal8Bit(argv[3]));
+        std::printf("peak memory %.0f MB\n", bench::peakMemoryMb());
+        return 0;
+    }
     if (only.isEmpty() || only == QLatin1String("xlsx")) {
         const QString path = bench::generatedXlsx(QStringLiteral("reader-1m.xlsx"), 100000, 10);
         const double plain = plainParseSeconds(path);

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_xlsx fuzz_ods fuzz_csv fuzz_xls fuzz_address)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_xlsx fuzz_ods fuzz_csv fuzz_xls fuzz_address fuzz_crypto)
 
 bash scripts/install-deps.sh
 need=()
@@ -28,7 +28,7 @@ cmake --build build-fuzz --target "${harnesses[@]}"
 
 starts=build-fuzz/starts
 rm -rf "$starts"
-mkdir -p "$starts"/{fuzz_xlsx,fuzz_ods,fuzz_csv,fuzz_xls,fuzz_address}
+mkdir -p "$starts"/{fuzz_xlsx,fuzz_ods,fuzz_csv,fuzz_xls,fuzz_address,fuzz_crypto}
 fixtures=tests/fixtures
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -51,6 +51,32 @@ for book in "$fixtures"/*.xls; do
   (cd "$scratch" && gsf cat "$OLDPWD/$book" Workbook >"$OLDPWD/$starts/fuzz_xls/$name.biff" 2>/dev/null) || true
 done
 cp "$fixtures"/simple.xls "$starts/fuzz_xls/"
+# The encryption headers of the encrypted fixtures with what they encrypt:
+# the scheme's byte, the header's length (two bytes), header, data.
+seed() { # scheme header data output
+  python3 -c 'import struct,sys; h=open(sys.argv[2],"rb").read(); d=open(sys.argv[3],"rb").read()[:65536]
+open(sys.argv[4],"wb").write(bytes([int(sys.argv[1])]) + struct.pack("<H", len(h)) + h + d)' "$@"
+}
+for book in "$fixtures"/encrypted-*.xlsx "$fixtures"/agile-*.xlsx "$fixtures"/standard-*.xlsx; do
+  name=$(basename "$book" .xlsx)
+  (cd "$scratch" && gsf cat "$OLDPWD/$book" EncryptionInfo >info && gsf cat "$OLDPWD/$book" EncryptedPackage >package) \
+    && seed 0 "$scratch/info" "$scratch/package" "$starts/fuzz_crypto/$name"
+done
+for book in "$fixtures"/encrypted-*.xls "$fixtures"/default-*.xls; do
+  name=$(basename "$book" .xls)
+  stream=Workbook scheme=1
+  [ "$name" = encrypted-xor-95 ] && stream=Book scheme=2
+  (cd "$scratch" && gsf cat "$OLDPWD/$book" $stream >stream) || continue
+  # FILEPASS follows the BOF.
+  python3 -c 'import struct,sys; s=open(sys.argv[1],"rb").read(); b=4+struct.unpack_from("<H",s,2)[0]
+open(sys.argv[2],"wb").write(s[b+4:b+4+struct.unpack_from("<H",s,b+2)[0]])' "$scratch/stream" "$scratch/filepass"
+  seed $scheme "$scratch/filepass" "$scratch/stream" "$starts/fuzz_crypto/$name"
+done
+for book in "$fixtures"/encrypted-*.ods; do
+  unzip -p "$book" META-INF/manifest.xml >"$scratch/manifest"
+  : >"$scratch/empty"
+  seed 3 "$scratch/manifest" "$scratch/empty" "$starts/fuzz_crypto/$(basename "$book" .ods)"
+done
 # Workbook streams of Excel 2.x to 5/95, which no fixture holds.
 python3 fuzz/old_biff_starts.py "$starts/fuzz_xls"
 

@@ -1,7 +1,7 @@
-// cell_dump FILE [--types]: prints every cell that holds a value, sheet by
+// cell_dump FILE [--types] [--password PW]: prints every cell that holds a value, sheet by
 // sheet, as "Sheet!A1<TAB>text" with the comparison text the engines use
 // (--types puts the stored kind between them), after what the reader noticed
-// ("# notice: ..."). For checking a reader against another program's reading
+// ("# notice: ..."). An encrypted file opens with PW. For checking a reader against another program's reading
 // of the same file.
 #include "engine/cell_address.h"
 #include "engine/cell_text.h"
@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 using namespace duolex;
 
@@ -36,13 +37,20 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool types = arguments.removeAll(QStringLiteral("--types")) > 0;
+    std::optional<QString> password;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--password")); at >= 0 && at + 1 < arguments.size()) {
+        password = arguments[at + 1];
+        arguments.remove(at, 2);
+    }
     if (arguments.size() != 1) {
-        std::fprintf(stderr, "usage: cell_dump FILE [--types]\n");
+        std::fprintf(stderr, "usage: cell_dump FILE [--types] [--password PW]\n");
         return 2;
     }
     setCellTextLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     try {
-        const auto workbook = loadWorkbook(arguments[0]);
+        const auto workbook = loadWorkbook(arguments[0], [&](const PasswordRequest& request) {
+            return request.wrongBefore ? std::nullopt : password;
+        });
         for (const QString& notice : workbook->notices())
             std::printf("# notice: %s\n", qPrintable(notice));
         for (int s = 0; s < workbook->sheetCount(); ++s) {

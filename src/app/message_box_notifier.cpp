@@ -1,6 +1,11 @@
 #include "app/message_box_notifier.h"
 
+#include "common/failure.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace duolex {
@@ -15,6 +20,29 @@ void MessageBoxNotifier::show(const Notice& notice)
     // Plain text: a sheet name or a path that looks like markup is shown as it is.
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+QString passwordPromptText(const PasswordPrompt& prompt)
+{
+    const QString file = quotedText(QDir::toNativeSeparators(prompt.path), 200);
+    const QString asked = QStringLiteral("Excel File #%1 is password-protected:\n%2\n\nEnter its password to open it:")
+                              .arg(prompt.fileNumber)
+                              .arg(file);
+    return prompt.wrongBefore ? QStringLiteral("The password is wrong.\n\n") + asked : asked;
+}
+
+std::optional<QString> MessageBoxNotifier::askPassword(const PasswordPrompt& prompt)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(QString::fromLatin1(kApplicationTitle));
+    dialog.setLabelText(passwordPromptText(prompt));
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QString password = dialog.textValue();
+    dialog.setTextValue(QString());
+    return password;
 }
 
 } // namespace duolex

@@ -2,19 +2,29 @@
 
 #include "common/notifier.h"
 
+#include <array>
+
 namespace duolex {
 
 // Notices of the command-line tool: error reports print their first line (what
 // failed, naming the file) and mark the run as failed; other notices print as
 // notes, each line with the prefix "duolex-diff: note: ". Everything goes to
-// stderr, control characters escaped.
+// stderr, control characters escaped. It never prompts: the password of an
+// encrypted file is the one set for it, given once (a wrong one is not
+// given again).
 class ConsoleNotifier final : public Notifier {
 public:
+    ~ConsoleNotifier() override;
     void show(const Notice& notice) override;
+    std::optional<QString> askPassword(const PasswordPrompt& prompt) override;
     bool failed() const { return failed_; }
+
+    // The password of file 1 or 2.
+    void setPassword(int fileNumber, const QString& password);
 
 private:
     bool failed_ = false;
+    std::array<std::optional<QString>, 2> passwords_;
 };
 
 } // namespace duolex

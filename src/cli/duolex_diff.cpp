@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <tuple>
 
 using namespace duolex;
 
@@ -82,8 +83,20 @@ int compare(int argc, char** argv)
                                           QStringLiteral("DIR"), QStringLiteral("."));
     const QCommandLineOption timingsOption(QStringLiteral("timings"),
                                            QStringLiteral("Print how long reading, comparing and writing took."));
+    // Passwords of encrypted workbooks; scripts rather set DUOLEX_PASSWORD1
+    // and DUOLEX_PASSWORD2, which a command line does not show to others.
+    const QCommandLineOption password1Option(
+        QStringLiteral("password1"),
+        QStringLiteral("The password of FILE1, when it is encrypted (default: $DUOLEX_PASSWORD1)."),
+        QStringLiteral("PW"));
+    const QCommandLineOption password2Option(
+        QStringLiteral("password2"),
+        QStringLiteral("The password of FILE2, when it is encrypted (default: $DUOLEX_PASSWORD2)."),
+        QStringLiteral("PW"));
     parser.addOption(outputOption);
     parser.addOption(timingsOption);
+    parser.addOption(password1Option);
+    parser.addOption(password2Option);
     const RequestOptions requestOptions;
     requestOptions.addTo(parser);
     if (!parser.parse(QCoreApplication::arguments()))
@@ -110,6 +123,13 @@ int compare(int argc, char** argv)
 
     ConsoleNotifier notices;
     setNotifier(&notices);
+    for (const auto& [number, option, variable] :
+         {std::tuple{1, &password1Option, "DUOLEX_PASSWORD1"}, std::tuple{2, &password2Option, "DUOLEX_PASSWORD2"}}) {
+        if (parser.isSet(*option))
+            notices.setPassword(number, parser.value(*option));
+        else if (qEnvironmentVariableIsSet(variable))
+            notices.setPassword(number, qEnvironmentVariable(variable));
+    }
     OutputFolderDisplay display(output);
     setResultsDisplay(&display);
 

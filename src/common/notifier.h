@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace duolex {
 
@@ -18,10 +19,22 @@ struct Notice {
     NoticeIcon icon = NoticeIcon::None;
 };
 
+// A request for the password of an encrypted workbook: the file, which of
+// the two compared files it is (1 or 2), and whether the password given
+// last for it was wrong.
+struct PasswordPrompt {
+    QString path;
+    int fileNumber = 1;
+    bool wrongBefore = false;
+};
+
 class Notifier {
 public:
     virtual ~Notifier() = default;
     virtual void show(const Notice& notice) = 0;
+    // The password the user gives for an encrypted workbook, or nothing when
+    // they cancel. Notifiers that cannot ask (standard error) give nothing.
+    virtual std::optional<QString> askPassword(const PasswordPrompt& prompt) { return std::nullopt; }
 };
 
 // The process-wide notifier. Until one is installed, notices go to stderr.

@@ -3,6 +3,7 @@
 #include "common/error_trap.h"
 #include "common/run_feedback.h"
 #include "common/failure.h"
+#include "common/notifier.h"
 #include "workbook/workbook_loader.h"
 
 namespace duolex {
@@ -29,18 +30,36 @@ SpreadsheetSession& spreadsheetSession()
     return session;
 }
 
-std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path)
+PasswordProvider askingForPasswords(int fileNumber)
+{
+    return [fileNumber](const PasswordRequest& request) {
+        return notifier().askPassword(PasswordPrompt{request.path, fileNumber, request.wrongBefore});
+    };
+}
+
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords)
 {
     auto app = SpreadsheetApp::create();
-    app->Workbooks().Open(path);
+    app->Workbooks().Open(path, loadWorkbook(path, passwords));
     return app;
 }
 
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
-                                              std::future<std::shared_ptr<const WorkbookData>>& reading)
+                                              std::future<std::shared_ptr<const WorkbookData>>& reading,
+                                              const PasswordProvider& passwords)
 {
     auto app = SpreadsheetApp::create();
-    app->Workbooks().Open(path, reading.get()); // a failure to read is thrown here
+    std::shared_ptr<const WorkbookData> data;
+    try {
+        data = reading.get(); // a failure to read is thrown here
+    } catch (const PasswordRefused& refused) {
+        // The reading ahead asks nobody: the user is asked here, on the
+        // interface thread.
+        if (refused.wrong() || !passwords)
+            throw;
+        data = loadWorkbook(path, passwords);
+    }
+    app->Workbooks().Open(path, std::move(data));
     return app;
 }
 
@@ -69,9 +88,9 @@ void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
         trap.run(130, letPendingEventsRun);
     }
     auto reading2 = std::async(std::launch::async, [path = FilePath2] { return loadWorkbook(path); });
-    trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1); });
+    trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, askingForPasswords(1)); });
     trap.run(134, [&] { s.Book1 = lastWorkbookOf(s.App1, 1); });
-    trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2); });
+    trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2, askingForPasswords(2)); });
     trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spreadsheet/spreadsheet_app.h"
+#include "workbook/crypto/password.h"
 
 #include <QString>
 #include <functional>
@@ -25,18 +26,27 @@ struct SpreadsheetSession {
 // The process-wide session.
 SpreadsheetSession& spreadsheetSession();
 
-// A new instance with the workbook at `path` opened in it. No error trap: a
-// failure reaches the caller, and the new instance is dropped.
-std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path);
-// The same with the workbook read ahead (on another thread) by `reading`.
+// A new instance with the workbook at `path` opened in it; an encrypted
+// workbook's password comes from `passwords` when Excel's default one does not
+// open it. No error trap: a failure reaches the caller, and the new instance
+// is dropped.
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords = {});
+// The same with the workbook read ahead (on another thread, without asking
+// for passwords) by `reading`; a workbook that needs a password is read again
+// here, where `passwords` may ask the user.
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
-                                              std::future<std::shared_ptr<const WorkbookData>>& reading);
+                                              std::future<std::shared_ptr<const WorkbookData>>& reading,
+                                              const PasswordProvider& passwords = {});
+
+// Passwords for file 1 or 2 of the session, asked of the notifier.
+PasswordProvider askingForPasswords(int fileNumber);
 
 // (Re)starts the session with two fresh instances for the two paths. Returns
 // at once, leaving the session as it is, when either path is empty. Every
 // failing step is reported through the error trap (Excel1.initializeExcelFiles)
 // and the next step still runs. The second file is read on another thread
-// while the first is, which changes nothing but the time it takes.
+// while the first is, which changes nothing but the time it takes. The
+// password of an encrypted workbook is asked of the notifier, on this thread.
 void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2);
 
 // The steps that end the session, in order: for instance 1 then instance 2,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <string_view>
 
 namespace duolex {
 
@@ -11,6 +14,22 @@ public:
     // Fills up to `capacity` bytes; returns how many, 0 at the end. Throws
     // Failure when the data cannot be read.
     virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+};
+
+// Bytes held in memory, read as a stream; they must outlive the source.
+class BufferSource final : public ByteSource {
+public:
+    explicit BufferSource(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t read(char* buffer, std::size_t capacity) override
+    {
+        const std::size_t count = std::min(capacity, bytes_.size());
+        std::memcpy(buffer, bytes_.data(), count);
+        bytes_.remove_prefix(count);
+        return count;
+    }
+
+private:
+    std::string_view bytes_;
 };
 
 } // namespace duolex

@@ -2,6 +2,9 @@
 
 #include "common/failure.h"
 #include "common/file_names.h"
+#include "workbook/crypto/biff_decryption.h"
+#include "workbook/crypto/ods_decryption.h"
+#include "workbook/crypto/ooxml_decryption.h"
 #include "workbook/csv/csv_reader.h"
 #include "workbook/libreoffice_converter.h"
 #include "workbook/ods/ods_reader.h"
@@ -43,14 +46,41 @@ private:
     QFile& file_;
 };
 
-void readZipPackage(const QString& path, WorkbookData& workbook)
+// Manifests list every entry of a package: a few kilobytes.
+constexpr std::size_t kMaxManifestBytes = 16 << 20;
+// An encryption header is a few hundred bytes (agile: some XML).
+constexpr qint64 kMaxEncryptionInfoBytes = 1 << 20;
+
+void readOdsPackage(const QString& path, const ZipArchive& archive, WorkbookData& workbook,
+                    const PasswordProvider& passwords)
 {
-    ZipArchive archive(path);
+    if (archive.contains("META-INF/manifest.xml")) {
+        const std::string manifest = archive.readAll("META-INF/manifest.xml", kMaxManifestBytes);
+        if (manifest.find("encryption-data") != std::string::npos) {
+            crypto::OdsDecryption decryption(manifest);
+            if (decryption.encrypted()) {
+                if (!decryption.isEncrypted("content.xml"))
+                    throw Failure(QStringLiteral("its manifest encrypts some parts but not content.xml, as no "
+                                                 "spreadsheet program writes"));
+                crypto::unlock(path, nullptr, passwords, [&](const QString& password) {
+                    return decryption.tryPassword(archive, "content.xml", password);
+                });
+                readOds(archive, workbook, &decryption);
+                return;
+            }
+        }
+    }
+    readOds(archive, workbook);
+}
+
+void readZipArchive(const QString& path, const ZipArchive& archive, WorkbookData& workbook,
+                    const PasswordProvider& passwords)
+{
     if (archive.contains("mimetype")) {
         const std::string type = archive.readAll("mimetype", 256);
         if (type.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) != 0)
             throw Failure(QStringLiteral("it is an OpenDocument file, but not a spreadsheet"));
-        readOds(archive, workbook);
+        readOdsPackage(path, archive, workbook, passwords);
         return;
     }
     if (archive.contains("[Content_Types].xml")) {
@@ -62,22 +92,72 @@ void readZipPackage(const QString& path, WorkbookData& workbook)
     throw Failure(QStringLiteral("it is a zip archive, not a workbook"));
 }
 
+void readZipPackage(const QString& path, WorkbookData& workbook, const PasswordProvider& passwords = {})
+{
+    ZipArchive archive(path);
+    readZipArchive(path, archive, workbook, passwords);
+}
+
 // The name Excel gives the one sheet of an Excel 2.x to 4.0 file: the file's.
 QString bookName(const QString& path)
 {
     return QFileInfo(path).completeBaseName().left(31);
 }
 
-void readCompoundDocument(const QString& path, WorkbookData& workbook)
+// An Office Open XML package encrypted into a compound document. It is
+// decrypted in memory and read from there.
+void readEncryptedPackage(const QString& path, const OleStorage& storage, WorkbookData& workbook,
+                          const PasswordProvider& passwords)
+{
+    if (!storage.hasStream("EncryptionInfo") || !storage.hasStream("EncryptedPackage"))
+        throw Failure(QStringLiteral("it is an encrypted Office document without its %1 stream")
+                          .arg(storage.hasStream("EncryptionInfo") ? QStringLiteral("EncryptedPackage")
+                                                                    : QStringLiteral("EncryptionInfo")));
+    const crypto::OoxmlDecryption decryption(storage.readStream("EncryptionInfo", kMaxEncryptionInfoBytes));
+    std::optional<crypto::SecretBytes> key;
+    crypto::unlock(path, crypto::kExcelDefaultPassword, passwords, [&](const QString& password) {
+        key = decryption.keyFor(password);
+        return key.has_value();
+    });
+    const crypto::SecretBytes package =
+        decryption.decryptPackage(*key, storage.readStream("EncryptedPackage", kMaxPartBytes));
+    const ZipArchive archive(package.data(), package.size());
+    if (archive.contains("mimetype"))
+        throw Failure(QStringLiteral("its encrypted package is not an Office Open XML workbook"));
+    readZipArchive(path, archive, workbook, {});
+}
+
+// A workbook stream with a FILEPASS record is decrypted whole before it is read.
+void readWorkbookStream(const QString& path, QByteArray stream, WorkbookData& workbook,
+                        const PasswordProvider& passwords)
+{
+    bool decrypted = false;
+    // Excel 5 and later (BOF 0x0809, version 0x0500 or 0x0600) encrypt as the
+    // format documents; older files' FILEPASS is left to the reader, which
+    // refuses it.
+    const bool excel5 = stream.size() >= 8 && stream.startsWith(QByteArray("\x09\x08", 2)) && std::uint8_t(stream[4]) == 0x00
+                     && (std::uint8_t(stream[5]) == 0x05 || std::uint8_t(stream[5]) == 0x06);
+    if (const auto filePass = excel5 ? crypto::findFilePass(stream) : std::nullopt) {
+        const bool biff8 = std::uint8_t(stream[5]) == 0x06;
+        crypto::BiffDecryption decryption(*filePass, biff8);
+        crypto::unlock(path, crypto::kExcelDefaultPassword, passwords,
+                       [&](const QString& password) { return decryption.tryPassword(password); });
+        stream = decryption.decryptStream(stream);
+        decrypted = true;
+    }
+    readXls(stream, bookName(path), workbook, decrypted);
+}
+
+void readCompoundDocument(const QString& path, WorkbookData& workbook, const PasswordProvider& passwords)
 {
     OleStorage storage(path);
     if (storage.hasStream("EncryptedPackage") || storage.hasStream("EncryptionInfo"))
-        throw Failure(QStringLiteral("the workbook is password-protected"));
+        return readEncryptedPackage(path, storage, workbook, passwords);
     // Excel 97 and later read the Workbook stream; a file that also keeps an
     // Excel 5/95 copy (Book) for older programs holds both.
     for (const char* stream : {"Workbook", "Book"}) {
         if (storage.hasStream(stream)) {
-            readXls(storage.readStream(stream, kMaxPartBytes), bookName(path), workbook);
+            readWorkbookStream(path, storage.readStream(stream, kMaxPartBytes), workbook, passwords);
             workbook.setGridSize(65536, 256);
             return;
         }
@@ -161,7 +241,7 @@ private:
     QString readablePath_;
 };
 
-void readByContent(const QString& path, WorkbookData& workbook)
+void readByContent(const QString& path, WorkbookData& workbook, const PasswordProvider& passwords)
 {
     NamedFile named(path);
     QFile& file = named.file();
@@ -172,9 +252,9 @@ void readByContent(const QString& path, WorkbookData& workbook)
     const QString suffix = info.suffix().toLower();
 
     if (head.startsWith(QByteArray(kOleMagic, 8)))
-        return readCompoundDocument(named.readablePath(), workbook);
+        return readCompoundDocument(named.readablePath(), workbook, passwords);
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
-        return readZipPackage(named.readablePath(), workbook);
+        return readZipPackage(named.readablePath(), workbook, passwords);
     if (looksLikeBiffStream(head)) {
         // Excel 2.x to 4.0 wrote the workbook stream bare, outside any container.
         if (file.size() > qint64(kMaxPartBytes))
@@ -223,17 +303,27 @@ void readThroughLibreOffice(const QString& path, const NeedsLibreOffice& format,
 
 } // namespace
 
-std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path)
+std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords)
 {
+    // The provider is asked about the path the caller named.
+    const PasswordProvider asked =
+        passwords ? PasswordProvider([&](const PasswordRequest& request) {
+            return passwords(PasswordRequest{path, request.wrongBefore});
+        })
+                  : PasswordProvider();
     try {
         auto workbook = std::make_shared<WorkbookData>();
         try {
-            readByContent(path, *workbook);
+            readByContent(path, *workbook, asked);
         } catch (const NeedsLibreOffice& format) {
             workbook = std::make_shared<WorkbookData>();
             readThroughLibreOffice(path, format, *workbook);
         }
         return workbook;
+    } catch (const PasswordRefused& refused) {
+        throw PasswordRefused(QStringLiteral("Cannot open \"%1\": %2.")
+                                  .arg(QDir::toNativeSeparators(path), refused.description()),
+                              refused.wrong());
     } catch (const Failure& failure) {
         // What a reader says may quote the file (a sheet's or a part's name):
         // it is bounded and escaped like any quoted text.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workbook/crypto/password.h"
 #include "workbook/workbook_data.h"
 
 #include <QString>
@@ -11,6 +12,10 @@ namespace duolex {
 // content (and, for comma-separated values, its extension). The file is only
 // ever opened for reading. Throws Failure with a message that names the file
 // and what is wrong with it.
-std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path);
+//
+// An encrypted workbook is decrypted in memory, never on disk: first with the
+// password Excel tries by itself (xls and OOXML), then with what `passwords`
+// gives; without the right one it throws PasswordRefused.
+std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords = {});
 
 } // namespace duolex

@@ -91,6 +91,29 @@ ZipArchive::ZipArchive(const QString& path, const ZipLimits& limits) : limits_(l
     archive_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive_)
         throw Failure(describeZipError(code));
+    index();
+}
+
+ZipArchive::ZipArchive(const void* bytes, std::size_t size, const ZipLimits& limits) : limits_(limits)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes, size, 0, &error);
+    if (source)
+        archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive_) {
+        const int code = zip_error_code_zip(&error);
+        if (source)
+            zip_source_free(source);
+        zip_error_fini(&error);
+        throw Failure(describeZipError(code));
+    }
+    zip_error_fini(&error);
+    index();
+}
+
+void ZipArchive::index()
+{
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
     for (zip_int64_t index = 0; index < count; ++index) {
         const char* name = zip_get_name(archive_, zip_uint64_t(index), 0);

@@ -32,6 +32,8 @@ class ZipArchive {
 public:
     // Throws Failure describing the problem (not a zip file, damaged, ...).
     explicit ZipArchive(const QString& path, const ZipLimits& limits = {});
+    // A package held in memory (a decrypted one), which must outlive the archive.
+    ZipArchive(const void* bytes, std::size_t size, const ZipLimits& limits = {});
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -49,6 +51,7 @@ public:
     void countUnpacked(const QString& name, std::uint64_t bytes, std::uint64_t unpacked, std::uint64_t packed) const;
 
 private:
+    void index();
     std::optional<std::uint64_t> locate(std::string_view name) const;
 
     zip* archive_ = nullptr;

@@ -2,6 +2,7 @@
 #include "app/app_windows.h"
 #include "app/desktop_services.h"
 #include "app/main_window.h"
+#include "app/message_box_notifier.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
 #include "app/settings_store.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -171,6 +173,72 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
     window.PushButton5->click();
     EXPECT_TRUE(results.made() && results.window()->isVisible());
     EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
+}
+
+// "Start Comparing" with encrypted workbooks: each password is asked through
+// the notifier when its workbook is opened, again after a wrong one; a
+// cancel fails that open, naming the file.
+TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
+{
+    const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
+    const QString blowfish = test::fixture(QStringLiteral("encrypted-blowfish.ods"));
+    test::rememberWorkbooks(agile, blowfish);
+    test::RecordingNotifier notices;
+    ResultsWindowHost results;
+    MainWindow window;
+    window.Form_Load(0);
+    notices.passwords = {QStringLiteral("secret"), QStringLiteral("guess"), QStringLiteral("secret")};
+    window.PushButton5->click();
+    EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(results.made() && results.window()->isVisible());
+    ASSERT_EQ(notices.prompts.size(), 3u);
+    EXPECT_EQ(notices.prompts[0].fileNumber, 1);
+    EXPECT_EQ(notices.prompts[1].fileNumber, 2);
+    EXPECT_EQ(notices.prompts[1].path, blowfish);
+    EXPECT_TRUE(notices.prompts[2].wrongBefore);
+
+    window.show();
+    notices.prompts.clear();
+    notices.passwords = {std::nullopt, QStringLiteral("secret")};
+    window.PushButton5->click();
+    ASSERT_EQ(notices.prompts.size(), 2u); // once each: the cancel is not asked again
+    ASSERT_FALSE(notices.notices.empty());
+    EXPECT_TRUE(notices.texts()[0].startsWith(
+        QStringLiteral("Cannot open \"%1\": the workbook is password-protected and needs its password.\r\n"
+                       "in Duolex11/7/2013.Excel1.initializeExcelFiles at line 132")
+            .arg(agile)))
+        << notices.texts()[0].toStdString();
+    if (spreadsheetSession().App1 || spreadsheetSession().App2)
+        spreadsheetSession() = SpreadsheetSession{};
+}
+
+// The windows' password dialog names the file and says when the last
+// password was wrong; Cancel gives nothing.
+TEST(MainWindow, ThePasswordDialogNamesTheFile)
+{
+    MessageBoxNotifier dialogs;
+    const PasswordPrompt first{QStringLiteral("/data/books/budget.xlsx"), 2, false};
+    QString label;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        label = dialog->labelText();
+        EXPECT_EQ(dialog->textEchoMode(), QLineEdit::Password);
+        dialog->setTextValue(QStringLiteral("typed"));
+        dialog->accept();
+    });
+    EXPECT_EQ(dialogs.askPassword(first), std::optional<QString>(QStringLiteral("typed")));
+    EXPECT_EQ(label, passwordPromptText(first));
+    EXPECT_TRUE(label.contains(QStringLiteral("Excel File #2")) && label.contains(first.path));
+
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        label = dialog->labelText();
+        dialog->reject();
+    });
+    EXPECT_EQ(dialogs.askPassword({first.path, 2, true}), std::nullopt);
+    EXPECT_TRUE(label.startsWith(QStringLiteral("The password is wrong.")));
 }
 
 // Whether the start-up window is up while Form_Load waits.

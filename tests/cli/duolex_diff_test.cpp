@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,9 +20,11 @@ struct Result {
     QString err;
 };
 
-Result run(const QStringList& arguments, const QString& folder = QString())
+Result run(const QStringList& arguments, const QString& folder = QString(),
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     process.start(QStringLiteral(DUOLEX_DIFF_PROGRAM), arguments);
@@ -71,6 +74,52 @@ TEST(DuolexDiff, ErrorsNameTheFileAndExitWithTwo)
     const Result help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains(QStringLiteral("Exit status: 0 when")));
+}
+
+// Encrypted workbooks: the passwords come from the options or, for scripts,
+// the environment (an option wins); a wrong or missing one is an error that
+// names the file, and the tool never waits for a password to be typed.
+TEST(DuolexDiff, PasswordsComeFromOptionsOrTheEnvironment)
+{
+    QTemporaryDir dir;
+    const QString plain = test::fixture(QStringLiteral("values.xlsx"));
+    const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
+    const QString xor97 = test::fixture(QStringLiteral("encrypted-xor.xls"));
+    QProcessEnvironment clean = QProcessEnvironment::systemEnvironment();
+    clean.remove(QStringLiteral("DUOLEX_PASSWORD1"));
+    clean.remove(QStringLiteral("DUOLEX_PASSWORD2"));
+    const QStringList output{QStringLiteral("-o"), dir.path()};
+
+    const Result options = run(QStringList{agile, xor97, QStringLiteral("--password1"), QStringLiteral("secret"),
+                                           QStringLiteral("--password2=secret")} + output, {}, clean);
+    EXPECT_EQ(options.status, 0) << options.err.toStdString();
+    EXPECT_EQ(options.out, QStringLiteral("0 differences: 0 different, 0 missing\n"));
+
+    QProcessEnvironment environment = clean;
+    environment.insert(QStringLiteral("DUOLEX_PASSWORD1"), QStringLiteral("secret"));
+    environment.insert(QStringLiteral("DUOLEX_PASSWORD2"), QStringLiteral("not it"));
+    const Result fromEnvironment =
+        run(QStringList{agile, xor97, QStringLiteral("--password2"), QStringLiteral("secret")} + output, {}, environment);
+    EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err.toStdString();
+
+    const Result wrong = run(QStringList{plain, xor97} + output, {}, environment);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, QStringLiteral("duolex-diff: Cannot open \"%1\": the workbook is password-protected and the "
+                                        "password given is wrong.\n")
+                             .arg(xor97));
+    const Result missing = run(QStringList{agile, plain} + output, {}, clean);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, QStringLiteral("duolex-diff: Cannot open \"%1\": the workbook is password-protected and "
+                                          "needs its password.\n")
+                               .arg(agile));
+    // The password is in neither the messages nor the documents.
+    for (const Result& result : {options, fromEnvironment, wrong, missing})
+        EXPECT_FALSE((result.out + result.err).contains(QStringLiteral("secret")));
+    for (const char* name : {"report.htm", "visualized.htm"}) {
+        QFile document(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(document.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(document.readAll().contains("secret"));
+    }
 }
 
 TEST(DuolexDiff, NarrowedModesFillTheRequestAndCheckIt)

@@ -62,6 +62,40 @@ TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedTwiceAndTheOther
     EXPECT_TRUE(session.App2 && session.Book2);
 }
 
+// The password of an encrypted workbook is asked of the notifier on this
+// thread, file 2's too (read ahead on another): a wrong one asks again and
+// says so; a cancel fails that open once, naming the file.
+TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
+{
+    const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
+    const QString rc4 = test::fixture(QStringLiteral("encrypted-rc4.xls"));
+    notices.passwords = {QStringLiteral("guess"), QStringLiteral("secret"), QStringLiteral("secret")};
+    initializeExcelFiles(agile, rc4);
+    EXPECT_TRUE(session.isOpen());
+    EXPECT_TRUE(notices.notices.empty());
+    ASSERT_EQ(notices.prompts.size(), 3u);
+    EXPECT_EQ(notices.prompts[0].path, agile);
+    EXPECT_EQ(notices.prompts[0].fileNumber, 1);
+    EXPECT_FALSE(notices.prompts[0].wrongBefore);
+    EXPECT_TRUE(notices.prompts[1].wrongBefore);
+    EXPECT_EQ(notices.prompts[2].path, rc4);
+    EXPECT_EQ(notices.prompts[2].fileNumber, 2);
+    EXPECT_FALSE(notices.prompts[2].wrongBefore);
+
+    // Excel's default password opens silently; a cancel is reported once.
+    notices.prompts.clear();
+    notices.passwords = {std::nullopt};
+    initializeExcelFiles(rc4, test::fixture(QStringLiteral("default-agile.xlsx")));
+    ASSERT_EQ(notices.prompts.size(), 1u);
+    ASSERT_EQ(notices.notices.size(), 2u);
+    EXPECT_TRUE(notices.notices[0].text.startsWith(
+        QStringLiteral("Cannot open \"%1\": the workbook is password-protected and needs its password.\r\n").arg(rc4)));
+    EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("at line 132")));
+    EXPECT_TRUE(notices.notices[1].text.contains(QStringLiteral("at line 134")));
+    EXPECT_FALSE(session.App1);
+    EXPECT_TRUE(session.App2 && session.Book2);
+}
+
 TEST_F(SpreadsheetSessionTest, ClosingEndsBothInstancesAndFailsOnAnEmptyHandle)
 {
     const QString path = test::fixture(QStringLiteral("values.xlsx"));

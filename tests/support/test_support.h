@@ -30,14 +30,23 @@ inline constexpr bool kAddressSanitized = false;
 QString fixture(const QString& name);
 
 // Records every notice instead of showing it; installed for its lifetime.
+// Password prompts are recorded and answered from `passwords` in turn
+// (nothing, as a cancel, once they run out).
 class RecordingNotifier final : public Notifier {
 public:
     RecordingNotifier();
     ~RecordingNotifier() override;
     void show(const Notice& notice) override { notices.push_back(notice); }
+    std::optional<QString> askPassword(const PasswordPrompt& prompt) override
+    {
+        prompts.push_back(prompt);
+        return prompts.size() <= passwords.size() ? passwords[prompts.size() - 1] : std::nullopt;
+    }
 
     QStringList texts() const;
     std::vector<Notice> notices;
+    std::vector<std::optional<QString>> passwords;
+    std::vector<PasswordPrompt> prompts;
 
 private:
     Notifier* previous_;

@@ -158,9 +158,10 @@ TEST(XlsReader, DamagedStreamsGiveAClearMessage)
 
     BiffBuilder encrypted;
     encrypted.biff8Globals().record(0x002F, QByteArray(54, '\0'));
-    check("encrypted.xls", encrypted, QStringLiteral("the workbook is password-protected"));
+    check("encrypted.xls", encrypted, QStringLiteral("the workbook is password-protected and needs its password"));
     const QString real = fixture(QStringLiteral("protected.xls"));
-    EXPECT_EQ(test::openFailure(real), QStringLiteral("Cannot open \"%1\": the workbook is password-protected.").arg(real));
+    EXPECT_EQ(test::openFailure(real),
+              QStringLiteral("Cannot open \"%1\": the workbook is password-protected and needs its password.").arg(real));
 
     BiffBuilder truncated;
     truncated.biff8Globals();
@@ -229,7 +230,7 @@ TEST(XlsReader, DamagedStreamsGiveAClearMessage)
           QStringLiteral("it is an Excel workspace, which names workbooks but holds none of their cells"));
     BiffBuilder oldLocked;
     oldLocked.record(oldBofId(4), oldBof(4, 0x0010)).record(0x002F, QByteArray(4, '\0')).record(0x000A, {});
-    check("old-locked.xls", oldLocked, QStringLiteral("the workbook is password-protected"));
+    check("old-locked.xls", oldLocked, QStringLiteral("the workbook is password-protected in a way Duolex cannot decrypt"));
     check("empty.xls", BiffBuilder(), QStringLiteral("its workbook stream does not start as an Excel workbook does"));
 }
 

@@ -1,6 +1,7 @@
 #include "workbook/ods/ods_reader.h"
 
 #include "common/failure.h"
+#include "workbook/crypto/ods_decryption.h"
 #include "workbook/ods/ods_content_handler.h"
 #include "workbook/zip_archive.h"
 
@@ -15,20 +16,21 @@ void finish(const OdsContentHandler& handler)
 
 } // namespace
 
-void readOds(const ZipArchive& archive, WorkbookSink& sink)
+void readOds(const ZipArchive& archive, WorkbookSink& sink, const crypto::OdsDecryption* decryption)
 {
     // An encrypted package keeps its manifest readable and says so there.
-    if (archive.contains("META-INF/manifest.xml")
+    if (!decryption && archive.contains("META-INF/manifest.xml")
         && archive.readAll("META-INF/manifest.xml").find("encryption-data") != std::string::npos)
         throw Failure(QStringLiteral("the workbook is password-protected"));
+    const auto open = [&](const char* name) { return decryption ? decryption->open(archive, name) : archive.open(name); };
     // The common styles first: the content's cell styles may name them.
     OdsStyles styles;
     if (archive.contains("styles.xml")) {
-        auto source = archive.open("styles.xml");
+        auto source = open("styles.xml");
         OdsStylesPartHandler handler(styles);
         parseXml(*source, handler, QStringLiteral("styles.xml"));
     }
-    auto source = archive.open("content.xml");
+    auto source = open("content.xml");
     OdsContentHandler handler(sink, styles);
     parseXml(*source, handler, QStringLiteral("content.xml"));
     finish(handler);

@@ -137,7 +137,9 @@ bool readSettingRecord(const BiffRecord& record, XlsSettings& settings)
 {
     switch (record.id) {
     case biff::kFilePass:
-        throw Failure(QStringLiteral("the workbook is password-protected"));
+        if (settings.decrypted)
+            return true;
+        throw Failure(QStringLiteral("the workbook is password-protected in a way Duolex cannot decrypt"));
     case biff::kCodePage:
         requireLength(record, 2, "code page");
         settings.codePage = XlsCodePage(readU16(record.data(), 0));
@@ -173,12 +175,13 @@ bool readSettingRecord(const BiffRecord& record, XlsSettings& settings)
     }
 }
 
-XlsGlobals readXlsGlobals(const QByteArray& stream, BiffVersion version, WorkbookSink& sink)
+XlsGlobals readXlsGlobals(const QByteArray& stream, BiffVersion version, WorkbookSink& sink, bool decrypted)
 {
     BiffRecordReader reader(stream);
     BiffRecord record;
     reader.next(record); // the BOF
     XlsGlobals globals(version);
+    globals.settings.decrypted = decrypted;
     while (reader.next(record) && record.id != biff::kEof) {
         if (readSettingRecord(record, globals.settings))
             continue;

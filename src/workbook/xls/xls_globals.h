@@ -68,6 +68,7 @@ struct XlsSettings {
     bool date1904 = false;
     XlsCodePage codePage;
     bool codePageNamed = false; // by a CODEPAGE record, rather than guessed from the fonts
+    bool decrypted = false;     // the stream was decrypted: its FILEPASS is only a mark
     XlsFormats formats;
 };
 
@@ -83,12 +84,13 @@ struct XlsGlobals {
 };
 
 // Applies a record that changes the settings (CODEPAGE, DATEMODE, FONT,
-// FORMAT, XF; FILEPASS refuses the file); false for any other record.
+// FORMAT, XF; FILEPASS refuses the file unless it was decrypted); false for
+// any other record.
 bool readSettingRecord(const BiffRecord& record, XlsSettings& settings);
 
 // Reads the BIFF5 or BIFF8 globals at the start of the stream, whose BOF the
 // caller has read; the sheet names go to the sink as they are listed, the
 // shared strings into its text pool.
-XlsGlobals readXlsGlobals(const QByteArray& stream, BiffVersion version, WorkbookSink& sink);
+XlsGlobals readXlsGlobals(const QByteArray& stream, BiffVersion version, WorkbookSink& sink, bool decrypted = false);
 
 } // namespace duolex

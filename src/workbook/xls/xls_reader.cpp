@@ -26,9 +26,9 @@ bool hasCells(SheetKind kind) { return kind == SheetKind::Worksheet || kind == S
 const std::vector<std::uint32_t> kNoSharedStrings;
 
 // Excel 5 and later: the globals, then each sheet where they say it starts.
-void readWorkbook(const QByteArray& stream, BiffVersion version, WorkbookSink& sink)
+void readWorkbook(const QByteArray& stream, BiffVersion version, WorkbookSink& sink, bool decrypted)
 {
-    const XlsGlobals globals = readXlsGlobals(stream, version, sink);
+    const XlsGlobals globals = readXlsGlobals(stream, version, sink, decrypted);
     // Each part of the stream is read once. A damaged file whose sheets start
     // inside the globals or another sheet, or run on into one another, would
     // otherwise be read over and over: refused when a sheet starts inside a
@@ -92,7 +92,7 @@ void readBundle(const QByteArray& stream, WorkbookSink& sink)
 
 } // namespace
 
-void readXls(const QByteArray& stream, const QString& bookName, WorkbookSink& sink)
+void readXls(const QByteArray& stream, const QString& bookName, WorkbookSink& sink, bool decrypted)
 {
     BiffRecordReader reader(stream);
     BiffRecord first;
@@ -104,7 +104,7 @@ void readXls(const QByteArray& stream, const QString& bookName, WorkbookSink& si
     switch (bof->type) {
     case biff::kGlobalsSubstream:
         if (bof->version >= BiffVersion::Biff5)
-            return readWorkbook(stream, bof->version, sink);
+            return readWorkbook(stream, bof->version, sink, decrypted);
         break;
     case biff::kWorkbookSubstream4:
         if (bof->version == BiffVersion::Biff4)
