@@ -194,8 +194,9 @@ TEST(ConcurrentRuns, TwentyAtOnceLeaveEachFolderAWholePairOfOneRun)
     EXPECT_EQ(mixes, 0);
     // Nothing was written beside the program.
     EXPECT_EQ(QFileInfo::exists(besideProgram.filePath()), besideBefore.isValid());
-    if (besideBefore.isValid())
+    if (besideBefore.isValid()) {
         EXPECT_EQ(QFileInfo(besideProgram.filePath()).lastModified(), besideBefore);
+    }
     std::printf("[ figures  ] %d runs; %lld pairs checked while running and %lld after; %d mixes found\n", kRuns,
                 static_cast<long long>(checkedWhileRunning), static_cast<long long>(folders.size()),
                 mixesWhileRunning + mixes);

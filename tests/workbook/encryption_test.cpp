@@ -38,7 +38,7 @@ QStringList cellsOf(const WorkbookData& workbook)
 // records what it was asked.
 struct ScriptedPasswords {
     std::vector<std::optional<QString>> answers;
-    std::vector<PasswordRequest> asked;
+    std::vector<PasswordRequest> asked {};
 
     PasswordProvider provider()
     {
