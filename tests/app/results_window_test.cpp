@@ -6,6 +6,7 @@
 #include "app/results_window.h"
 #include "app/results_window_host.h"
 #include "app/settings_store.h"
+#include "app/window_geometry.h"
 #include "app/window_test_support.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
@@ -14,7 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QWebEngineHistory>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,6 +45,7 @@ protected:
     {
         test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
         SaveSetting(setting::kOutputFolder, output.path());
+        test::forgetResultsWindowSize();
         main.Form_Load(0);
         main.PushButton5->click();
         results = host.window();
@@ -77,9 +84,10 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
     // The comparison closed its instances.
     EXPECT_FALSE(spreadsheetSession().App1);
 
-    // Timer1 deletes the temporary documents once the panes hold them.
-    if (results->Timer1->isActive())
+    // Timer1 deletes the temporary documents; the panes keep their own.
+    if (results->Timer1->isActive()) {
         ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+    }
     EXPECT_FALSE(QFileInfo::exists(reportDocumentPath()));
     EXPECT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
     EXPECT_FALSE(results->Timer1->isActive());
@@ -106,44 +114,45 @@ TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
     EXPECT_GT(cellsIn(results->WebBrowser2), 0);
 }
 
-TEST_F(ComparedSamples, SavingWritesBothPanesAndReplacesEarlierCopies)
+TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopies)
 {
     const QString report = QDir(output.path()).filePath(QStringLiteral("report.htm"));
     const QString drawing = QDir(output.path()).filePath(QStringLiteral("visualized.htm"));
+    const QByteArray published = contentsOf(results->shownReportPath());
+    const QByteArray publishedDrawing = contentsOf(results->shownVisualizedPath());
+    ASSERT_TRUE(published.startsWith("\xEF\xBB\xBF<html><head><title>Duolex - Report</title>"))
+        << published.left(80).toStdString();
+    // What the panes show changes as the user works in them (focus frames,
+    // here a whole body): the documents saved are the comparison's all the same.
+    test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.body.innerHTML='changed';"));
     results->PushButton6->click();
     ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Done.")});
-    const QByteArray saved = contentsOf(report);
-    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(saved.contains("<table")) << saved.left(200).toStdString();
-    EXPECT_FALSE(saved.contains("<html")); // the root element's inner markup
-    EXPECT_TRUE(contentsOf(drawing).contains("onblur="));
+    EXPECT_EQ(contentsOf(report), published);
+    EXPECT_EQ(contentsOf(drawing), publishedDrawing);
 
     // Saving again into the same folder replaces both, leaving nothing else.
     test::writeFile(output.path(), QStringLiteral("visualized.htm"), "earlier");
     results->PushButton6->click();
     EXPECT_EQ(notices.texts().size(), 2);
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Done."));
-    EXPECT_EQ(contentsOf(report), saved);
-    EXPECT_TRUE(contentsOf(drawing).contains("onblur="));
+    EXPECT_EQ(contentsOf(report), published);
+    EXPECT_EQ(contentsOf(drawing), publishedDrawing);
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // The disk fills while the larger of the two is written: the smaller one
     // fits, yet the earlier pair stays as it was.
-    const QByteArray savedDrawing = contentsOf(drawing);
-    // (The drawing's markup changes a little as its cells gain and lose the
-    // focus, so the limit lies halfway between the two sizes.)
-    const bool drawingLarger = savedDrawing.size() > saved.size();
-    ASSERT_GT(std::abs(savedDrawing.size() - saved.size()), 2000) << saved.size() << " " << savedDrawing.size();
+    const bool drawingLarger = publishedDrawing.size() > published.size();
+    ASSERT_GT(std::abs(publishedDrawing.size() - published.size()), 2000);
     {
-        test::FullDisk full(quint64(saved.size() + savedDrawing.size()) / 2);
+        test::FullDisk full(quint64(published.size() + publishedDrawing.size()) / 2);
         results->PushButton6->click();
     }
     ASSERT_EQ(notices.notices.size(), 3u);
     EXPECT_EQ(notices.notices.back().title, QStringLiteral("Application Error")) << notices.texts().back().toStdString();
     EXPECT_TRUE(notices.texts().back().contains(drawingLarger ? QStringLiteral("visualized.htm") : QStringLiteral("report.htm")))
         << notices.texts().back().toStdString();
-    EXPECT_EQ(contentsOf(report), saved);
-    EXPECT_EQ(contentsOf(drawing), savedDrawing);
+    EXPECT_EQ(contentsOf(report), published);
+    EXPECT_EQ(contentsOf(drawing), publishedDrawing);
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // A folder that is not there: said, and nothing written.
@@ -152,6 +161,141 @@ TEST_F(ComparedSamples, SavingWritesBothPanesAndReplacesEarlierCopies)
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Output folder does not exist."));
     EXPECT_FALSE(QFileInfo::exists(QDir(output.path()).filePath(QStringLiteral("gone"))));
     EXPECT_EQ(GetSetting(setting::kOutputFolder, {}), results->Text1->text());
+}
+
+TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSavingStillSavesThem)
+{
+    const QByteArray published = contentsOf(results->shownReportPath());
+    if (results->Timer1->isActive())
+        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+    ASSERT_FALSE(QFileInfo::exists(reportDocumentPath()));
+    ASSERT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
+
+    // The user reloads both panes: each shows its document again, not the
+    // browser's page for a file that cannot be reached.
+    const int reportCells = cellsIn(results->WebBrowser2);
+    const int drawingCells = cellsIn(results->WebBrowser1);
+    for (QWebEngineView* pane : {static_cast<QWebEngineView*>(results->WebBrowser2), static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+        QSignalSpy loaded(pane, &QWebEngineView::loadFinished);
+        pane->triggerPageAction(QWebEnginePage::Reload);
+        ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
+        EXPECT_TRUE(loaded.first().at(0).toBool());
+    }
+    EXPECT_EQ(cellsIn(results->WebBrowser2), reportCells);
+    EXPECT_EQ(cellsIn(results->WebBrowser1), drawingCells);
+    EXPECT_EQ(test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.title")).toString(),
+              QStringLiteral("Duolex - Report"));
+
+    results->PushButton6->click();
+    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("report.htm"))), published);
+}
+
+TEST_F(ComparedSamples, EveryRunOpensAtTheTopOfBothDocuments)
+{
+    // Small panes, so that both documents scroll; the user scrolls both down.
+    results->resize(results->minimumSize());
+    const QList<QWebEngineView*> panes{results->WebBrowser2, results->WebBrowser1};
+    for (QWebEngineView* pane : panes) {
+        ASSERT_TRUE(test::waitUntil([&] {
+            return test::evaluate(pane->page(), QStringLiteral("window.scrollTo(0, 100000); window.scrollY")).toInt() > 0;
+        }, 10000));
+    }
+    results->PushButton8->click();
+    main.PushButton5->click();
+    ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
+    for (QWebEngineView* pane : panes) {
+        EXPECT_EQ(test::evaluate(pane->page(), QStringLiteral("window.scrollY")).toInt(), 0) << pane->url().toString().toStdString();
+        // Nor can a pane go back to the earlier run's document.
+        EXPECT_FALSE(pane->history()->canGoBack());
+        EXPECT_GT(cellsIn(pane), 0);
+    }
+}
+
+TEST_F(ComparedSamples, PanesShowTheDocumentsInACompactSansSerifFontOfTheirOwn)
+{
+    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+        const QString look = test::evaluate(pane->page(), QStringLiteral("(function(){var b=getComputedStyle(document.body),"
+                                                                         "h=getComputedStyle(document.querySelector('h2')),"
+                                                                         "t=getComputedStyle(document.querySelector('td'));"
+                                                                         "return [b.fontFamily,h.fontSize,t.fontSize].join('|');})()"))
+                                 .toString();
+        EXPECT_EQ(look, QStringLiteral("Arial, \"Liberation Sans\", Helvetica, sans-serif|15px|12px"));
+        // The style is the panes', not the document's.
+        const QString markup = test::evaluate(pane->page(), QStringLiteral("document.documentElement.outerHTML")).toString();
+        EXPECT_FALSE(markup.contains(QStringLiteral("sans-serif")));
+    }
+    // Far more than two report rows fit in the report pane at its first size.
+    const int rowsInView = test::evaluate(results->WebBrowser2->page(),
+                                          QStringLiteral("Array.from(document.querySelectorAll('tr')).filter(function(r){"
+                                                         "return r.getBoundingClientRect().bottom<=window.innerHeight;}).length"))
+                               .toInt();
+    EXPECT_GE(rowsInView, std::min(8, test::evaluate(results->WebBrowser2->page(),
+                                                     QStringLiteral("document.querySelectorAll('tr').length")).toInt()));
+}
+
+TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
+{
+    // Both captions whole.
+    for (const QLabel* label : {results->Label2, results->Label3})
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+
+    const QSize given = results->size();
+    const QRect report = results->WebBrowser2->geometry(), folder = results->Text1->geometry(),
+                save = results->PushButton6->geometry();
+    const int panesHeight = results->Splitter1->height();
+    // Wider and less tall (the offscreen screen is 800 x 600).
+    const QSize larger(given.width() + 240, given.height() - 100);
+    results->resize(larger);
+    ASSERT_TRUE(test::waitUntil([&] { return results->size() == larger; }));
+    EXPECT_EQ(results->WebBrowser2->width(), report.width() + 240);
+    EXPECT_EQ(results->WebBrowser1->width(), report.width() + 240);
+    EXPECT_EQ(results->Splitter1->height(), panesHeight - 100);
+    EXPECT_EQ(results->Text1->width(), folder.width() + 240);
+    EXPECT_EQ(results->PushButton7->geometry().left(), results->Text1->geometry().right() + 1 + px(6960) - px(240) - px(6660));
+    EXPECT_EQ(results->PushButton6->geometry(), QRect(save.x() + 120, save.y() - 100, save.width() + 120, save.height()));
+    EXPECT_EQ(results->PushButton8->geometry().right() + 1 + px(3960 - 3840), results->PushButton6->x());
+
+    // The user gives the drawing more room, goes back; the next window opens so.
+    const int total = results->Splitter1->sizes().value(0) + results->Splitter1->sizes().value(1);
+    results->Splitter1->setSizes({total / 4, total - total / 4});
+    results->PushButton8->click();
+    EXPECT_EQ(GetSetting(setting::kResultsWindowSize, {}), QStringLiteral("%1,%2").arg(larger.width()).arg(larger.height()));
+    EXPECT_EQ(GetSetting(setting::kResultsWindowMaximized, {}), QStringLiteral("0"));
+    {
+        ResultsWindow again;
+        EXPECT_EQ(again.size(), larger);
+        const QList<int> split = again.Splitter1->sizes();
+        ASSERT_EQ(split.size(), 2);
+        EXPECT_NEAR(double(split[0]) / (split[0] + split[1]), 0.25, 0.02);
+        // Maximised, it is remembered as maximised, with the size to go back to.
+        again.showMaximized();
+        ASSERT_TRUE(test::waitUntil([&] { return again.isMaximized(); }));
+        again.hide();
+        EXPECT_EQ(GetSetting(setting::kResultsWindowMaximized, {}), QStringLiteral("1"));
+        EXPECT_EQ(GetSetting(setting::kResultsWindowSize, {}), QStringLiteral("%1,%2").arg(larger.width()).arg(larger.height()));
+    }
+    {
+        ResultsWindow maximised;
+        EXPECT_TRUE(maximised.windowState() & Qt::WindowMaximized);
+    }
+    // Remembered text that is no size is passed over; the keys of old are as they were.
+    SaveSetting(setting::kResultsWindowSize, QStringLiteral("wide"));
+    SaveSetting(setting::kResultsPanesSplit, QStringLiteral("-5,7"));
+    SaveSetting(setting::kResultsWindowMaximized, QStringLiteral("0"));
+    {
+        ResultsWindow fresh;
+        EXPECT_EQ(fresh.size(), given.boundedTo(fresh.screen()->availableGeometry().size()));
+        EXPECT_GT(fresh.Splitter1->sizes().value(0), 0);
+    }
+    QSettings store(QSettings::UserScope, QStringLiteral("Corvane"));
+    store.beginGroup(QStringLiteral("Duolex"));
+    QStringList keys = store.childKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("Compare With"), QStringLiteral("Excel File"), QStringLiteral("Output Folder"),
+                                 QStringLiteral("Results Panes Split"), QStringLiteral("Results Window Maximized"),
+                                 QStringLiteral("Results Window Size"), QStringLiteral("ShowAgain")}));
+    EXPECT_EQ(store.value(QStringLiteral("Output Folder")).toString(), output.path());
 }
 
 TEST_F(ComparedSamples, BackReturnsToTheMainWindowAndClosingEndsTheProgram)
