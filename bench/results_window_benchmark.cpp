@@ -1,7 +1,8 @@
 // How long the user waits in the results window: from "Start Comparing" on
 // two workbooks of 10,000 x 10 cells (one cell in ten differs) until the
 // first rows of both documents are in the panes, and until both panes have
-// finished loading. Runs offscreen unless a display is given.
+// finished loading; then how long "Save Results" takes, against reading the
+// panes' markup back from the browser. Runs offscreen unless a display is given.
 //   build/bench/results_window_benchmark [runs]
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
@@ -13,7 +14,9 @@
 #include "report/report_writer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -128,6 +131,14 @@ int main(int argc, char** argv)
             pane->page()->scripts().insert(script);
         std::printf("style tried: %s\n", qPrintable(style));
     }
+    // DUOLEX_BENCH_PLAIN=1: the panes without their own style (the browser's
+    // serif font and headings), to weigh what the style costs.
+    if (qEnvironmentVariableIsSet("DUOLEX_BENCH_PLAIN")) {
+        QWebEngineScriptCollection* scripts = host.window()->WebBrowser1->page()->profile()->scripts();
+        for (const QWebEngineScript& script : scripts->find(QStringLiteral("duolex-pane-style")))
+            scripts->remove(script);
+        std::printf("panes without their style\n");
+    }
     // DUOLEX_BENCH_WARM=1: the browser started before the first comparison.
     if (qEnvironmentVariableIsSet("DUOLEX_BENCH_WARM")) {
         // =2: on the panes' own profile, as the results window would.
@@ -144,6 +155,32 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     for (int run = 0; run < runs; ++run)
         measureOnce(main, host);
+
+    // Saving copies the documents the run published; reading what the panes
+    // show back from the browser (as saving once did) for comparison.
+    ResultsWindow* results = host.window();
+    QTemporaryDir saved;
+    results->Text1->setText(saved.path());
+    QElapsedTimer clock;
+    clock.start();
+    results->PushButton6->click();
+    const double saving = clock.elapsed() / 1000.0;
+    clock.restart();
+    qsizetype serialized = 0;
+    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+        bool answered = false;
+        pane->page()->runJavaScript(QStringLiteral("document.documentElement.innerHTML"), [&](const QVariant& markup) {
+            serialized += markup.toString().size();
+            answered = true;
+        });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double reading = clock.elapsed() / 1000.0;
+    const qint64 bytes = QFileInfo(QDir(saved.path()).filePath(QStringLiteral("report.htm"))).size() +
+                         QFileInfo(QDir(saved.path()).filePath(QStringLiteral("visualized.htm"))).size();
+    std::printf("saving both documents (%.1f MB) %.3f s; reading the panes' markup back (%.1f M characters) %.3f s\n",
+                bytes / 1e6, saving, serialized / 1e6, reading);
     std::printf("peak memory %.0f MB (browser processes not counted)\n", bench::peakMemoryMb());
     return 0;
 }
