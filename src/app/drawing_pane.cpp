@@ -1,5 +1,7 @@
 #include "app/drawing_pane.h"
 
+#include "app/desktop_services.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -38,9 +40,19 @@ private:
 
 } // namespace
 
+bool DocumentPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    // Loads and reloads of the document, and its own anchors, stay here.
+    if (type != NavigationTypeLinkClicked || !isMainFrame ||
+        url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
+        return true;
+    desktopServices().openUrl(url);
+    return false;
+}
+
 DrawingPane::DrawingPane(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
 {
-    setPage(new QWebEnginePage(profile, this));
+    setPage(new DocumentPage(profile, this));
 }
 
 void DrawingPane::goToAnchor(const QString& name)
@@ -56,7 +68,7 @@ void DrawingPane::goToAnchor(const QString& name)
 }
 
 ReportPage::ReportPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent)
-    : QWebEnginePage(profile, parent), drawing_(drawing)
+    : DocumentPage(profile, parent), drawing_(drawing)
 {
 }
 

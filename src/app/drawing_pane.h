@@ -5,6 +5,18 @@
 
 namespace duolex {
 
+// The page of a results pane: it shows its document and never leaves it. A
+// link to anything else (the workbooks the heading names) opens outside the
+// panes, as the desktop opens that file or address.
+class DocumentPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    DocumentPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+};
+
 // The pane that shows visualized.htm. A report link names one of its cells
 // by anchor; bringing the pane there scrolls to that anchor and gives it the
 // focus, so that its frame turns red.
@@ -25,7 +37,7 @@ signals:
 // "Visualized" and open it with window.open; both ask this page for a new
 // window, and each gets a page that hands the link's anchor to the drawing
 // pane instead of opening anything, so that the two panes share that name.
-class ReportPage final : public QWebEnginePage {
+class ReportPage final : public DocumentPage {
     Q_OBJECT
 public:
     ReportPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent);

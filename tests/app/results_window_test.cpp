@@ -1,6 +1,7 @@
 // A comparison started from the main window, and what the user does with its
 // results: following report links, saving, going back.
 #include "app/app_windows.h"
+#include "app/desktop_services.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
@@ -114,6 +115,35 @@ TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
     EXPECT_GT(cellsIn(results->WebBrowser2), 0);
 }
 
+// Records what the panes hand to the desktop.
+struct RecordingDesktop final : DesktopServices {
+    RecordingDesktop() { setDesktopServices(this); }
+    ~RecordingDesktop() override { setDesktopServices(nullptr); }
+    void openUrl(const QUrl& url) override { opened << url; }
+    QList<QUrl> opened;
+};
+
+TEST_F(ComparedSamples, AWorkbookLinkOpensOutsideThePanesWhichKeepTheirDocuments)
+{
+    RecordingDesktop desktop;
+    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+        desktop.opened.clear();
+        const QUrl shown = pane->url();
+        // The heading's first link names file 1.
+        test::evaluate(pane->page(), QStringLiteral("document.querySelector('h2 a').click()"));
+        ASSERT_TRUE(test::waitUntil([&] { return !desktop.opened.isEmpty(); }));
+        EXPECT_TRUE(desktop.opened.first().path().endsWith(QStringLiteral("/compare-a.xlsx")))
+            << desktop.opened.first().toString().toStdString();
+        EXPECT_EQ(pane->url(), shown);
+        EXPECT_GT(cellsIn(pane), 0);
+    }
+    // The drawing's own anchors stay in the drawing.
+    desktop.opened.clear();
+    test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.querySelector('a.nullhref').click()"));
+    EXPECT_TRUE(test::evaluate(results->WebBrowser1->page(), QStringLiteral("location.hash")).toString() == QStringLiteral("#null"));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
 TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopies)
 {
     const QString report = QDir(output.path()).filePath(QStringLiteral("report.htm"));
@@ -166,8 +196,9 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
 TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSavingStillSavesThem)
 {
     const QByteArray published = contentsOf(results->shownReportPath());
-    if (results->Timer1->isActive())
+    if (results->Timer1->isActive()) {
         ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+    }
     ASSERT_FALSE(QFileInfo::exists(reportDocumentPath()));
     ASSERT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
 
