@@ -1,11 +1,13 @@
 #include "app/drawing_pane.h"
 
 #include "app/desktop_services.h"
+#include "app/document_pages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
+#include <utility>
 
 namespace duolex {
 namespace {
@@ -53,9 +55,23 @@ bool DocumentPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
 DrawingPane::DrawingPane(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
 {
     setPage(new DocumentPage(profile, this));
+    connect(this, &QWebEngineView::loadFinished, this, [this] {
+        if (!pendingAnchor_.isEmpty())
+            scrollToAnchor(std::exchange(pendingAnchor_, {}));
+    });
 }
 
 void DrawingPane::goToAnchor(const QString& name)
+{
+    pendingAnchor_.clear();
+    if (pages_ && pages_->goToPage(pages_->pageOfAnchor(name))) {
+        pendingAnchor_ = name;
+        return;
+    }
+    scrollToAnchor(name);
+}
+
+void DrawingPane::scrollToAnchor(const QString& name)
 {
     // The anchor name travels as a JSON string, so any sheet name is safe.
     const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact));

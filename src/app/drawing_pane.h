@@ -17,20 +17,30 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 };
 
+class DocumentPages;
+
 // The pane that shows visualized.htm. A report link names one of its cells
 // by anchor; bringing the pane there scrolls to that anchor and gives it the
-// focus, so that its frame turns red.
+// focus, so that its frame turns red. A drawing shown in pages first turns
+// to the page that holds the anchor.
 class DrawingPane final : public QWebEngineView {
     Q_OBJECT
 public:
     DrawingPane(QWebEngineProfile* profile, QWidget* parent);
 
+    void setPages(DocumentPages* pages) { pages_ = pages; }
     void goToAnchor(const QString& name);
 
 signals:
     // The anchor went to (tests wait for it); `found` is false when the
     // drawing has no anchor of that name.
     void anchorReached(const QString& name, bool found);
+
+private:
+    void scrollToAnchor(const QString& name);
+
+    DocumentPages* pages_ = nullptr;
+    QString pendingAnchor_; // gone to once the page that holds it has loaded
 };
 
 // The pane that shows report.htm. Its links target the window named

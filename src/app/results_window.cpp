@@ -1,6 +1,7 @@
 #include "app/results_window.h"
 
 #include "app/app_windows.h"
+#include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -187,17 +189,31 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     placeAt(Splitter1, 120, 360, 7800, 8775 - 360);
     Splitter1->setChildrenCollapsible(false);
     Splitter1->setHandleWidth(px(150));
-    WebBrowser2 = new QWebEngineView(Splitter1);
+    // Each pane has a bar to leaf through a document shown in pages.
+    auto* reportPart = new QWidget(Splitter1);
+    WebBrowser2 = new QWebEngineView(reportPart);
+    ReportPages = new DocumentPages(WebBrowser2, PagedDocument::Kind::Report, reportPart);
+    auto* reportLayout = new QVBoxLayout(reportPart);
+    reportLayout->setContentsMargins(0, 0, 0, 0);
+    reportLayout->setSpacing(1);
+    reportLayout->addWidget(ReportPages);
+    reportLayout->addWidget(WebBrowser2, 1);
     auto* drawingPart = new QWidget(Splitter1);
     Label2 = new QLabel(QStringLiteral("Visualized Results:"), drawingPart);
     WebBrowser1 = new DrawingPane(profile_, drawingPart);
+    DrawingPages = new DocumentPages(WebBrowser1, PagedDocument::Kind::Drawing, drawingPart);
+    WebBrowser1->setPages(DrawingPages);
     WebBrowser2->setPage(new ReportPage(profile_, WebBrowser1, WebBrowser2));
     auto* drawingLayout = new QVBoxLayout(drawingPart);
     drawingLayout->setContentsMargins(0, px(4560 - 4335 - 150), 0, 0);
     drawingLayout->setSpacing(1);
-    drawingLayout->addWidget(Label2);
+    auto* captionRow = new QHBoxLayout;
+    captionRow->setContentsMargins(0, 0, 0, 0);
+    captionRow->addWidget(Label2);
+    captionRow->addWidget(DrawingPages, 1);
+    drawingLayout->addLayout(captionRow);
     drawingLayout->addWidget(WebBrowser1, 1);
-    Splitter1->addWidget(WebBrowser2);
+    Splitter1->addWidget(reportPart);
     Splitter1->addWidget(drawingPart);
     WebBrowser2->setMinimumHeight(40);
     WebBrowser1->setMinimumHeight(40);
@@ -333,9 +349,16 @@ void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visu
         staleFolders_ << QFileInfo(shownReport_).path();
     shownReport_ = report;
     shownVisualized_ = drawing;
+    // A large document is shown a page at a time, its pages written beside
+    // the kept copy, which stays whole for saving.
     loadingPanes_ = 2;
-    WebBrowser2->load(QUrl::fromLocalFile(report));
-    WebBrowser1->load(QUrl::fromLocalFile(drawing));
+    try {
+        ReportPages->show(report);
+        DrawingPages->show(drawing);
+    } catch (...) {
+        loadingPanes_ = 0;
+        throw;
+    }
 }
 
 void ResultsWindow::Timer1_Timer()

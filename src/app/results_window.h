@@ -18,6 +18,7 @@ class QWebEngineView;
 
 namespace duolex {
 
+class DocumentPages;
 class DrawingPane;
 
 // The window that shows the two documents of the last comparison (Form3):
@@ -51,6 +52,8 @@ public:
 
     QWebEngineView* WebBrowser2; // the report
     DrawingPane* WebBrowser1;    // the drawing
+    DocumentPages* ReportPages;  // the report's pages, above it (shown only for a large report)
+    DocumentPages* DrawingPages; // the drawing's pages, beside its caption
     QSplitter* Splitter1;        // between the two panes
     QPushButton* PushButton6;    // "Save Results"
     QPushButton* PushButton7;    // choose the output folder

@@ -2,6 +2,7 @@
 // results: following report links, saving, going back.
 #include "app/app_windows.h"
 #include "app/desktop_services.h"
+#include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
+#include <QSpinBox>
+#include <QToolButton>
 #include <QSplitter>
 #include <QWebEngineHistory>
 #include <QPushButton>
@@ -81,6 +84,11 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
     EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
     EXPECT_GT(cellsIn(results->WebBrowser2), 0);
     EXPECT_GT(cellsIn(results->WebBrowser1), 0);
+    // Documents this small are shown whole, as published, with no page bars.
+    EXPECT_FALSE(results->ReportPages->isVisible());
+    EXPECT_FALSE(results->DrawingPages->isVisible());
+    EXPECT_EQ(contentsOf(results->WebBrowser2->url().toLocalFile()), contentsOf(results->shownReportPath()));
+    EXPECT_EQ(results->WebBrowser1->url().toLocalFile(), results->shownVisualizedPath());
     EXPECT_EQ(results->Text1->text(), output.path());
     // The comparison closed its instances.
     EXPECT_FALSE(spreadsheetSession().App1);
@@ -327,6 +335,95 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
                                  QStringLiteral("Results Panes Split"), QStringLiteral("Results Window Maximized"),
                                  QStringLiteral("Results Window Size"), QStringLiteral("ShowAgain")}));
     EXPECT_EQ(store.value(QStringLiteral("Output Folder")).toString(), output.path());
+}
+
+// The same comparison with documents counted large: both are shown a few
+// rows a page.
+class PagedSamples : public ComparedSamples {
+protected:
+    void SetUp() override
+    {
+        setPagingSizes({0, 700});
+        ComparedSamples::SetUp();
+    }
+    void TearDown() override
+    {
+        setPagingSizes(kept);
+        ComparedSamples::TearDown();
+    }
+    const PagingSizes kept = pagingSizes();
+};
+
+TEST_F(PagedSamples, LargeDocumentsAreShownAPageAtATimeAndEveryReportLinkTurnsTheDrawingToItsCell)
+{
+    DocumentPages* reportPages = results->ReportPages;
+    DocumentPages* drawingPages = results->DrawingPages;
+    ASSERT_TRUE(reportPages->isVisible());
+    ASSERT_TRUE(drawingPages->isVisible());
+    ASSERT_GT(reportPages->pageCount(), 1);
+    ASSERT_GT(drawingPages->pageCount(), 1);
+    EXPECT_EQ(reportPages->page(), 0);
+    EXPECT_FALSE(reportPages->Previous->isEnabled());
+    EXPECT_TRUE(reportPages->Next->isEnabled());
+    EXPECT_EQ(reportPages->PageCount->text(), QStringLiteral("of %1").arg(reportPages->pageCount()));
+    // Each pane holds a page, with the document's heading.
+    const int reportRows = test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.querySelectorAll('tr').length")).toInt();
+    EXPECT_GT(reportRows, 0);
+    EXPECT_LT(reportRows, 7);
+    EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.querySelectorAll('h2').length")).toInt(), 1);
+
+    // Every link of every report page, clicked as the user would, brings the
+    // drawing to its cell, turning to the page that holds it.
+    QSignalSpy reached(results->WebBrowser1, &DrawingPane::anchorReached);
+    QStringList followed;
+    for (int page = 0; page < reportPages->pageCount(); ++page) {
+        if (page > 0) {
+            QSignalSpy loaded(results->WebBrowser2, &QWebEngineView::loadFinished);
+            reportPages->Next->click();
+            ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
+        }
+        EXPECT_EQ(reportPages->PageNumber->value(), page + 1);
+        const int links = test::evaluate(results->WebBrowser2->page(),
+                                         QStringLiteral("document.querySelectorAll('a[target=Visualized]').length")).toInt();
+        for (int link = 0; link < links; ++link) {
+            reached.clear();
+            const QString name =
+                test::evaluate(results->WebBrowser2->page(),
+                               QStringLiteral("(function(){var a=document.querySelectorAll('a[target=Visualized]')[%1];"
+                                              "a.click();return a.textContent;})()").arg(link))
+                    .toString();
+            ASSERT_TRUE(test::waitUntil([&] { return !reached.isEmpty(); })) << name.toStdString();
+            EXPECT_EQ(reached.first().at(0).toString(), name);
+            EXPECT_TRUE(reached.first().at(1).toBool()) << name.toStdString();
+            EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.activeElement.name")).toString(), name);
+            EXPECT_EQ(drawingPages->PageNumber->value(), drawingPages->page() + 1);
+            followed << name;
+        }
+    }
+    EXPECT_EQ(followed.size(), 7);
+    EXPECT_FALSE(reportPages->Next->isEnabled());
+
+    // Paging by hand, and a page number typed.
+    const auto turned = [&](const std::function<void()>& turn) {
+        QSignalSpy loaded(results->WebBrowser1, &QWebEngineView::loadFinished);
+        turn();
+        return test::waitUntil([&] { return !loaded.isEmpty(); });
+    };
+    if (drawingPages->page() == 0) {
+        ASSERT_TRUE(turned([&] { drawingPages->Next->click(); }));
+    }
+    ASSERT_TRUE(turned([&] { drawingPages->PageNumber->setValue(1); }));
+    EXPECT_EQ(drawingPages->page(), 0);
+    EXPECT_FALSE(drawingPages->Previous->isEnabled());
+    EXPECT_GT(cellsIn(results->WebBrowser1), 0);
+
+    // Saving saves the whole documents as published.
+    const QByteArray published = contentsOf(results->shownReportPath());
+    const QByteArray publishedDrawing = contentsOf(results->shownVisualizedPath());
+    results->PushButton6->click();
+    EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("report.htm"))), published);
+    EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("visualized.htm"))), publishedDrawing);
+    EXPECT_EQ(published.count("<tr>"), 7);
 }
 
 TEST_F(ComparedSamples, BackReturnsToTheMainWindowAndClosingEndsTheProgram)
