@@ -8,6 +8,7 @@
 // together (the browser's included), sampled as it runs. Runs offscreen
 // unless a display is given.
 //   build/bench/results_window_benchmark [CELLS [runs]]
+#include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
@@ -33,6 +34,7 @@
 #include <QWebEngineView>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -164,6 +166,21 @@ void measureOnce(MainWindow& main, ResultsWindowHost& host)
     // A report link, the first and then the last of the report pane's
     // document: from the click until the drawing shows its cell framed.
     for (const char* which : {"first", "last"}) {
+        // The report's last link: on its last page when it is shown in pages.
+        DocumentPages* reportPages = results->ReportPages;
+        if (QLatin1String(which) == QLatin1String("last") && reportPages->paged()) {
+            QElapsedTimer pageClock;
+            pageClock.start();
+            bool loaded = false;
+            const QMetaObject::Connection loading =
+                QObject::connect(results->WebBrowser2, &QWebEngineView::loadFinished, [&] { loaded = true; });
+            reportPages->goToPage(reportPages->pageCount() - 1);
+            while (!loaded)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QObject::disconnect(loading);
+            std::printf("report's last page (%d of %d) shown %.3f s\n", reportPages->page() + 1, reportPages->pageCount(),
+                        pageClock.elapsed() / 1000.0);
+        }
         const QString pick = QLatin1String(which) == QLatin1String("first")
                                  ? QStringLiteral("0")
                                  : QStringLiteral("document.querySelectorAll('a[target=Visualized]').length-1");
@@ -262,6 +279,18 @@ int main(int argc, char** argv)
         while (!loaded)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    // DUOLEX_BENCH_PAGING=threshold,pageBytes: other paging sizes (a
+    // threshold of 0 turns paging off, to measure the panes as they were).
+    if (qEnvironmentVariableIsSet("DUOLEX_BENCH_PAGING")) {
+        const QStringList sizes = qEnvironmentVariable("DUOLEX_BENCH_PAGING").split(QLatin1Char(','));
+        PagingSizes paging = pagingSizes();
+        paging.threshold = sizes.value(0).toLongLong() > 0 ? sizes.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+        if (sizes.size() > 1)
+            paging.pageBytes = sizes.value(1).toLongLong();
+        setPagingSizes(paging);
+    }
+    std::printf("paging above %lld bytes, pages of %lld bytes\n", static_cast<long long>(pagingSizes().threshold),
+                static_cast<long long>(pagingSizes().pageBytes));
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     for (int run = 0; run < runs; ++run)
         measureOnce(main, host);

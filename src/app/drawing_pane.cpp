@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <utility>
 
 namespace duolex {
@@ -86,6 +88,29 @@ void DrawingPane::scrollToAnchor(const QString& name)
 ReportPage::ReportPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent)
     : DocumentPage(profile, parent), drawing_(drawing)
 {
+    // Opening a window for each link costs the browser a page each time,
+    // and it may take the window "Visualized" for the page that served the
+    // previous link and hand it the next, which then goes nowhere.
+    QWebEngineScript links;
+    links.setName(QStringLiteral("duolex-report-links"));
+    links.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    links.setWorldId(QWebEngineScript::MainWorld);
+    links.setRunsOnSubFrames(false);
+    links.setSourceCode(QStringLiteral(
+        "window.addEventListener('click',function(e){var a=e.target&&e.target.closest&&e.target.closest('a[target=Visualized]');"
+        "if(!a)return;e.preventDefault();e.stopImmediatePropagation();location.assign(a.href);},true);"));
+    scripts().insert(links);
+}
+
+bool ReportPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (isMainFrame && url.isLocalFile() && url.hasFragment() &&
+        url.fileName().compare(QStringLiteral("visualized.htm"), Qt::CaseInsensitive) == 0) {
+        if (drawing_)
+            drawing_->goToAnchor(url.fragment(QUrl::FullyDecoded));
+        return false;
+    }
+    return DocumentPage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 QWebEnginePage* ReportPage::createWindow(WebWindowType)

@@ -43,10 +43,12 @@ private:
     QString pendingAnchor_; // gone to once the page that holds it has loaded
 };
 
-// The pane that shows report.htm. Its links target the window named
-// "Visualized" and open it with window.open; both ask this page for a new
-// window, and each gets a page that hands the link's anchor to the drawing
-// pane instead of opening anything, so that the two panes share that name.
+// The pane that shows report.htm. Its links name visualized.htm#anchor and
+// target the window named "Visualized", opening it with window.open. A click
+// on one is taken by the pane (a script of its own, not the document's) and
+// becomes a request to open that address here, which hands the anchor to
+// the drawing pane and loads nothing. A window the document opens all the
+// same gets a page that does the same.
 class ReportPage final : public DocumentPage {
     Q_OBJECT
 public:
@@ -54,6 +56,7 @@ public:
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
     DrawingPane* drawing_;

@@ -11,8 +11,8 @@ namespace duolex {
 // How large a document may be before its pane shows it a page at a time,
 // and how many bytes of rows a page holds.
 struct PagingSizes {
-    qint64 threshold = 4 << 20;
-    qint64 pageBytes = 1 << 20;
+    qint64 threshold = 2 << 20;
+    qint64 pageBytes = 256 << 10;
 };
 PagingSizes pagingSizes();
 void setPagingSizes(const PagingSizes& sizes); // for tests and benchmarks
