@@ -121,6 +121,17 @@ TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
     // No window was opened, and the report is still where it was.
     EXPECT_TRUE(results->WebBrowser2->url().isLocalFile());
     EXPECT_GT(cellsIn(results->WebBrowser2), 0);
+
+    // Links clicked one right after the other each reach their cell.
+    reached.clear();
+    const QString last = test::evaluate(results->WebBrowser2->page(),
+                                        QStringLiteral("(function(){var l=document.querySelectorAll('a[target=Visualized]');"
+                                                       "for(var i=0;i<l.length;++i)l[i].click();return l[l.length-1].textContent;})()"))
+                             .toString();
+    ASSERT_TRUE(test::waitUntil([&] { return !reached.isEmpty() && reached.last().at(0).toString() == last; }));
+    EXPECT_TRUE(reached.last().at(1).toBool());
+    EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.activeElement.name")).toString(), last);
+    EXPECT_EQ(results->WebBrowser2->url().fileName(), QStringLiteral("report.htm"));
 }
 
 // Records what the panes hand to the desktop.
