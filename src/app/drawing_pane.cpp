@@ -65,8 +65,10 @@ DrawingPane::DrawingPane(QWebEngineProfile* profile, QWidget* parent) : QWebEngi
 
 void DrawingPane::goToAnchor(const QString& name)
 {
-    pendingAnchor_.clear();
-    if (pages_ && pages_->goToPage(pages_->pageOfAnchor(name))) {
+    // While a page is loading for an earlier link, a link to that same page
+    // waits for it too.
+    const bool turning = !std::exchange(pendingAnchor_, {}).isEmpty();
+    if (pages_ && (pages_->goToPage(pages_->pageOfAnchor(name)) || turning)) {
         pendingAnchor_ = name;
         return;
     }
