@@ -1,8 +1,14 @@
 // How long the user waits in the results window: from "Start Comparing" on
-// two workbooks of 10,000 x 10 cells (one cell in ten differs) until the
-// first rows of both documents are in the panes, and until both panes have
-// finished loading. Runs offscreen unless a display is given.
-//   build/bench/results_window_benchmark [runs]
+// two workbooks of CELLS cells in rows of ten (one cell in ten differs;
+// 100,000 unless given) until the first rows of both documents are in the
+// panes, until both panes have finished loading, and until a report link has
+// brought the drawing to its cell (the first link, and the report's last);
+// then how long "Save Results" takes, against reading the panes' markup back
+// from the browser. The peak memory is that of all the program's processes
+// together (the browser's included), sampled as it runs. Runs offscreen
+// unless a display is given.
+//   build/bench/results_window_benchmark [CELLS [runs]]
+#include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
@@ -13,7 +19,9 @@
 #include "report/report_writer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -24,10 +32,79 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <atomic>
 #include <cstdio>
+#include <limits>
+#include <map>
+#include <thread>
+#include <unistd.h>
 
 namespace duolex {
 namespace {
+
+// The resident memory of this process and all its descendants together, in MB.
+double treeMemoryMb()
+{
+    std::multimap<int, int> children;
+    std::map<int, long> resident; // pages
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const int close = line.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 22)
+            continue;
+        children.emplace(fields[1].toInt(), pid);
+        resident[pid] = fields[21].toLong(); // rss, in pages
+    }
+    long pages = 0;
+    std::vector<int> todo{int(getpid())};
+    while (!todo.empty()) {
+        const int pid = todo.back();
+        todo.pop_back();
+        pages += resident[pid];
+        const auto [first, last] = children.equal_range(pid);
+        for (auto it = first; it != last; ++it)
+            todo.push_back(it->second);
+    }
+    return double(pages) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// Samples the memory of all the program's processes every 50 ms and keeps the peak.
+class TreeMemoryPeak {
+public:
+    TreeMemoryPeak()
+        : sampler_([this] {
+              while (!stop_) {
+                  const double now = treeMemoryMb();
+                  if (now > peak_)
+                      peak_ = now;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              }
+          })
+    {
+    }
+    ~TreeMemoryPeak()
+    {
+        stop_ = true;
+        sampler_.join();
+    }
+    double peak() const { return peak_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<double> peak_{0};
+    std::thread sampler_;
+};
 
 class SilentNotifier final : public Notifier {
 public:
@@ -86,6 +163,55 @@ void measureOnce(MainWindow& main, ResultsWindowHost& host)
                 "both panes loaded %.2f s\n",
                 compared, firstRows, reportFirst, drawingFirst, loaded);
     std::fflush(stdout);
+    // A report link, the first and then the last of the report pane's
+    // document: from the click until the drawing shows its cell framed.
+    for (const char* which : {"first", "last"}) {
+        // The report's last link: on its last page when it is shown in pages.
+        DocumentPages* reportPages = results->ReportPages;
+        if (QLatin1String(which) == QLatin1String("last") && reportPages->paged()) {
+            QElapsedTimer pageClock;
+            pageClock.start();
+            bool loaded = false;
+            const QMetaObject::Connection loading =
+                QObject::connect(results->WebBrowser2, &QWebEngineView::loadFinished, [&] { loaded = true; });
+            reportPages->goToPage(reportPages->pageCount() - 1);
+            while (!loaded)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QObject::disconnect(loading);
+            std::printf("report's last page (%d of %d) shown %.3f s\n", reportPages->page() + 1, reportPages->pageCount(),
+                        pageClock.elapsed() / 1000.0);
+        }
+        const QString pick = QLatin1String(which) == QLatin1String("first")
+                                 ? QStringLiteral("0")
+                                 : QStringLiteral("document.querySelectorAll('a[target=Visualized]').length-1");
+        int reached = -1; // -1 not yet, 0 not found, 1 found
+        const QMetaObject::Connection reaching = QObject::connect(
+            results->WebBrowser1, &DrawingPane::anchorReached, [&](const QString&, bool found) { reached = found; });
+        QElapsedTimer linkClock;
+        linkClock.start();
+        bool clicked = false;
+        QString anchor;
+        results->WebBrowser2->page()->runJavaScript(
+            QStringLiteral("(function(){var l=document.querySelectorAll('a[target=Visualized]');var a=l[%1];"
+                           "if(!a)return '';a.scrollIntoView();a.click();return a.textContent;})()")
+                .arg(pick),
+            [&](const QVariant& text) {
+                anchor = text.toString();
+                clicked = true;
+            });
+        while (!clicked || (!anchor.isEmpty() && reached < 0 && linkClock.elapsed() < 60000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (anchor.isEmpty()) {
+            QObject::disconnect(reaching);
+            std::printf("no report link\n");
+            break;
+        }
+        std::printf("%s report link (%s) to its cell framed %.3f s%s\n", which, qPrintable(anchor),
+                    linkClock.elapsed() / 1000.0,
+                    reached < 0 ? " (not reached)" : reached ? "" : " (not found)");
+        std::fflush(stdout);
+        QObject::disconnect(reaching);
+    }
     results->PushButton8->click(); // back to the main window for the next run
 }
 
@@ -108,8 +234,12 @@ int main(int argc, char** argv)
     SilentNotifier notices;
     setNotifier(&notices);
 
-    const QString a = bench::generatedXlsx(QStringLiteral("results-100k-a.xlsx"), 10000, 10);
-    const QString b = bench::generatedXlsx(QStringLiteral("results-100k-b.xlsx"), 10000, 10, 10);
+    const int cells = argc > 1 ? std::max(10, atoi(argv[1])) : 100000;
+    const int rows = cells / 10;
+    std::printf("%d rows x 10 columns\n", rows);
+    TreeMemoryPeak memory;
+    const QString a = bench::generatedXlsx(QStringLiteral("results-%1-a.xlsx").arg(rows), rows, 10);
+    const QString b = bench::generatedXlsx(QStringLiteral("results-%1-b.xlsx").arg(rows), rows, 10, 10);
     ResultsWindowHost host;
     MainWindow main;
     main.Text1->setText(a);
@@ -128,6 +258,14 @@ int main(int argc, char** argv)
             pane->page()->scripts().insert(script);
         std::printf("style tried: %s\n", qPrintable(style));
     }
+    // DUOLEX_BENCH_PLAIN=1: the panes without their own style (the browser's
+    // serif font and headings), to weigh what the style costs.
+    if (qEnvironmentVariableIsSet("DUOLEX_BENCH_PLAIN")) {
+        QWebEngineScriptCollection* scripts = host.window()->WebBrowser1->page()->profile()->scripts();
+        for (const QWebEngineScript& script : scripts->find(QStringLiteral("duolex-pane-style")))
+            scripts->remove(script);
+        std::printf("panes without their style\n");
+    }
     // DUOLEX_BENCH_WARM=1: the browser started before the first comparison.
     if (qEnvironmentVariableIsSet("DUOLEX_BENCH_WARM")) {
         // =2: on the panes' own profile, as the results window would.
@@ -141,9 +279,48 @@ int main(int argc, char** argv)
         while (!loaded)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    // DUOLEX_BENCH_PAGING=threshold,pageBytes: other paging sizes (a
+    // threshold of 0 turns paging off, to measure the panes as they were).
+    if (qEnvironmentVariableIsSet("DUOLEX_BENCH_PAGING")) {
+        const QStringList sizes = qEnvironmentVariable("DUOLEX_BENCH_PAGING").split(QLatin1Char(','));
+        PagingSizes paging = pagingSizes();
+        paging.threshold = sizes.value(0).toLongLong() > 0 ? sizes.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+        if (sizes.size() > 1)
+            paging.pageBytes = sizes.value(1).toLongLong();
+        setPagingSizes(paging);
+    }
+    std::printf("paging above %lld bytes, pages of %lld bytes\n", static_cast<long long>(pagingSizes().threshold),
+                static_cast<long long>(pagingSizes().pageBytes));
+    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     for (int run = 0; run < runs; ++run)
         measureOnce(main, host);
-    std::printf("peak memory %.0f MB (browser processes not counted)\n", bench::peakMemoryMb());
+
+    // Saving copies the documents the run published; reading what the panes
+    // show back from the browser (as saving once did) for comparison.
+    ResultsWindow* results = host.window();
+    QTemporaryDir saved;
+    results->Text1->setText(saved.path());
+    QElapsedTimer clock;
+    clock.start();
+    results->PushButton6->click();
+    const double saving = clock.elapsed() / 1000.0;
+    clock.restart();
+    qsizetype serialized = 0;
+    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+        bool answered = false;
+        pane->page()->runJavaScript(QStringLiteral("document.documentElement.innerHTML"), [&](const QVariant& markup) {
+            serialized += markup.toString().size();
+            answered = true;
+        });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double reading = clock.elapsed() / 1000.0;
+    const qint64 bytes = QFileInfo(QDir(saved.path()).filePath(QStringLiteral("report.htm"))).size() +
+                         QFileInfo(QDir(saved.path()).filePath(QStringLiteral("visualized.htm"))).size();
+    std::printf("saving both documents (%.1f MB) %.3f s; reading the panes' markup back (%.1f M characters) %.3f s\n",
+                bytes / 1e6, saving, serialized / 1e6, reading);
+    std::printf("peak memory: this process %.0f MB, all the program's processes together %.0f MB\n",
+                bench::peakMemoryMb(), memory.peak());
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "app/app_windows.h"
 
-#include "spreadsheet/spreadsheet_session.h"
+#include "app/window_run.h"
 
 #include <QCoreApplication>
 
@@ -14,13 +14,13 @@ AppWindows& appWindows()
 
 void closeSessionAndEndProgram()
 {
-    if (spreadsheetSession().App1) {
-        try {
-            closeExcelFiles();
-        } catch (...) {
-            // Closing never fails the window's closing; only memory is held.
-        }
+    // During a run its work holds the session: the run is cancelled at its
+    // next event pump, and this comes back once it has unwound.
+    if (WindowRun::going()) {
+        WindowRun::cancelAndEndProgram();
+        return;
     }
+    closeSessionQuietly();
     if (appWindows().endProgram)
         appWindows().endProgram();
 }

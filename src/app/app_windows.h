@@ -24,8 +24,9 @@ struct AppWindows {
 
 AppWindows& appWindows();
 
-// Closing the main or results window: the session's instances close when the
-// first one is open, then the program ends.
+// Closing the main, area or results window: the instances of the session
+// that are open close, then the program ends. During a run, the run is
+// cancelled first (WindowRun).
 void closeSessionAndEndProgram();
 
 } // namespace duolex

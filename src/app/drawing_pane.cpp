@@ -1,9 +1,15 @@
 #include "app/drawing_pane.h"
 
+#include "app/desktop_services.h"
+#include "app/document_pages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <utility>
 
 namespace duolex {
 namespace {
@@ -38,12 +44,38 @@ private:
 
 } // namespace
 
+bool DocumentPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    // Loads and reloads of the document, and its own anchors, stay here.
+    if (type != NavigationTypeLinkClicked || !isMainFrame ||
+        url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
+        return true;
+    desktopServices().openUrl(url);
+    return false;
+}
+
 DrawingPane::DrawingPane(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
 {
-    setPage(new QWebEnginePage(profile, this));
+    setPage(new DocumentPage(profile, this));
+    connect(this, &QWebEngineView::loadFinished, this, [this] {
+        if (!pendingAnchor_.isEmpty())
+            scrollToAnchor(std::exchange(pendingAnchor_, {}));
+    });
 }
 
 void DrawingPane::goToAnchor(const QString& name)
+{
+    // While a page is loading for an earlier link, a link to that same page
+    // waits for it too.
+    const bool turning = !std::exchange(pendingAnchor_, {}).isEmpty();
+    if (pages_ && (pages_->goToPage(pages_->pageOfAnchor(name)) || turning)) {
+        pendingAnchor_ = name;
+        return;
+    }
+    scrollToAnchor(name);
+}
+
+void DrawingPane::scrollToAnchor(const QString& name)
 {
     // The anchor name travels as a JSON string, so any sheet name is safe.
     const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact));
@@ -56,8 +88,31 @@ void DrawingPane::goToAnchor(const QString& name)
 }
 
 ReportPage::ReportPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent)
-    : QWebEnginePage(profile, parent), drawing_(drawing)
+    : DocumentPage(profile, parent), drawing_(drawing)
 {
+    // Opening a window for each link costs the browser a page each time,
+    // and it may take the window "Visualized" for the page that served the
+    // previous link and hand it the next, which then goes nowhere.
+    QWebEngineScript links;
+    links.setName(QStringLiteral("duolex-report-links"));
+    links.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    links.setWorldId(QWebEngineScript::MainWorld);
+    links.setRunsOnSubFrames(false);
+    links.setSourceCode(QStringLiteral(
+        "window.addEventListener('click',function(e){var a=e.target&&e.target.closest&&e.target.closest('a[target=Visualized]');"
+        "if(!a)return;e.preventDefault();e.stopImmediatePropagation();location.assign(a.href);},true);"));
+    scripts().insert(links);
+}
+
+bool ReportPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (isMainFrame && url.isLocalFile() && url.hasFragment() &&
+        url.fileName().compare(QStringLiteral("visualized.htm"), Qt::CaseInsensitive) == 0) {
+        if (drawing_)
+            drawing_->goToAnchor(url.fragment(QUrl::FullyDecoded));
+        return false;
+    }
+    return DocumentPage::acceptNavigationRequest(url, type, isMainFrame);
 }
 
 QWebEnginePage* ReportPage::createWindow(WebWindowType)

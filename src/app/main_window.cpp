@@ -4,11 +4,11 @@
 #include "app/desktop_services.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
-#include "app/run_guard.h"
 #include "app/settings_store.h"
 #include "app/shell_utils.h"
 #include "app/splash_window.h"
 #include "app/window_geometry.h"
+#include "app/window_run.h"
 #include "app/window_run_feedback.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
@@ -28,11 +28,13 @@
 
 namespace duolex {
 
-MainWindow::MainWindow()
+MainWindow::MainWindow() : layout_(QSize(px(8040), px(4470)))
 {
     setObjectName(QStringLiteral("Form1"));
     setFont(windowFont());
-    setFixedSize(px(8040), px(4470));
+    resize(px(8040), px(4470));
+    setMinimumSize(px(8040), px(4470));
+    setMaximumHeight(px(4470));
 
     Frame1 = new QGroupBox(QStringLiteral("Excel File #1"), this);
     placeAt(Frame1, 120, 600, 7800, 825);
@@ -56,6 +58,19 @@ MainWindow::MainWindow()
     placeAt(ProgressBar1, 120, 3940, 7800, 405);
     PushButton2 = pushButtonAt(this, "Clear Files", 4080, 120, 3840, 405);
     PushButton3 = pushButtonAt(this, "Load Sample/Example Files", 120, 120, 3840, 405);
+
+    // Wider, the path boxes and their frames grow, each "..." stays at the
+    // end of its box, and the buttons across the window stretch with it.
+    const GrowingLayout::Share across{0, 1}, atRight{1, 0};
+    for (QWidget* control : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Text1),
+                             static_cast<QWidget*>(Text2), static_cast<QWidget*>(PushButton5),
+                             static_cast<QWidget*>(chkNext), static_cast<QWidget*>(PushButton1),
+                             static_cast<QWidget*>(ProgressBar1)})
+        layout_.add(control, across);
+    layout_.add(PushButton4, atRight);
+    layout_.add(PushButton6, atRight);
+    layout_.add(PushButton3, {0, 0.5});
+    layout_.add(PushButton2, {0.5, 0.5});
 
     setTabOrder(Text1, PushButton4);
     setTabOrder(PushButton4, Text2);
@@ -163,8 +178,8 @@ void MainWindow::PushButton6_Click() { browseInto(Text2, "PushButton6_Click"); }
 
 void MainWindow::PushButton5_Click()
 {
-    const RunGuard guard(running_);
-    if (!guard.entered())
+    const WindowRun run;
+    if (!run.entered())
         return;
     ErrorTrap trap("Form1", "PushButton5_Click");
     bool missing = false;
@@ -177,8 +192,20 @@ void MainWindow::PushButton5_Click()
     request.Mode = CompareMode::WholeWorkbook;
     request.FilePath1 = FilePath1();
     request.FilePath2 = FilePath2();
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    const RunOutcome outcome;
     trap.run(104, [&] { initializeExcelFiles(request.FilePath1, request.FilePath2); });
+    // A workbook that cannot be opened has been reported with its reason;
+    // nothing that needs it runs, and no results (old or empty) are shown.
+    if (outcome.openFailed(trap)) {
+        closeSessionQuietly();
+        return;
+    }
     trap.run(106, [&] { DoItByFile(request); });
+    if (outcome.failed(trap)) {
+        closeSessionQuietly();
+        return;
+    }
     trap.run(108, [] { appWindows().ReturnWindow = QStringLiteral("Form1"); });
     trap.run(110, [] { appWindows().results->window()->show(); });
     trap.run(112, [&] { hide(); });
@@ -186,8 +213,9 @@ void MainWindow::PushButton5_Click()
 
 void MainWindow::chkNext_Click()
 {
-    const RunGuard guard(running_);
-    if (!guard.entered())
+    // The area window opens the workbooks as it is shown.
+    const WindowRun run;
+    if (!run.entered())
         return;
     ErrorTrap trap("Form1", "chkNext_Click");
     bool exists = true;
@@ -215,6 +243,19 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
     closeSessionAndEndProgram();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // Shown again after a run: its progress is over.
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    QWidget::showEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    layout_.apply(size());
+    QWidget::resizeEvent(event);
 }
 
 } // namespace duolex

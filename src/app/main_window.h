@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/window_geometry.h"
+
 #include <QWidget>
 #include <memory>
 
@@ -52,13 +54,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void browseInto(QLineEdit* box, const char* handler);
 
     std::unique_ptr<WindowRunFeedback> feedback_;
-    bool running_ = false; // a handler's run lets events in: ignore clicks meanwhile
+    // The window widens (the path boxes grow); its height stays.
+    GrowingLayout layout_;
 };
 
 } // namespace duolex

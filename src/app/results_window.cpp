@@ -1,11 +1,13 @@
 #include "app/results_window.h"
 
 #include "app/app_windows.h"
+#include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
 #include "app/shell_utils.h"
 #include "app/window_geometry.h"
+#include "app/window_run.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
 #include "common/notifier.h"
@@ -15,67 +17,224 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSplitter>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <cerrno>
 #include <optional>
+#include <unistd.h>
+#include <utility>
 
 namespace duolex {
 namespace {
 
-// The markup inside the root element of the pane's document, as the browser
-// serializes what it shows.
-QString rootInnerMarkup(QWebEngineView* pane)
+// Keeps the document at `from` under the name `to` as well: a second name for
+// the same file where the file system allows it (nothing is copied), a copy
+// otherwise.
+void keepDocument(const QString& from, const QString& to)
 {
-    QString markup;
-    bool done = false;
-    QEventLoop wait;
-    pane->page()->runJavaScript(QStringLiteral("document.documentElement.innerHTML"), [&](const QVariant& result) {
-        markup = result.toString();
-        done = true;
-        wait.quit();
-    });
-    if (!done)
-        wait.exec();
-    return markup;
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return;
+    QFile source(from);
+    if (!source.copy(to))
+        throw Failure(QStringLiteral("The document \"%1\" cannot be kept for the results window: %2")
+                          .arg(QDir::toNativeSeparators(from), source.errorString()));
 }
+
+// A saved copy of a shown document: written beside its destination and put
+// in place only on commit, so that a failure leaves an earlier copy as it
+// was. Each failure throws Failure naming the file and the reason.
+class SavedCopy {
+public:
+    SavedCopy(const QString& from, const QString& to) : path_(to), file_(to)
+    {
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly))
+            throw Failure(QStringLiteral("The document \"%1\" cannot be read: %2")
+                              .arg(QDir::toNativeSeparators(from), source.errorString()));
+        // Written through the descriptor, so that a full disk shows as the
+        // write that failed, with its reason.
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            fail(file_.errorString());
+        QByteArray piece(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const qint64 count = source.read(piece.data(), piece.size());
+            if (count < 0)
+                throw Failure(QStringLiteral("The document \"%1\" cannot be read: %2")
+                                  .arg(QDir::toNativeSeparators(from), source.errorString()));
+            if (count == 0)
+                break;
+            put(piece.constData(), count);
+        }
+    }
+
+    void commit()
+    {
+        if (file_.size() != written_)
+            fail(QStringLiteral("it was cut short"));
+        if (!file_.commit())
+            fail(file_.errorString());
+    }
+
+private:
+    void put(const char* bytes, qint64 count)
+    {
+        qint64 done = 0;
+        while (done < count) {
+            const ssize_t wrote = ::write(file_.handle(), bytes + done, std::size_t(count - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                fail(writeFailureReason(wrote < 0 ? errno : ENOSPC));
+            done += wrote;
+        }
+        written_ += count;
+    }
+
+    [[noreturn]] void fail(const QString& reason)
+    {
+        file_.cancelWriting();
+        throw Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path_, reason));
+    }
+
+    QString path_;
+    QSaveFile file_;
+    qint64 written_ = 0;
+};
+
+// Two numbers written "a,b" (the remembered size and split); nothing when
+// the text is not that.
+std::optional<std::pair<int, int>> numberPair(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool ok1 = false, ok2 = false;
+    const int first = parts[0].trimmed().toInt(&ok1);
+    const int second = parts[1].trimmed().toInt(&ok2);
+    if (!ok1 || !ok2 || first <= 0 || second <= 0)
+        return std::nullopt;
+    return std::pair{first, second};
+}
+
+QString numberPairText(int first, int second) { return QStringLiteral("%1,%2").arg(first).arg(second); }
+
+// The window's layout in twips, and the smallest size it takes in pixels.
+constexpr int kGivenWidth = 8040;
+constexpr int kGivenHeight = 10245;
+constexpr int kSmallestWidth = 400;
+constexpr int kSmallestHeight = 400;
 
 } // namespace
 
-ResultsWindow::ResultsWindow()
+QString ResultsWindow::paneStyle()
+{
+    // The documents have no doctype, so their tables do not take the body's
+    // font size: it is given to them too.
+    return QStringLiteral("body{font-family:Arial,'Liberation Sans',Helvetica,sans-serif;font-size:12px;margin:6px 8px}"
+                          "table{font-size:12px}"
+                          "h2{font-size:15px;margin:0 0 4px}"
+                          "h3{font-size:12px;margin:0 0 4px}"
+                          "p{margin:0 0 6px}"
+                          "font[size='+1']{font-size:13px}");
+}
+
+ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)))
 {
     setObjectName(QStringLiteral("Form3"));
     setFont(windowFont());
-    setFixedSize(px(8040), px(10245));
+    resize(px(kGivenWidth), px(kGivenHeight));
+    setMinimumSize(kSmallestWidth, kSmallestHeight);
 
     // One profile for both panes, in memory only: nothing of the documents is
     // cached on disk.
     profile_ = new QWebEngineProfile(this);
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile_->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // The panes' style is adopted by each document as it is created: it is
+    // no part of the document's markup.
+    QWebEngineScript style;
+    style.setName(QStringLiteral("duolex-pane-style"));
+    style.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    style.setWorldId(QWebEngineScript::MainWorld);
+    style.setRunsOnSubFrames(false);
+    style.setSourceCode(
+        QStringLiteral("(function(css){var s=new CSSStyleSheet();s.replaceSync(css[0]);"
+                       "document.adoptedStyleSheets=document.adoptedStyleSheets.concat([s]);})(%1)")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray{paneStyle()}).toJson(QJsonDocument::Compact))));
+    profile_->scripts()->insert(style);
 
     PushButton6 = pushButtonAt(this, "Save Results", 3960, 9720, 3960, 405);
     PushButton8 = pushButtonAt(this, "< Back", 120, 9720, 3720, 405);
-    WebBrowser1 = new DrawingPane(profile_, this);
-    placeAt(WebBrowser1, 120, 4800, 7800, 3975);
-    WebBrowser2 = new QWebEngineView(this);
+    // The report above and the drawing with its caption below share the
+    // height between the report's top and the drawing's bottom.
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    placeAt(Splitter1, 120, 360, 7800, 8775 - 360);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(px(150));
+    // Each pane has a bar to leaf through a document shown in pages.
+    auto* reportPart = new QWidget(Splitter1);
+    WebBrowser2 = new QWebEngineView(reportPart);
+    ReportPages = new DocumentPages(WebBrowser2, PagedDocument::Kind::Report, reportPart);
+    auto* reportLayout = new QVBoxLayout(reportPart);
+    reportLayout->setContentsMargins(0, 0, 0, 0);
+    reportLayout->setSpacing(1);
+    reportLayout->addWidget(ReportPages);
+    reportLayout->addWidget(WebBrowser2, 1);
+    auto* drawingPart = new QWidget(Splitter1);
+    Label2 = new QLabel(QStringLiteral("Visualized Results:"), drawingPart);
+    WebBrowser1 = new DrawingPane(profile_, drawingPart);
+    DrawingPages = new DocumentPages(WebBrowser1, PagedDocument::Kind::Drawing, drawingPart);
+    WebBrowser1->setPages(DrawingPages);
     WebBrowser2->setPage(new ReportPage(profile_, WebBrowser1, WebBrowser2));
-    placeAt(WebBrowser2, 120, 360, 7800, 3975);
+    auto* drawingLayout = new QVBoxLayout(drawingPart);
+    drawingLayout->setContentsMargins(0, px(4560 - 4335 - 150), 0, 0);
+    drawingLayout->setSpacing(1);
+    auto* captionRow = new QHBoxLayout;
+    captionRow->setContentsMargins(0, 0, 0, 0);
+    captionRow->addWidget(Label2);
+    captionRow->addWidget(DrawingPages, 1);
+    drawingLayout->addLayout(captionRow);
+    drawingLayout->addWidget(WebBrowser1, 1);
+    Splitter1->addWidget(reportPart);
+    Splitter1->addWidget(drawingPart);
+    WebBrowser2->setMinimumHeight(40);
+    WebBrowser1->setMinimumHeight(40);
+    Splitter1->setSizes({px(3975), Splitter1->height() - px(3975) - Splitter1->handleWidth()});
     Label3 = new QLabel(QStringLiteral("Report Results:"), this);
     placeAt(Label3, 120, 120, 1455, 255);
-    Label2 = new QLabel(QStringLiteral("Visualized Results:"), this);
-    placeAt(Label2, 120, 4560, 1605, 225);
+    Label3->resize(std::max(Label3->width(), Label3->sizeHint().width()), Label3->height());
     Frame1 = new QGroupBox(QStringLiteral("Save Result(s) To This Folder"), this);
     placeAt(Frame1, 120, 8820, 7800, 795);
     Text1 = new QLineEdit(Frame1);
     placeAt(Text1, 240, 300, 6660, 345);
     PushButton7 = pushButtonAt(Frame1, "...", 6960, 300, 600, 345);
+
+    // Larger, the panes take the new room, the folder box widens, and the
+    // buttons stay at the bottom sharing the width.
+    layout_.add(Splitter1, {0, 1, 0, 1});
+    layout_.add(Frame1, {0, 1, 1, 0});
+    layout_.add(Text1, {0, 1});
+    layout_.add(PushButton7, {1, 0});
+    layout_.add(PushButton8, {0, 0.5, 1, 0});
+    layout_.add(PushButton6, {0.5, 0.5, 1, 0});
 
     setTabOrder(PushButton6, PushButton8);
     setTabOrder(PushButton8, WebBrowser1);
@@ -87,18 +246,29 @@ ResultsWindow::ResultsWindow()
     connect(PushButton7, &QPushButton::clicked, this, &ResultsWindow::PushButton7_Click);
     connect(PushButton8, &QPushButton::clicked, this, &ResultsWindow::PushButton8_Click);
     connect(Text1, &QLineEdit::textChanged, this, [](const QString& text) { SaveSetting(setting::kOutputFolder, text); });
+    // A split the user chose keeps its proportions as the window grows.
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = Splitter1->sizes();
+        for (int pane = 0; pane < sizes.size(); ++pane)
+            Splitter1->setStretchFactor(pane, std::max(1, sizes[pane]));
+    });
     for (QWebEngineView* pane : {static_cast<QWebEngineView*>(WebBrowser1), WebBrowser2}) {
-        connect(pane, &QWebEngineView::loadFinished, this, [this] {
-            if (loadingPanes_ > 0 && --loadingPanes_ == 0) {
-                if (deletionDue_)
-                    deleteTemporaryDocuments();
-                emit documentsLoaded();
-            }
+        connect(pane, &QWebEngineView::loadFinished, this, [this, pane] {
+            if (loadingPanes_ <= 0)
+                return; // a reload
+            // Neither pane goes back to an earlier run's document.
+            pane->history()->clear();
+            if (--loadingPanes_ > 0)
+                return;
+            for (const QString& folder : std::exchange(staleFolders_, {}))
+                QDir(folder).removeRecursively();
+            emit documentsLoaded();
         });
     }
 
     // Loading the window.
     SetPlainColors(this);
+    restoreGeometry();
     CenterForm(this);
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowIcon(QApplication::windowIcon());
@@ -122,29 +292,78 @@ ResultsWindow::~ResultsWindow()
     delete WebBrowser1;
 }
 
+void ResultsWindow::restoreGeometry()
+{
+    // Never taller or wider than the screen leaves room for.
+    QSize wanted = size();
+    if (const auto remembered = numberPair(GetSetting(setting::kResultsWindowSize, {})))
+        wanted = QSize(remembered->first, remembered->second);
+    if (screen())
+        wanted = wanted.boundedTo(screen()->availableGeometry().size());
+    resize(wanted.expandedTo(minimumSize()));
+    layout_.apply(size());
+    if (const auto split = numberPair(GetSetting(setting::kResultsPanesSplit, {})))
+        Splitter1->setSizes({split->first, split->second});
+    const QList<int> sizes = Splitter1->sizes();
+    for (int pane = 0; pane < sizes.size(); ++pane)
+        Splitter1->setStretchFactor(pane, std::max(1, sizes[pane]));
+    if (GetSetting(setting::kResultsWindowMaximized, {}) == QLatin1String("1"))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void ResultsWindow::rememberGeometry() const
+{
+    const bool maximized = isMaximized();
+    // A maximised window keeps the size it had before, to go back to.
+    const QSize normal = maximized ? normalGeometry().size() : size();
+    if (normal.width() > 0 && normal.height() > 0)
+        SaveSetting(setting::kResultsWindowSize, numberPairText(normal.width(), normal.height()));
+    SaveSetting(setting::kResultsWindowMaximized, maximized ? QStringLiteral("1") : QStringLiteral("0"));
+    const QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0)
+        SaveSetting(setting::kResultsPanesSplit, numberPairText(sizes[0], sizes[1]));
+}
+
 void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visualizedPath)
 {
+    if (!kept_) {
+        auto kept = std::make_unique<QTemporaryDir>(QDir(documentFolder()).filePath(QStringLiteral("shown-XXXXXX")));
+        if (!kept->isValid())
+            throw Failure(QStringLiteral("No folder to keep the documents shown can be made in \"%1\": %2")
+                              .arg(documentFolder(), kept->errorString()));
+        kept_ = std::move(kept);
+    }
+    const QString folder = kept_->filePath(QString::number(++keptRuns_));
+    if (!QDir().mkpath(folder))
+        throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(folder)));
+    const QString report = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("report.htm")));
+    const QString drawing = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("visualized.htm")));
+    try {
+        keepDocument(reportPath, report);
+        keepDocument(visualizedPath, drawing);
+    } catch (...) {
+        QDir(folder).removeRecursively();
+        throw;
+    }
+    if (!shownReport_.isEmpty())
+        staleFolders_ << QFileInfo(shownReport_).path();
+    shownReport_ = report;
+    shownVisualized_ = drawing;
+    // A large document is shown a page at a time, its pages written beside
+    // the kept copy, which stays whole for saving.
     loadingPanes_ = 2;
-    WebBrowser2->load(QUrl::fromLocalFile(reportPath));
-    WebBrowser1->load(QUrl::fromLocalFile(visualizedPath));
+    try {
+        ReportPages->show(report);
+        DrawingPages->show(drawing);
+    } catch (...) {
+        loadingPanes_ = 0;
+        throw;
+    }
 }
 
 void ResultsWindow::Timer1_Timer()
 {
-    // The first documents are deleted once the panes hold them: a pane still
-    // loading when the time comes would otherwise lose its file.
-    if (loading())
-        deletionDue_ = true;
-    else
-        deleteTemporaryDocuments();
-    ErrorTrap trap("Form3", "Timer1");
-    trap.run(108, [&] { Timer1->stop(); });
-    trap.run(110, [&] { Timer1->setInterval(0); });
-}
-
-void ResultsWindow::deleteTemporaryDocuments()
-{
-    deletionDue_ = false;
+    // The panes show documents of their own keeping: the published ones go.
     ErrorTrap trap("Form3", "Timer1");
     bool exists = false;
     trap.run(100, [&] { exists = QFileInfo(reportDocumentPath()).isFile(); });
@@ -154,6 +373,8 @@ void ResultsWindow::deleteTemporaryDocuments()
     trap.run(104, [&] { exists = QFileInfo(visualizedDocumentPath()).isFile(); });
     if (exists)
         trap.run(106, [] { DeleteFileQuietly(visualizedDocumentPath()); });
+    trap.run(108, [&] { Timer1->stop(); });
+    trap.run(110, [&] { Timer1->setInterval(0); });
 }
 
 void ResultsWindow::PushButton6_Click()
@@ -166,17 +387,18 @@ void ResultsWindow::PushButton6_Click()
         trap.run(108, [] { showPlainNotice(QStringLiteral("Output folder does not exist.")); });
         return;
     }
-    // Both documents are written first and put in place together, so that a
-    // failure leaves the folder's earlier pair as it was.
+    // The documents the comparison published, as they are, not what the
+    // panes show of them now. Both are written first and put in place
+    // together, so that a failure leaves the folder's earlier pair as it was.
     const QDir target(folder);
-    std::optional<DocumentFile> report, drawing;
+    std::optional<SavedCopy> report, drawing;
     const bool reportWritten = trap.run(110, [&] {
-        report.emplace(QDir::toNativeSeparators(target.filePath(QStringLiteral("report.htm"))));
-        report->write({rootInnerMarkup(WebBrowser2)});
+        if (shownReport_.isEmpty())
+            throw Failure(QStringLiteral("No comparison has shown its documents yet"));
+        report.emplace(shownReport_, QDir::toNativeSeparators(target.filePath(QStringLiteral("report.htm"))));
     });
     const bool drawingWritten = reportWritten && trap.run(112, [&] {
-        drawing.emplace(QDir::toNativeSeparators(target.filePath(QStringLiteral("visualized.htm"))));
-        drawing->write({rootInnerMarkup(WebBrowser1)});
+        drawing.emplace(shownVisualized_, QDir::toNativeSeparators(target.filePath(QStringLiteral("visualized.htm"))));
     });
     const bool saved = drawingWritten && trap.run(112, [&] {
         report->commit();
@@ -202,6 +424,10 @@ void ResultsWindow::PushButton7_Click()
 
 void ResultsWindow::PushButton8_Click()
 {
+    // The area window may open the workbooks again as it is shown.
+    const WindowRun run;
+    if (!run.entered())
+        return;
     ErrorTrap trap("Form3", "PushButton8_Click");
     const QString& returnWindow = appWindows().ReturnWindow;
     if (returnWindow == QLatin1String("Form1"))
@@ -222,7 +448,20 @@ void ResultsWindow::PushButton8_Click()
 void ResultsWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
+    rememberGeometry();
     closeSessionAndEndProgram();
+}
+
+void ResultsWindow::hideEvent(QHideEvent* event)
+{
+    rememberGeometry();
+    QWidget::hideEvent(event);
+}
+
+void ResultsWindow::resizeEvent(QResizeEvent* event)
+{
+    layout_.apply(size());
+    QWidget::resizeEvent(event);
 }
 
 } // namespace duolex

@@ -1,36 +1,60 @@
 #pragma once
 
+#include "app/window_geometry.h"
+
+#include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
+class QTemporaryDir;
 class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 
 namespace duolex {
 
+class DocumentPages;
 class DrawingPane;
 
 // The window that shows the two documents of the last comparison (Form3):
-// the report above, the drawing below, both in browser panes of one profile.
-// From here the user saves both documents into a folder, or goes back.
+// the report above, the drawing below, both in browser panes of one profile,
+// with a splitter between them. From here the user saves both documents
+// into a folder, or goes back. The window can be resized and maximised; its
+// size and split are remembered.
 class ResultsWindow final : public QWidget {
     Q_OBJECT
 public:
     ResultsWindow();
     ~ResultsWindow() override;
 
-    // Loads the documents into the panes (the publishing sequence calls it).
+    // Loads the documents at these paths, just published, into the panes.
+    // The window keeps them (links, or copies) for as long as they are
+    // shown, so that the panes can reload them and "Save Results" saves them,
+    // whatever becomes of the published files. Throws Failure when they
+    // cannot be kept.
     void loadDocuments(const QString& reportPath, const QString& visualizedPath);
 
     // True while either pane is loading.
     bool loading() const { return loadingPanes_ > 0; }
 
+    // The files the panes show (empty before the first comparison).
+    QString shownReportPath() const { return shownReport_; }
+    QString shownVisualizedPath() const { return shownVisualized_; }
+
+    // The style given to both panes on top of the documents' own: a compact
+    // sans-serif font and smaller headings. It never enters the documents.
+    static QString paneStyle();
+
     QWebEngineView* WebBrowser2; // the report
     DrawingPane* WebBrowser1;    // the drawing
+    DocumentPages* ReportPages;  // the report's pages, above it (shown only for a large report)
+    DocumentPages* DrawingPages; // the drawing's pages, beside its caption
+    QSplitter* Splitter1;        // between the two panes
     QPushButton* PushButton6;    // "Save Results"
     QPushButton* PushButton7;    // choose the output folder
     QPushButton* PushButton8;    // "< Back"
@@ -51,13 +75,24 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void deleteTemporaryDocuments();
+    void restoreGeometry();
+    void rememberGeometry() const;
 
     QWebEngineProfile* profile_;
+    GrowingLayout layout_;
     int loadingPanes_ = 0;
-    bool deletionDue_ = false;
+    // The documents shown, kept in a folder of the window's own; each run's
+    // pair in a folder of its own, so that a pane never restores the scroll
+    // position of an earlier run's document.
+    std::unique_ptr<QTemporaryDir> kept_;
+    int keptRuns_ = 0;
+    QString shownReport_;
+    QString shownVisualized_;
+    QStringList staleFolders_; // earlier runs' folders, removed once the panes moved on
 };
 
 } // namespace duolex

@@ -11,6 +11,12 @@ inline constexpr auto kExcelFile = "Excel File";
 inline constexpr auto kCompareWith = "Compare With";
 inline constexpr auto kOutputFolder = "Output Folder";
 inline constexpr auto kShowAgain = "ShowAgain";
+// The results window as the user left it: its size ("width,height" in
+// pixels, the size before maximising when maximised), whether maximised
+// ("1" or "0"), and the heights of its two panes ("report,drawing").
+inline constexpr auto kResultsWindowSize = "Results Window Size";
+inline constexpr auto kResultsWindowMaximized = "Results Window Maximized";
+inline constexpr auto kResultsPanesSplit = "Results Panes Split";
 } // namespace setting
 
 QString GetSetting(const char* key, const QString& defaultValue);

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QWidget>
+#include <cmath>
 
 namespace duolex {
 
@@ -31,6 +32,28 @@ QPushButton* pushButtonAt(QWidget* parent, const char* caption, int left, int to
     pushButton->setFont(buttonFont());
     placeAt(pushButton, left, top, width, height);
     return pushButton;
+}
+
+void GrowingLayout::add(QWidget* control, Share share) { controls_.push_back({control, control->geometry(), share}); }
+
+QRect GrowingLayout::placed(const QRect& rect, Share share, QSize size) const
+{
+    const int dx = size.width() - given_.width();
+    const int dy = size.height() - given_.height();
+    // Each edge moves by its own rounded share, so that two edges with the
+    // same share land on the same pixel.
+    const auto shift = [](int gained, double part) { return int(std::lround(gained * part)); };
+    const int left = rect.left() + shift(dx, share.moveX);
+    const int right = rect.left() + rect.width() + shift(dx, share.moveX + share.growX);
+    const int top = rect.top() + shift(dy, share.moveY);
+    const int bottom = rect.top() + rect.height() + shift(dy, share.moveY + share.growY);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void GrowingLayout::apply(QSize size) const
+{
+    for (const Control& control : controls_)
+        control.widget->setGeometry(placed(control.given, control.share, size));
 }
 
 } // namespace duolex

@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QRect>
+#include <QSize>
+#include <vector>
 
 class QPushButton;
 class QWidget;
@@ -25,5 +27,39 @@ void placeAt(QWidget* widget, int left, int top, int width, int height);
 
 // A push button with the button font, placed at a rectangle given in twips.
 QPushButton* pushButtonAt(QWidget* parent, const char* caption, int left, int top, int width, int height);
+
+// Places the controls of a window that may grow beyond the size it was laid
+// out for: each control keeps its given place, moved and widened (or made
+// taller) by shares of the width and height the window gained (or, below
+// that size, narrowed and made shorter by the same shares of what it lost).
+// Edges with the same share stay together, so controls side by side stay
+// side by side.
+class GrowingLayout {
+public:
+    struct Share {
+        double moveX = 0;
+        double growX = 0;
+        double moveY = 0;
+        double growY = 0;
+    };
+
+    explicit GrowingLayout(QSize given) : given_(given) {}
+
+    // `control`'s given place is its geometry now.
+    void add(QWidget* control, Share share);
+    // Places every control for the window's size `size`.
+    void apply(QSize size) const;
+    // Where `rect`, given in the same container, goes for `size`.
+    QRect placed(const QRect& rect, Share share, QSize size) const;
+
+private:
+    struct Control {
+        QWidget* widget;
+        QRect given;
+        Share share;
+    };
+    QSize given_;
+    std::vector<Control> controls_;
+};
 
 } // namespace duolex

@@ -1,5 +1,8 @@
 #include "app/window_run_feedback.h"
 
+#include "app/window_run.h"
+#include "common/error_trap.h"
+
 #include <QApplication>
 #include <QProgressBar>
 
@@ -24,12 +27,36 @@ void WindowRunFeedback::restorePointer()
     QApplication::restoreOverrideCursor();
 }
 
-void WindowRunFeedback::setProgressMaximum(int maximum) { progressBar_->setMaximum(maximum); }
+namespace {
 
-void WindowRunFeedback::setProgressValue(int value)
+void setMaximumOf(QProgressBar* bar, int maximum) { bar->setMaximum(maximum); }
+
+void setValueOf(QProgressBar* bar, int value)
 {
-    if (value <= progressBar_->maximum())
-        progressBar_->setValue(value);
+    if (value <= bar->maximum())
+        bar->setValue(value);
+}
+
+} // namespace
+
+void WindowRunFeedback::setProgressMaximum(int maximum) { setMaximumOf(progressBar_, maximum); }
+void WindowRunFeedback::setProgressValue(int value) { setValueOf(progressBar_, value); }
+
+ProgressOnBar::ProgressOnBar(QProgressBar* progressBar) : progressBar_(progressBar), previous_(runFeedback())
+{
+    setRunFeedback(this);
+}
+
+ProgressOnBar::~ProgressOnBar() { setRunFeedback(&previous_); }
+
+void ProgressOnBar::setProgressMaximum(int maximum) { setMaximumOf(progressBar_, maximum); }
+void ProgressOnBar::setProgressValue(int value) { setValueOf(progressBar_, value); }
+
+void WindowRunFeedback::letEventsRun()
+{
+    RunFeedback::letEventsRun();
+    if (WindowRun::cancelled())
+        throw RunCancelled();
 }
 
 } // namespace duolex

@@ -4,9 +4,10 @@
 #include "app/main_window.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
-#include "app/run_guard.h"
 #include "app/shell_utils.h"
 #include "app/window_geometry.h"
+#include "app/window_run.h"
+#include "app/window_run_feedback.h"
 #include "area/picking.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
@@ -32,31 +33,42 @@ QLabel* labelAt(QWidget* parent, const char* caption, int left, int top, int wid
 {
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
     placeAt(label, left, top, width, height);
-    label->setProperty("given", label->geometry());
     return label;
 }
 
-// A label as wide as its caption, as spreadsheet-style labels size
-// themselves. One that would reach into `field` ends before it instead, on
-// two lines when it must, and starts no further left than after `before`.
+// The room between a label and its field, and between a frame's edge and
+// the label that starts it.
+constexpr int kLabelGap = 6;
+constexpr int kFrameMargin = 8;
+
+// A label ends kLabelGap before its field, on the field's centre line, as
+// wide as its caption; labels of one column so line up at their ends, in
+// every mode. A caption wider than the room after `before` (or after the
+// frame's edge) takes two lines.
 void fitLabel(QLabel* label, const QWidget* before, const QWidget* field)
 {
-    const QRect given = label->property("given").toRect();
     const QFontMetrics metrics = label->fontMetrics();
     const int natural = metrics.horizontalAdvance(label->text()) + 2;
-    const int end = field->x() - 4;
-    QRect place(given.left(), given.top(), std::max(given.width(), natural), std::max(given.height(), metrics.height()));
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    if (place.right() > end) {
-        const int limit = before ? before->geometry().right() + 6 : 8;
-        const int left = std::max(limit, end - natural);
-        const int height = (natural > end - left ? 2 : 1) * metrics.height() + 2;
-        place = QRect(left, field->geometry().center().y() - height / 2, end - left, height);
-        alignment = Qt::AlignRight | Qt::AlignVCenter;
-    }
-    label->setWordWrap(true);
-    label->setAlignment(alignment);
-    label->setGeometry(place);
+    const int end = field->x() - kLabelGap;
+    const int start = before ? before->geometry().right() + 1 + kLabelGap : kFrameMargin;
+    const int width = std::min(natural, end - start);
+    const int height = (natural > width ? 2 : 1) * metrics.height();
+    label->setWordWrap(natural > width);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setGeometry(end - width, field->y() + (field->height() - height) / 2, width, height);
+}
+
+// Moves the fields after a frame's first labels right, narrowing them, when
+// the widest caption those labels take in any mode would not fit before them.
+void makeRoomForCaptions(const QLabel* label, const QStringList& captions, std::initializer_list<QWidget*> fields)
+{
+    int widest = 0;
+    for (const QString& caption : captions)
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(caption) + 2);
+    const int needed = kFrameMargin + widest + kLabelGap;
+    for (QWidget* field : fields)
+        if (field->x() < needed)
+            field->setGeometry(needed, field->y(), field->width() - (needed - field->x()), field->height());
 }
 
 constexpr int kLongestField = 64 << 20;
@@ -81,11 +93,13 @@ QString pathOfFile(int which)
 
 } // namespace
 
-AreaWindow::AreaWindow()
+AreaWindow::AreaWindow() : layout_(QSize(px(9120), px(5895)))
 {
     setObjectName(QStringLiteral("Form2"));
     setFont(windowFont());
-    setFixedSize(px(9120), px(5895));
+    resize(px(9120), px(5895));
+    setMinimumSize(px(9120), px(5895));
+    setMaximumHeight(px(5895));
 
     chkBack = pushButtonAt(this, "< Back", 120, 120, 8895, 405);
     Frame1 = new QGroupBox(QStringLiteral("Compare Smaller Area"), this);
@@ -167,6 +181,27 @@ AreaWindow::AreaWindow()
     connect(PushButton9, &QPushButton::clicked, this, &AreaWindow::PushButton9_Click);
     connect(PushButton10, &QPushButton::clicked, this, &AreaWindow::PushButton10_Click);
 
+    makeRoomForCaptions(lblStartColumn,
+                        {QStringLiteral("Start Column:"), QStringLiteral("Start Row:"), QStringLiteral("Start Columns:"),
+                         QStringLiteral("End Column:"), QStringLiteral("End Row:"), QStringLiteral("End Columns:")},
+                        {txtStartColumn, txtEndColumn});
+    makeRoomForCaptions(Label1_0, {Label1_0->text()}, {Combo1, Combo2});
+
+    // Wider, the worksheet lists take half the new room and the range and key
+    // fields the other half; each "..." stays at the end of its field.
+    const GrowingLayout::Share across{0, 1}, leftHalf{0, 0.5}, rightHalf{0.5, 0.5}, atRight{1, 0};
+    for (QWidget* control : {static_cast<QWidget*>(chkBack), static_cast<QWidget*>(Frame1),
+                             static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3),
+                             static_cast<QWidget*>(Frame4), static_cast<QWidget*>(chkFinish),
+                             static_cast<QWidget*>(ProgressBar1)})
+        layout_.add(control, across);
+    layout_.add(Combo1, leftHalf);
+    layout_.add(Combo2, leftHalf);
+    for (QWidget* field : {txtRange1, txtRange2, txtIdentifyingColumns, txtIgnoreColumns})
+        layout_.add(field, rightHalf);
+    for (QWidget* button : {PushButton7, PushButton3, PushButton9, PushButton10})
+        layout_.add(button, atRight);
+
     fitLabels();
     appWindows().area = this;
 }
@@ -189,8 +224,17 @@ AreaWindow::~AreaWindow()
         appWindows().area = nullptr;
 }
 
+void AreaWindow::resizeEvent(QResizeEvent* event)
+{
+    layout_.apply(size());
+    fitLabels();
+    QWidget::resizeEvent(event);
+}
+
 void AreaWindow::showEvent(QShowEvent* event)
 {
+    // Shown again after a run: its progress is over.
+    ProgressBar1->setValue(ProgressBar1->minimum());
     QWidget::showEvent(event);
     if (!loaded_)
         Form_Load();
@@ -205,12 +249,25 @@ void AreaWindow::Form_Load()
     trap.run(100, [&] { SetPlainColors(this); });
     trap.run(102, [&] { CenterForm(this); });
     trap.run(104, [&] { useButtonPointer(this); });
+    const RunOutcome opening;
     trap.run(106, [&] { initializeExcelFiles(pathOfFile(1), pathOfFile(2)); });
     trap.run(108, [&] {
         setWindowTitle(QString::fromLatin1(kApplicationTitle));
         setWindowIcon(QApplication::windowIcon());
     });
-    trap.run(110, [&] { FillWorksheetLists(); });
+    if (opening.openFailed(trap))
+        fillListsQuietly();
+    else
+        trap.run(110, [&] { FillWorksheetLists(); });
+}
+
+void AreaWindow::fillListsQuietly()
+{
+    try {
+        FillWorksheetLists();
+    } catch (const Failure&) {
+        // A workbook that is not open: its failure to open was reported.
+    }
 }
 
 void AreaWindow::FillWorksheetLists()
@@ -253,11 +310,15 @@ void AreaWindow::catchUpWithMainWindow()
     const bool sameFiles = pathOfFile(1) == listedPath1_ && pathOfFile(2) == listedPath2_;
     if (sameFiles && spreadsheetSession().isOpen())
         return;
+    const RunOutcome opening;
     trap.run(100, [&] { initializeExcelFiles(pathOfFile(1), pathOfFile(2)); });
     if (sameFiles)
         return;
     // Other workbooks: their sheets, and nothing of the old ones' areas.
-    trap.run(102, [&] { FillWorksheetLists(); });
+    if (opening.openFailed(trap))
+        fillListsQuietly();
+    else
+        trap.run(102, [&] { FillWorksheetLists(); });
     trap.run(104, [&] {
         txtRange1->clear();
         txtRange2->clear();
@@ -415,12 +476,19 @@ ComparisonRequest AreaWindow::request() const
 
 void AreaWindow::chkFinish_Click()
 {
-    const RunGuard guard(running_);
-    if (!guard.entered())
+    const WindowRun run;
+    if (!run.entered())
         return;
+    const ProgressOnBar progress(ProgressBar1);
     ErrorTrap trap("Form2", "chkFinish_Click");
     const ComparisonRequest asked = request();
+    ProgressBar1->setValue(ProgressBar1->minimum());
+    const RunOutcome outcome;
     trap.run(100, [&] { initializeExcelFiles(asked.FilePath1, asked.FilePath2); });
+    // A workbook that cannot be opened has been reported with its reason:
+    // nothing that needs it runs, and the window stays as it is.
+    if (outcome.openFailed(trap))
+        return;
     // The bound checks come before any engine runs, in the Rows and Columns modes.
     const bool rows = asked.Mode == CompareMode::Rows;
     if (rows || asked.Mode == CompareMode::Columns) {
@@ -437,14 +505,18 @@ void AreaWindow::chkFinish_Click()
                      : rows                                   ? 120
                                                               : 132;
     trap.run(line, [&] { runComparison(asked); });
-    trap.run(134, [] { appWindows().ReturnWindow = QStringLiteral("Form2"); });
-    trap.run(136, [] {
-        if (!appWindows().results)
-            throw Failure(QStringLiteral("The results window is gone"));
-        appWindows().results->window()->show();
-    });
-    trap.run(138, [&] { hide(); });
-    // The comparison closed the session; the window's later picking needs it.
+    // A failed run shows no results: neither empty ones nor an earlier run's.
+    if (!outcome.failed(trap)) {
+        trap.run(134, [] { appWindows().ReturnWindow = QStringLiteral("Form2"); });
+        trap.run(136, [] {
+            if (!appWindows().results)
+                throw Failure(QStringLiteral("The results window is gone"));
+            appWindows().results->window()->show();
+        });
+        trap.run(138, [&] { hide(); });
+    }
+    // The comparison closed the session (or failed with it open); the
+    // window's later picking needs it.
     trap.run(140, [&] { initializeExcelFiles(asked.FilePath1, asked.FilePath2); });
 }
 

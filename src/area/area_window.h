@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/window_geometry.h"
 #include "engine/comparison_request.h"
 
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -91,11 +93,15 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Labels take their captions' width, clear of their fields.
+    // Each label ends a little before its field, on the field's centre line.
     void fitLabels();
+    // Fills the lists of the workbooks that did open, after a failure to
+    // open the other, which was reported then.
+    void fillListsQuietly();
     // The used-range address of the chosen sheet of file #1, converted to the
     // form of the current mode.
     QString usedRangeTextOfBook1() const;
@@ -109,7 +115,8 @@ private:
     void catchUpWithMainWindow();
 
     bool loaded_ = false;
-    bool running_ = false;
+    // The window widens: the lists and the range and key fields grow.
+    GrowingLayout layout_;
     QString listedPath1_;
     QString listedPath2_;
 };

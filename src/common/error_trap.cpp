@@ -51,9 +51,19 @@ void ErrorTrap::endRun(int line, const std::bad_alloc& error) noexcept
     report(line, describeException(error), true);
 }
 
+void ErrorTrap::endRun() noexcept
+{
+    ended_ = true;
+    try {
+        runFeedback().restorePointer();
+    } catch (...) {
+    }
+}
+
 void ErrorTrap::report(int line, const QString& description, bool evenWhenSilent) noexcept
 {
     ++failures_;
+    ++failuresCounted_;
     if (reporting_ == Reporting::Silent && !evenWhenSilent)
         return;
     try {

@@ -11,6 +11,12 @@ namespace duolex {
 
 inline constexpr auto kSupportAddress = "support@corvane.dev";
 
+// Thrown where pending events ran once the user closed a window during a run:
+// the run ends there as running out of memory ends it (below), but without a
+// report. Not an exception of the standard library, so that no statement
+// takes it for a failure of its own.
+struct RunCancelled {};
+
 // The text of an error report: what failed, where (window or module, procedure
 // and statement number), and whom to tell. Control characters in the
 // description and the detail are escaped.
@@ -34,7 +40,8 @@ QString errorReportText(const QString& description, const QString& location, int
 // procedure, the command-line tool, or a module procedure called from no
 // statement) reports it once, even when silent, puts the pointer back and
 // runs none of its procedure's remaining statements. So no documents are
-// published from what was cut short and no results window follows.
+// published from what was cut short and no results window follows. A run the
+// user cancelled (RunCancelled) ends the same way, reported by no trap.
 class ErrorTrap {
     struct Running;
 
@@ -60,6 +67,10 @@ public:
             if (handsOnEndOfRun())
                 throw;
             endRun(line, error);
+        } catch (const RunCancelled&) {
+            if (handsOnEndOfRun())
+                throw;
+            endRun();
         } catch (const std::exception& error) {
             report(line, describeException(error));
         } catch (...) {
@@ -69,8 +80,12 @@ public:
     }
 
     int failures() const { return failures_; }
-    // True once running out of memory has ended the procedure.
+    // True once running out of memory, or a cancel, has ended the procedure.
     bool ended() const { return ended_; }
+
+    // Failures counted by every trap of the program so far, silent ones
+    // included: the difference over a run is what failed in it.
+    static long long failuresCounted() { return failuresCounted_; }
 
     // Marks where pending events run in the middle of a statement: a
     // procedure that an event starts there is called by no statement.
@@ -103,10 +118,12 @@ private:
         int loopLevel;
     };
     static inline const Running* innermost = nullptr;
+    static inline long long failuresCounted_ = 0;
     static int eventLoopLevel();
 
     bool handsOnEndOfRun() const;
     void endRun(int line, const std::bad_alloc& error) noexcept;
+    void endRun() noexcept;
     void report(int line, const QString& description, bool evenWhenSilent = false) noexcept;
 
     QString location_;

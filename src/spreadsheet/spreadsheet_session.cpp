@@ -88,10 +88,12 @@ void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
         trap.run(130, letPendingEventsRun);
     }
     auto reading2 = std::async(std::launch::async, [path = FilePath2] { return loadWorkbook(path); });
-    trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, askingForPasswords(1)); });
-    trap.run(134, [&] { s.Book1 = lastWorkbookOf(s.App1, 1); });
-    trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2, askingForPasswords(2)); });
-    trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
+    // A file that cannot be opened is reported once, with its reason: the
+    // workbook of an instance that never started is not asked for.
+    if (trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, askingForPasswords(1)); }))
+        trap.run(134, [&] { s.Book1 = lastWorkbookOf(s.App1, 1); });
+    if (trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2, askingForPasswords(2)); }))
+        trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
 }
 
 std::vector<std::function<void()>> closeExcelFilesSteps()

@@ -44,9 +44,11 @@ PasswordProvider askingForPasswords(int fileNumber);
 // (Re)starts the session with two fresh instances for the two paths. Returns
 // at once, leaving the session as it is, when either path is empty. Every
 // failing step is reported through the error trap (Excel1.initializeExcelFiles)
-// and the next step still runs. The second file is read on another thread
-// while the first is, which changes nothing but the time it takes. The
-// password of an encrypted workbook is asked of the notifier, on this thread.
+// and the next step still runs, except that a file that cannot be opened is
+// reported once: the step that takes the workbook of its instance is skipped.
+// The second file is read on another thread while the first is, which changes
+// nothing but the time it takes. The password of an encrypted workbook is
+// asked of the notifier, on this thread.
 void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2);
 
 // The steps that end the session, in order: for instance 1 then instance 2,

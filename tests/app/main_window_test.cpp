@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +116,31 @@ TEST(MainWindow, BrowsingFillsTheBoxOnlyWhenAFileIsChosen)
 
     window.PushButton1->click();
     EXPECT_EQ(desktop.opened, QStringList{QStringLiteral("https://www.corvane.dev/duolex/")});
+}
+
+TEST(MainWindow, WidensWithItsPathBoxesAndKeepsItsHeight)
+{
+    SaveSetting(setting::kShowAgain, QStringLiteral("1"));
+    MainWindow window;
+    window.Form_Load(0);
+    const QSize given = window.size();
+    const QRect box = window.Text2->geometry(), browse = window.PushButton6->geometry(),
+                start = window.PushButton5->geometry(), samples = window.PushButton3->geometry(),
+                clear = window.PushButton2->geometry(), frame = window.Frame2->geometry();
+    window.resize(given.width() + 201, given.height() + 150);
+    ASSERT_TRUE(test::waitUntil([&] { return window.width() == given.width() + 201; }));
+    EXPECT_EQ(window.height(), given.height());
+    EXPECT_EQ(window.Text2->geometry(), box.adjusted(0, 0, 201, 0));
+    EXPECT_EQ(window.PushButton6->geometry(), browse.translated(201, 0));
+    EXPECT_EQ(window.Frame2->geometry(), frame.adjusted(0, 0, 201, 0));
+    EXPECT_EQ(window.PushButton5->geometry(), start.adjusted(0, 0, 201, 0));
+    // The two buttons at the top share the new width, side by side as before.
+    EXPECT_EQ(window.PushButton3->geometry(), samples.adjusted(0, 0, 101, 0));
+    EXPECT_EQ(window.PushButton2->geometry(), clear.adjusted(101, 0, 201, 0));
+    // Never narrower than its layout.
+    window.resize(given.width() - 100, given.height());
+    ASSERT_TRUE(test::waitUntil([&] { return window.width() == given.width(); }));
+    EXPECT_EQ(window.Text2->geometry(), box);
 }
 
 TEST(MainWindow, ClosingEndsTheProgram)

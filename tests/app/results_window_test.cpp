@@ -1,11 +1,14 @@
 // A comparison started from the main window, and what the user does with its
 // results: following report links, saving, going back.
 #include "app/app_windows.h"
+#include "app/desktop_services.h"
+#include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
 #include "app/settings_store.h"
+#include "app/window_geometry.h"
 #include "app/window_test_support.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
@@ -14,7 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QSplitter>
+#include <QWebEngineHistory>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -39,6 +49,7 @@ protected:
     {
         test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
         SaveSetting(setting::kOutputFolder, output.path());
+        test::forgetResultsWindowSize();
         main.Form_Load(0);
         main.PushButton5->click();
         results = host.window();
@@ -73,13 +84,19 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
     EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
     EXPECT_GT(cellsIn(results->WebBrowser2), 0);
     EXPECT_GT(cellsIn(results->WebBrowser1), 0);
+    // Documents this small are shown whole, as published, with no page bars.
+    EXPECT_FALSE(results->ReportPages->isVisible());
+    EXPECT_FALSE(results->DrawingPages->isVisible());
+    EXPECT_EQ(contentsOf(results->WebBrowser2->url().toLocalFile()), contentsOf(results->shownReportPath()));
+    EXPECT_EQ(results->WebBrowser1->url().toLocalFile(), results->shownVisualizedPath());
     EXPECT_EQ(results->Text1->text(), output.path());
     // The comparison closed its instances.
     EXPECT_FALSE(spreadsheetSession().App1);
 
-    // Timer1 deletes the temporary documents once the panes hold them.
-    if (results->Timer1->isActive())
+    // Timer1 deletes the temporary documents; the panes keep their own.
+    if (results->Timer1->isActive()) {
         ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+    }
     EXPECT_FALSE(QFileInfo::exists(reportDocumentPath()));
     EXPECT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
     EXPECT_FALSE(results->Timer1->isActive());
@@ -104,46 +121,87 @@ TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
     // No window was opened, and the report is still where it was.
     EXPECT_TRUE(results->WebBrowser2->url().isLocalFile());
     EXPECT_GT(cellsIn(results->WebBrowser2), 0);
+
+    // Links clicked one right after the other each reach their cell.
+    reached.clear();
+    const QString last = test::evaluate(results->WebBrowser2->page(),
+                                        QStringLiteral("(function(){var l=document.querySelectorAll('a[target=Visualized]');"
+                                                       "for(var i=0;i<l.length;++i)l[i].click();return l[l.length-1].textContent;})()"))
+                             .toString();
+    ASSERT_TRUE(test::waitUntil([&] { return !reached.isEmpty() && reached.last().at(0).toString() == last; }));
+    EXPECT_TRUE(reached.last().at(1).toBool());
+    EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.activeElement.name")).toString(), last);
+    EXPECT_EQ(results->WebBrowser2->url().fileName(), QStringLiteral("report.htm"));
 }
 
-TEST_F(ComparedSamples, SavingWritesBothPanesAndReplacesEarlierCopies)
+// Records what the panes hand to the desktop.
+struct RecordingDesktop final : DesktopServices {
+    RecordingDesktop() { setDesktopServices(this); }
+    ~RecordingDesktop() override { setDesktopServices(nullptr); }
+    void openUrl(const QUrl& url) override { opened << url; }
+    QList<QUrl> opened;
+};
+
+TEST_F(ComparedSamples, AWorkbookLinkOpensOutsideThePanesWhichKeepTheirDocuments)
+{
+    RecordingDesktop desktop;
+    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+        desktop.opened.clear();
+        const QUrl shown = pane->url();
+        // The heading's first link names file 1.
+        test::evaluate(pane->page(), QStringLiteral("document.querySelector('h2 a').click()"));
+        ASSERT_TRUE(test::waitUntil([&] { return !desktop.opened.isEmpty(); }));
+        EXPECT_TRUE(desktop.opened.first().path().endsWith(QStringLiteral("/compare-a.xlsx")))
+            << desktop.opened.first().toString().toStdString();
+        EXPECT_EQ(pane->url(), shown);
+        EXPECT_GT(cellsIn(pane), 0);
+    }
+    // The drawing's own anchors stay in the drawing.
+    desktop.opened.clear();
+    test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.querySelector('a.nullhref').click()"));
+    EXPECT_TRUE(test::evaluate(results->WebBrowser1->page(), QStringLiteral("location.hash")).toString() == QStringLiteral("#null"));
+    EXPECT_TRUE(desktop.opened.isEmpty());
+}
+
+TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopies)
 {
     const QString report = QDir(output.path()).filePath(QStringLiteral("report.htm"));
     const QString drawing = QDir(output.path()).filePath(QStringLiteral("visualized.htm"));
+    const QByteArray published = contentsOf(results->shownReportPath());
+    const QByteArray publishedDrawing = contentsOf(results->shownVisualizedPath());
+    ASSERT_TRUE(published.startsWith("\xEF\xBB\xBF<html><head><title>Duolex - Report</title>"))
+        << published.left(80).toStdString();
+    // What the panes show changes as the user works in them (focus frames,
+    // here a whole body): the documents saved are the comparison's all the same.
+    test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.body.innerHTML='changed';"));
     results->PushButton6->click();
     ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Done.")});
-    const QByteArray saved = contentsOf(report);
-    EXPECT_TRUE(saved.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(saved.contains("<table")) << saved.left(200).toStdString();
-    EXPECT_FALSE(saved.contains("<html")); // the root element's inner markup
-    EXPECT_TRUE(contentsOf(drawing).contains("onblur="));
+    EXPECT_EQ(contentsOf(report), published);
+    EXPECT_EQ(contentsOf(drawing), publishedDrawing);
 
     // Saving again into the same folder replaces both, leaving nothing else.
     test::writeFile(output.path(), QStringLiteral("visualized.htm"), "earlier");
     results->PushButton6->click();
     EXPECT_EQ(notices.texts().size(), 2);
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Done."));
-    EXPECT_EQ(contentsOf(report), saved);
-    EXPECT_TRUE(contentsOf(drawing).contains("onblur="));
+    EXPECT_EQ(contentsOf(report), published);
+    EXPECT_EQ(contentsOf(drawing), publishedDrawing);
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // The disk fills while the larger of the two is written: the smaller one
     // fits, yet the earlier pair stays as it was.
-    const QByteArray savedDrawing = contentsOf(drawing);
-    // (The drawing's markup changes a little as its cells gain and lose the
-    // focus, so the limit lies halfway between the two sizes.)
-    const bool drawingLarger = savedDrawing.size() > saved.size();
-    ASSERT_GT(std::abs(savedDrawing.size() - saved.size()), 2000) << saved.size() << " " << savedDrawing.size();
+    const bool drawingLarger = publishedDrawing.size() > published.size();
+    ASSERT_GT(std::abs(publishedDrawing.size() - published.size()), 2000);
     {
-        test::FullDisk full(quint64(saved.size() + savedDrawing.size()) / 2);
+        test::FullDisk full(quint64(published.size() + publishedDrawing.size()) / 2);
         results->PushButton6->click();
     }
     ASSERT_EQ(notices.notices.size(), 3u);
     EXPECT_EQ(notices.notices.back().title, QStringLiteral("Application Error")) << notices.texts().back().toStdString();
     EXPECT_TRUE(notices.texts().back().contains(drawingLarger ? QStringLiteral("visualized.htm") : QStringLiteral("report.htm")))
         << notices.texts().back().toStdString();
-    EXPECT_EQ(contentsOf(report), saved);
-    EXPECT_EQ(contentsOf(drawing), savedDrawing);
+    EXPECT_EQ(contentsOf(report), published);
+    EXPECT_EQ(contentsOf(drawing), publishedDrawing);
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // A folder that is not there: said, and nothing written.
@@ -152,6 +210,231 @@ TEST_F(ComparedSamples, SavingWritesBothPanesAndReplacesEarlierCopies)
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Output folder does not exist."));
     EXPECT_FALSE(QFileInfo::exists(QDir(output.path()).filePath(QStringLiteral("gone"))));
     EXPECT_EQ(GetSetting(setting::kOutputFolder, {}), results->Text1->text());
+}
+
+TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSavingStillSavesThem)
+{
+    const QByteArray published = contentsOf(results->shownReportPath());
+    if (results->Timer1->isActive()) {
+        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+    }
+    ASSERT_FALSE(QFileInfo::exists(reportDocumentPath()));
+    ASSERT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
+
+    // The user reloads both panes: each shows its document again, not the
+    // browser's page for a file that cannot be reached.
+    const int reportCells = cellsIn(results->WebBrowser2);
+    const int drawingCells = cellsIn(results->WebBrowser1);
+    for (QWebEngineView* pane : {static_cast<QWebEngineView*>(results->WebBrowser2), static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+        QSignalSpy loaded(pane, &QWebEngineView::loadFinished);
+        pane->triggerPageAction(QWebEnginePage::Reload);
+        ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
+        EXPECT_TRUE(loaded.first().at(0).toBool());
+    }
+    EXPECT_EQ(cellsIn(results->WebBrowser2), reportCells);
+    EXPECT_EQ(cellsIn(results->WebBrowser1), drawingCells);
+    EXPECT_EQ(test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.title")).toString(),
+              QStringLiteral("Duolex - Report"));
+
+    results->PushButton6->click();
+    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Done.")});
+    EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("report.htm"))), published);
+}
+
+TEST_F(ComparedSamples, EveryRunOpensAtTheTopOfBothDocuments)
+{
+    // Small panes, so that both documents scroll; the user scrolls both down.
+    results->resize(results->minimumSize());
+    const QList<QWebEngineView*> panes{results->WebBrowser2, results->WebBrowser1};
+    for (QWebEngineView* pane : panes) {
+        ASSERT_TRUE(test::waitUntil([&] {
+            return test::evaluate(pane->page(), QStringLiteral("window.scrollTo(0, 100000); window.scrollY")).toInt() > 0;
+        }, 10000));
+    }
+    results->PushButton8->click();
+    main.PushButton5->click();
+    ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
+    for (QWebEngineView* pane : panes) {
+        EXPECT_EQ(test::evaluate(pane->page(), QStringLiteral("window.scrollY")).toInt(), 0) << pane->url().toString().toStdString();
+        // Nor can a pane go back to the earlier run's document.
+        EXPECT_FALSE(pane->history()->canGoBack());
+        EXPECT_GT(cellsIn(pane), 0);
+    }
+}
+
+TEST_F(ComparedSamples, PanesShowTheDocumentsInACompactSansSerifFontOfTheirOwn)
+{
+    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+        const QString look = test::evaluate(pane->page(), QStringLiteral("(function(){var b=getComputedStyle(document.body),"
+                                                                         "h=getComputedStyle(document.querySelector('h2')),"
+                                                                         "t=getComputedStyle(document.querySelector('td'));"
+                                                                         "return [b.fontFamily,h.fontSize,t.fontSize].join('|');})()"))
+                                 .toString();
+        EXPECT_EQ(look, QStringLiteral("Arial, \"Liberation Sans\", Helvetica, sans-serif|15px|12px"));
+        // The style is the panes', not the document's.
+        const QString markup = test::evaluate(pane->page(), QStringLiteral("document.documentElement.outerHTML")).toString();
+        EXPECT_FALSE(markup.contains(QStringLiteral("sans-serif")));
+    }
+    // Far more than two report rows fit in the report pane at its first size.
+    const int rowsInView = test::evaluate(results->WebBrowser2->page(),
+                                          QStringLiteral("Array.from(document.querySelectorAll('tr')).filter(function(r){"
+                                                         "return r.getBoundingClientRect().bottom<=window.innerHeight;}).length"))
+                               .toInt();
+    EXPECT_GE(rowsInView, std::min(8, test::evaluate(results->WebBrowser2->page(),
+                                                     QStringLiteral("document.querySelectorAll('tr').length")).toInt()));
+}
+
+TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
+{
+    // Both captions whole.
+    for (const QLabel* label : {results->Label2, results->Label3})
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+
+    const QSize given = results->size();
+    const QRect report = results->WebBrowser2->geometry(), folder = results->Text1->geometry(),
+                save = results->PushButton6->geometry();
+    const int panesHeight = results->Splitter1->height();
+    // Wider and less tall (the offscreen screen is 800 x 600).
+    const QSize larger(given.width() + 240, given.height() - 100);
+    results->resize(larger);
+    ASSERT_TRUE(test::waitUntil([&] { return results->size() == larger; }));
+    EXPECT_EQ(results->WebBrowser2->width(), report.width() + 240);
+    EXPECT_EQ(results->WebBrowser1->width(), report.width() + 240);
+    EXPECT_EQ(results->Splitter1->height(), panesHeight - 100);
+    EXPECT_EQ(results->Text1->width(), folder.width() + 240);
+    EXPECT_EQ(results->PushButton7->geometry().left(), results->Text1->geometry().right() + 1 + px(6960) - px(240) - px(6660));
+    EXPECT_EQ(results->PushButton6->geometry(), QRect(save.x() + 120, save.y() - 100, save.width() + 120, save.height()));
+    EXPECT_EQ(results->PushButton8->geometry().right() + 1 + px(3960 - 3840), results->PushButton6->x());
+
+    // The user gives the drawing more room, goes back; the next window opens so.
+    const int total = results->Splitter1->sizes().value(0) + results->Splitter1->sizes().value(1);
+    results->Splitter1->setSizes({total / 4, total - total / 4});
+    results->PushButton8->click();
+    EXPECT_EQ(GetSetting(setting::kResultsWindowSize, {}), QStringLiteral("%1,%2").arg(larger.width()).arg(larger.height()));
+    EXPECT_EQ(GetSetting(setting::kResultsWindowMaximized, {}), QStringLiteral("0"));
+    {
+        ResultsWindow again;
+        EXPECT_EQ(again.size(), larger);
+        const QList<int> split = again.Splitter1->sizes();
+        ASSERT_EQ(split.size(), 2);
+        EXPECT_NEAR(double(split[0]) / (split[0] + split[1]), 0.25, 0.02);
+        // Maximised, it is remembered as maximised, with the size to go back to.
+        again.showMaximized();
+        ASSERT_TRUE(test::waitUntil([&] { return again.isMaximized(); }));
+        again.hide();
+        EXPECT_EQ(GetSetting(setting::kResultsWindowMaximized, {}), QStringLiteral("1"));
+        EXPECT_EQ(GetSetting(setting::kResultsWindowSize, {}), QStringLiteral("%1,%2").arg(larger.width()).arg(larger.height()));
+    }
+    {
+        ResultsWindow maximised;
+        EXPECT_TRUE(maximised.windowState() & Qt::WindowMaximized);
+    }
+    // Remembered text that is no size is passed over; the keys of old are as they were.
+    SaveSetting(setting::kResultsWindowSize, QStringLiteral("wide"));
+    SaveSetting(setting::kResultsPanesSplit, QStringLiteral("-5,7"));
+    SaveSetting(setting::kResultsWindowMaximized, QStringLiteral("0"));
+    {
+        ResultsWindow fresh;
+        EXPECT_EQ(fresh.size(), given.boundedTo(fresh.screen()->availableGeometry().size()));
+        EXPECT_GT(fresh.Splitter1->sizes().value(0), 0);
+    }
+    QSettings store(QSettings::UserScope, QStringLiteral("Corvane"));
+    store.beginGroup(QStringLiteral("Duolex"));
+    QStringList keys = store.childKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("Compare With"), QStringLiteral("Excel File"), QStringLiteral("Output Folder"),
+                                 QStringLiteral("Results Panes Split"), QStringLiteral("Results Window Maximized"),
+                                 QStringLiteral("Results Window Size"), QStringLiteral("ShowAgain")}));
+    EXPECT_EQ(store.value(QStringLiteral("Output Folder")).toString(), output.path());
+}
+
+// The same comparison with documents counted large: both are shown a few
+// rows a page.
+class PagedSamples : public ComparedSamples {
+protected:
+    void SetUp() override
+    {
+        setPagingSizes({0, 700});
+        ComparedSamples::SetUp();
+    }
+    void TearDown() override
+    {
+        setPagingSizes(kept);
+        ComparedSamples::TearDown();
+    }
+    const PagingSizes kept = pagingSizes();
+};
+
+TEST_F(PagedSamples, LargeDocumentsAreShownAPageAtATimeAndEveryReportLinkTurnsTheDrawingToItsCell)
+{
+    DocumentPages* reportPages = results->ReportPages;
+    DocumentPages* drawingPages = results->DrawingPages;
+    ASSERT_TRUE(reportPages->isVisible());
+    ASSERT_TRUE(drawingPages->isVisible());
+    ASSERT_GT(reportPages->pageCount(), 1);
+    ASSERT_GT(drawingPages->pageCount(), 1);
+    EXPECT_EQ(reportPages->page(), 0);
+    EXPECT_FALSE(reportPages->Previous->isEnabled());
+    EXPECT_TRUE(reportPages->Next->isEnabled());
+    EXPECT_EQ(reportPages->PageCount->text(), QStringLiteral("of %1").arg(reportPages->pageCount()));
+    // Each pane holds a page, with the document's heading.
+    const int reportRows = test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.querySelectorAll('tr').length")).toInt();
+    EXPECT_GT(reportRows, 0);
+    EXPECT_LT(reportRows, 7);
+    EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.querySelectorAll('h2').length")).toInt(), 1);
+
+    // Every link of every report page, clicked as the user would, brings the
+    // drawing to its cell, turning to the page that holds it.
+    QSignalSpy reached(results->WebBrowser1, &DrawingPane::anchorReached);
+    QStringList followed;
+    for (int page = 0; page < reportPages->pageCount(); ++page) {
+        if (page > 0) {
+            QSignalSpy loaded(results->WebBrowser2, &QWebEngineView::loadFinished);
+            reportPages->Next->click();
+            ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
+        }
+        EXPECT_EQ(reportPages->PageNumber->value(), page + 1);
+        const int links = test::evaluate(results->WebBrowser2->page(),
+                                         QStringLiteral("document.querySelectorAll('a[target=Visualized]').length")).toInt();
+        for (int link = 0; link < links; ++link) {
+            reached.clear();
+            const QString name =
+                test::evaluate(results->WebBrowser2->page(),
+                               QStringLiteral("(function(){var a=document.querySelectorAll('a[target=Visualized]')[%1];"
+                                              "a.click();return a.textContent;})()").arg(link))
+                    .toString();
+            ASSERT_TRUE(test::waitUntil([&] { return !reached.isEmpty(); })) << name.toStdString();
+            EXPECT_EQ(reached.first().at(0).toString(), name);
+            EXPECT_TRUE(reached.first().at(1).toBool()) << name.toStdString();
+            EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.activeElement.name")).toString(), name);
+            EXPECT_EQ(drawingPages->PageNumber->value(), drawingPages->page() + 1);
+            followed << name;
+        }
+    }
+    EXPECT_EQ(followed.size(), 7);
+    EXPECT_FALSE(reportPages->Next->isEnabled());
+
+    // Paging by hand, and a page number typed.
+    const auto turned = [&](const std::function<void()>& turn) {
+        QSignalSpy loaded(results->WebBrowser1, &QWebEngineView::loadFinished);
+        turn();
+        return test::waitUntil([&] { return !loaded.isEmpty(); });
+    };
+    if (drawingPages->page() == 0) {
+        ASSERT_TRUE(turned([&] { drawingPages->Next->click(); }));
+    }
+    ASSERT_TRUE(turned([&] { drawingPages->PageNumber->setValue(1); }));
+    EXPECT_EQ(drawingPages->page(), 0);
+    EXPECT_FALSE(drawingPages->Previous->isEnabled());
+    EXPECT_GT(cellsIn(results->WebBrowser1), 0);
+
+    // Saving saves the whole documents as published.
+    const QByteArray published = contentsOf(results->shownReportPath());
+    const QByteArray publishedDrawing = contentsOf(results->shownVisualizedPath());
+    results->PushButton6->click();
+    EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("report.htm"))), published);
+    EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("visualized.htm"))), publishedDrawing);
+    EXPECT_EQ(published.count("<tr>"), 7);
 }
 
 TEST_F(ComparedSamples, BackReturnsToTheMainWindowAndClosingEndsTheProgram)

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QSettings>
 #include <QThread>
 #include <QWebEnginePage>
 
@@ -42,7 +43,31 @@ void rememberWorkbooks(const QString& path1, const QString& path2)
     SaveSetting(setting::kCompareWith, path2);
 }
 
+void forgetResultsWindowSize()
+{
+    QSettings store(QSettings::UserScope, QStringLiteral("Corvane"));
+    for (const char* key : {setting::kResultsWindowSize, setting::kResultsWindowMaximized, setting::kResultsPanesSplit})
+        store.remove(QStringLiteral("Duolex/") + QLatin1String(key));
+}
+
 EndProgramCounter::EndProgramCounter() { appWindows().endProgram = [this] { ++ends; }; }
 EndProgramCounter::~EndProgramCounter() { appWindows().endProgram = [] { QCoreApplication::exit(0); }; }
+
+AtEventPump::AtEventPump(std::function<void()> action, int at)
+    : action_(std::move(action)), at_(at), previous_(runFeedback())
+{
+    setRunFeedback(this);
+}
+
+AtEventPump::~AtEventPump() { setRunFeedback(&previous_); }
+
+void AtEventPump::letEventsRun()
+{
+    if (++calls_ == at_) {
+        acted_ = true;
+        action_();
+    }
+    previous_.letEventsRun();
+}
 
 } // namespace duolex::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/run_feedback.h"
+
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -19,11 +21,38 @@ QVariant evaluate(QWebEnginePage* page, const QString& script);
 // two workbooks.
 void rememberWorkbooks(const QString& path1, const QString& path2);
 
+// The results window opens at its first size again.
+void forgetResultsWindowSize();
+
 // Ends of the program are counted instead of quitting the test.
 struct EndProgramCounter {
     EndProgramCounter();
     ~EndProgramCounter();
     int ends = 0;
+};
+
+// Runs `action` at the `at`-th time a run lets window events run, as if the
+// user did it then, and passes every call on to the feedback installed
+// before (the windows' own, which cancels a run at its pumps).
+class AtEventPump final : public RunFeedback {
+public:
+    explicit AtEventPump(std::function<void()> action, int at = 1);
+    ~AtEventPump() override;
+
+    void showBusyPointer() override { previous_.showBusyPointer(); }
+    void restorePointer() override { previous_.restorePointer(); }
+    void setProgressMaximum(int maximum) override { previous_.setProgressMaximum(maximum); }
+    void setProgressValue(int value) override { previous_.setProgressValue(value); }
+    void letEventsRun() override;
+
+    bool acted() const { return acted_; }
+
+private:
+    std::function<void()> action_;
+    int at_;
+    int calls_ = 0;
+    bool acted_ = false;
+    RunFeedback& previous_;
 };
 
 } // namespace duolex::test

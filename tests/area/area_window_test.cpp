@@ -18,7 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -331,6 +334,126 @@ TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
     EXPECT_FALSE(spreadsheetSession().App1);
 }
 
+TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
+{
+    area.Combo1->setCurrentIndex(1);
+    area.Combo2->setCurrentIndex(1);
+    const QString report = runAndReadReport();
+    ASSERT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
+    host.window()->PushButton8->click();
+
+    // A range that names no cells: said once, and the window stays with its
+    // fields; the results window does not come back with the last run's rows.
+    area.txtRange1->setText(QStringLiteral("not a range"));
+    area.chkFinish->click();
+    ASSERT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
+    EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("Form2.chkFinish_Click at line 108"))) << text(notices.texts()[0]);
+    EXPECT_TRUE(area.isVisible());
+    EXPECT_FALSE(host.window()->isVisible());
+    EXPECT_EQ(text(area.txtRange1->text()), "not a range");
+    EXPECT_TRUE(spreadsheetSession().isOpen()); // for the window's picking, as after a run
+
+    // Put right, the next run shows its own results.
+    area.txtRange1->setText(QStringLiteral("$A$2:$D$4"));
+    area.txtRange2->setText(QStringLiteral("$A$2:$D$4"));
+    EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!C3")));
+    EXPECT_EQ(notices.notices.size(), 1u);
+}
+
+TEST_F(AreaWindowTest, ARunShowsItsProgressHereAndClicksMeanwhileAreHeldBack)
+{
+    // Nothing chosen: the whole workbooks, which let events run per row.
+    int progressMaximum = -1;
+    ASSERT_TRUE(spreadsheetSession().isOpen());
+    std::shared_ptr<SpreadsheetApp> running;
+    test::AtEventPump user([&] {
+        running = spreadsheetSession().App1;
+        progressMaximum = area.ProgressBar1->maximum();
+        for (QPushButton* button : {area.chkFinish, area.chkBack, area.PushButton7, area.PushButton3})
+            QTest::mouseClick(button, Qt::LeftButton);
+        QTest::mouseClick(area.Option2, Qt::LeftButton);
+        area.chkFinish->click();
+        EXPECT_EQ(spreadsheetSession().App1, running);
+    }, 3); // past the two pumps of reopening the workbooks: while comparing
+    const QString report = runAndReadReport();
+    ASSERT_TRUE(user.acted());
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(report.contains(QStringLiteral("Headers!C3"))) << text(report.left(400));
+    EXPECT_GT(progressMaximum, 1); // this window's bar, not the hidden main window's
+    EXPECT_EQ(main.ProgressBar1->maximum(), 100);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(area.Option1->isChecked());
+    EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+    host.window()->PushButton8->click();
+    EXPECT_TRUE(area.isVisible());
+    EXPECT_EQ(area.ProgressBar1->value(), area.ProgressBar1->minimum());
+}
+
+TEST_F(AreaWindowTest, ClosingTheWindowDuringARunCancelsItAndEndsTheProgram)
+{
+    test::AtEventPump user([&] {
+        ASSERT_TRUE(spreadsheetSession().isOpen()); // comparing
+        area.close();
+    }, 3);
+    area.chkFinish->click();
+    ASSERT_TRUE(user.acted());
+    EXPECT_EQ(ends.ends, 1);
+    EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+    EXPECT_FALSE(host.made() && host.window()->isVisible());
+    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Where a label sits against its field: it ends a little before the field,
+// on the field's centre line, and is as wide as its caption needs (on two
+// lines when the room before the field is short).
+void expectBeside(const QLabel* label, const QWidget* field, const QWidget* before)
+{
+    const QRect place = label->geometry();
+    const std::string name = text(label->text());
+    EXPECT_EQ(place.right() + 1 + 6, field->x()) << name;
+    EXPECT_LE(std::abs(place.center().y() - field->geometry().center().y()), 1) << name;
+    EXPECT_GE(place.left(), before ? before->geometry().right() + 1 : 8) << name;
+    const int lines = label->wordWrap() ? 2 : 1;
+    EXPECT_GE(place.width() * lines, label->fontMetrics().horizontalAdvance(label->text())) << name;
+    EXPECT_GE(place.height(), lines * label->fontMetrics().height()) << name;
+}
+
+TEST_F(AreaWindowTest, WidensWithItsListsAndFieldsAndEveryLabelEndsBeforeItsField)
+{
+    area.Combo1->setCurrentIndex(1);
+    const int height = area.height();
+    const QRect list = area.Combo1->geometry(), range = area.txtRange1->geometry(), pick = area.PushButton7->geometry(),
+                start = area.chkFinish->geometry(), bound = area.txtStartColumn->geometry();
+    for (const int extra : {0, 400}) {
+        area.resize(area.minimumWidth() + extra, height + 100);
+        ASSERT_TRUE(test::waitUntil([&] { return area.width() == area.minimumWidth() + extra; }));
+        EXPECT_EQ(area.height(), height);
+        EXPECT_EQ(area.Combo1->width(), list.width() + extra / 2);
+        EXPECT_EQ(area.txtRange1->geometry(), range.adjusted(extra / 2, 0, extra, 0));
+        EXPECT_EQ(area.PushButton7->x(), pick.x() + extra);
+        EXPECT_EQ(area.chkFinish->geometry(), start.adjusted(0, 0, extra, 0));
+        EXPECT_EQ(area.txtStartColumn->geometry(), bound);
+        for (QRadioButton* mode : {area.Option1, area.Option2, area.Option3}) {
+            mode->click();
+            expectBeside(area.Label1_0, area.Combo1, nullptr);
+            expectBeside(area.Label1_1, area.Combo2, nullptr);
+            expectBeside(area.lblSelectRange, area.txtRange1, area.Combo1);
+            if (mode == area.Option1) {
+                expectBeside(area.lblCompareRange, area.txtRange2, area.Combo2);
+                continue;
+            }
+            expectBeside(area.lblStartColumn, area.txtStartColumn, nullptr);
+            expectBeside(area.lblEndColumn, area.txtEndColumn, nullptr);
+            expectBeside(area.lblIdentifyingColumns, area.txtIdentifyingColumns, area.PushButton2);
+            expectBeside(area.lblIgnoreColumns, area.txtIgnoreColumns, area.PushButton8);
+        }
+    }
+    // The two "Worksheet:" captions in line with each other.
+    EXPECT_EQ(area.Label1_0->geometry(), area.Label1_1->geometry());
+    EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+}
+
 } // namespace
 } // namespace duolex
 
@@ -351,14 +474,20 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
     main.Form_Load(0);
     main.chkNext->click();
     EXPECT_TRUE(area.isVisible());
-    // The file is named, and so is the step of the window that could not go on.
-    const QString all = notices.texts().join(u'\n');
-    EXPECT_TRUE(all.contains(QStringLiteral("damaged.xlsx"))) << text(all);
-    EXPECT_TRUE(all.contains(QStringLiteral("Form2.Form_Load"))) << text(all);
-    for (const Notice& notice : notices.notices)
-        EXPECT_EQ(text(notice.title), "Application Error");
+    // Said once, naming the file and what is wrong with it; the lists that
+    // need it are left empty without a word more.
+    ASSERT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
+    EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("damaged.xlsx"))) << text(notices.texts()[0]);
+    EXPECT_EQ(text(notices.notices[0].title), "Application Error");
     EXPECT_EQ(area.Combo1->count(), 4); // file #1 is listed all the same
     EXPECT_EQ(area.Combo2->count(), 1);
+
+    // Starting a run: the same single message, and no results window.
+    area.chkFinish->click();
+    ASSERT_EQ(notices.notices.size(), 2u) << text(notices.texts().join(u'\n'));
+    EXPECT_TRUE(notices.texts()[1].contains(QStringLiteral("damaged.xlsx"))) << text(notices.texts()[1]);
+    EXPECT_TRUE(area.isVisible());
+    EXPECT_FALSE(host.made() && host.window()->isVisible());
     for (const auto& step : closeExcelFilesSteps()) // instance 2 never started
         try {
             step();

@@ -134,6 +134,39 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
     EXPECT_TRUE(notices.texts()[1].contains(QStringLiteral("Excel1.GetExcelColumn at line 102")));
 }
 
+TEST(ErrorTrap, ACancelledRunEndsLikeOneOutOfMemoryButSaysNothingAndFailuresAreCounted)
+{
+    test::RecordingNotifier notices;
+    PointerFeedback pointer;
+    std::vector<int> ran;
+    const long long before = ErrorTrap::failuresCounted();
+    // Cancelled at an event pump inside the engine: handed on to the
+    // window's statement, which ends its procedure without a report.
+    const auto engine = [&] {
+        ErrorTrap trap("Excel1", "DoItByFile");
+        trap.run(100, [&] { runFeedback().showBusyPointer(); });
+        trap.run(138, [] { throw RunCancelled(); });
+        trap.run(182, [&] { ran.push_back(182); });
+    };
+    ErrorTrap window("Form1", "PushButton5_Click");
+    EXPECT_FALSE(window.run(106, engine));
+    EXPECT_FALSE(window.run(110, [&] { ran.push_back(110); }));
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(window.ended());
+    EXPECT_FALSE(pointer.busy);
+    EXPECT_TRUE(notices.notices.empty());
+    EXPECT_EQ(window.failures(), 0); // a cancel is no failure
+    EXPECT_EQ(ErrorTrap::failuresCounted(), before);
+
+    // Every failure of every trap counts, the silent ones too.
+    ErrorTrap session("Excel1", "initializeExcelFiles");
+    session.run(136, [] { throw Failure(QStringLiteral("Cannot open")); });
+    ErrorTrap picking("Form2", "PushButton7_Click", ErrorTrap::Reporting::Silent);
+    picking.run(100, [] { throw Failure(QStringLiteral("cancelled")); });
+    EXPECT_EQ(ErrorTrap::failuresCounted(), before + 2);
+    EXPECT_EQ(notices.notices.size(), 1u);
+}
+
 TEST(MessageText, QuotedTextIsShortAndCannotActOnATerminal)
 {
     EXPECT_EQ(quotedText(u"Sheet1"), QStringLiteral("Sheet1"));

@@ -2,6 +2,7 @@
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/test_support.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace duolex {
@@ -47,19 +48,27 @@ TEST_F(SpreadsheetSessionTest, AnEmptyPathLeavesTheSessionAsItIs)
     EXPECT_FALSE(app->hasQuit());
 }
 
-TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedTwiceAndTheOtherStillOpens)
+TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedOnceAndTheOtherStillOpens)
 {
     const QString missing = QStringLiteral("/nonexistent/book.xlsx");
     initializeExcelFiles(missing, test::fixture(QStringLiteral("values.xlsx")));
-    ASSERT_EQ(notices.notices.size(), 2u);
+    ASSERT_EQ(notices.notices.size(), 1u) << notices.texts().join(u'\n').toStdString();
     EXPECT_EQ(notices.notices[0].text,
               QStringLiteral("Cannot open \"/nonexistent/book.xlsx\": there is no such file.\r\n"
                              "in Duolex11/7/2013.Excel1.initializeExcelFiles at line 132\r\r"
                              "Please email screenshot of this message to support@corvane.dev"));
-    EXPECT_TRUE(notices.notices[1].text.startsWith(QStringLiteral("Spreadsheet instance 1 is not running\r\n")));
-    EXPECT_TRUE(notices.notices[1].text.contains(QStringLiteral("at line 134")));
-    EXPECT_FALSE(session.App1);
+    EXPECT_FALSE(session.App1 || session.Book1);
     EXPECT_TRUE(session.App2 && session.Book2);
+    EXPECT_FALSE(session.isOpen());
+
+    // The same for file 2: its reason at 136, and file 1 open.
+    QTemporaryDir folder;
+    initializeExcelFiles(test::fixture(QStringLiteral("values.xlsx")), folder.path());
+    ASSERT_EQ(notices.notices.size(), 2u) << notices.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(notices.notices[1].text.contains(QStringLiteral("it is a folder"))) << notices.texts()[1].toStdString();
+    EXPECT_TRUE(notices.notices[1].text.contains(QStringLiteral("at line 136")));
+    EXPECT_TRUE(session.App1 && session.Book1);
+    EXPECT_FALSE(session.App2 || session.Book2);
 }
 
 // The password of an encrypted workbook is asked of the notifier on this

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/error_trap.h"
+
+namespace duolex {
+
+// One piece of work started from a window that lets window events run while
+// it goes on (a comparison, opening the workbooks): one at a time in the
+// whole program. While it lasts the user's input to the windows is held back,
+// message boxes excepted, so that no button starts a second run or changes
+// what the first one works on. Closing a window meanwhile cancels the run at
+// its next event pump (RunCancelled), and once the run has unwound the
+// session is closed and the program ends.
+//
+//     const WindowRun run;
+//     if (!run.entered())
+//         return; // called while another run goes on
+class WindowRun {
+public:
+    WindowRun();
+    ~WindowRun();
+    WindowRun(const WindowRun&) = delete;
+    WindowRun& operator=(const WindowRun&) = delete;
+
+    // False when another run was going on: the caller does nothing.
+    bool entered() const { return entered_; }
+
+    static bool going();
+    // True once a window was closed during the run.
+    static bool cancelled();
+    // Closing a window during a run: the run is cancelled and the program
+    // ends once it has unwound.
+    static void cancelAndEndProgram();
+
+private:
+    bool entered_;
+};
+
+// Whether a comparison started from a window came to results worth showing.
+// Read from what the run leaves behind: whether the session opened, the
+// failures that the error traps counted while it went on (each already
+// reported), and a run that running out of memory or a cancel ended. The
+// windows ask this alone before they show results.
+class RunOutcome {
+public:
+    RunOutcome();
+
+    // After opening the session: a workbook could not be opened (and was
+    // reported), so nothing that needs the workbooks runs.
+    bool openFailed(const ErrorTrap& handler) const;
+    // After the comparison: anything failed or ended the run.
+    bool failed(const ErrorTrap& handler) const;
+
+private:
+    long long failuresBefore_;
+};
+
+// Closes whatever instances of the session are open, step by step, ignoring
+// failures: after a failed or cancelled run, whose causes were reported.
+void closeSessionQuietly();
+
+} // namespace duolex
