@@ -178,7 +178,7 @@ void MainWindow::PushButton5_Click()
     request.FilePath1 = FilePath1();
     request.FilePath2 = FilePath2();
     trap.run(104, [&] { initializeExcelFiles(request.FilePath1, request.FilePath2); });
-    trap.run(106, [&] { DoItByFile(request); });
+    trap.run(106, [&] { DoItByFile(request, resultsWindowListeners()); });
     trap.run(108, [] { appWindows().ReturnWindow = QStringLiteral("Form1"); });
     trap.run(110, [] { appWindows().results->window()->show(); });
     trap.run(112, [&] { hide(); });

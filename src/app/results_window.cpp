@@ -69,6 +69,10 @@ ResultsWindow::ResultsWindow()
     placeAt(WebBrowser2, 120, 360, 7800, 3975);
     Label3 = new QLabel(QStringLiteral("Report Results:"), this);
     placeAt(Label3, 120, 120, 1455, 255);
+    lblSummary = new QLabel(this);
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    placeAt(lblSummary, 1680, 120, 6240, 255);
     Label2 = new QLabel(QStringLiteral("Visualized Results:"), this);
     placeAt(Label2, 120, 4560, 1605, 225);
     Frame1 = new QGroupBox(QStringLiteral("Save Result(s) To This Folder"), this);
@@ -128,6 +132,8 @@ void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visu
     WebBrowser2->load(QUrl::fromLocalFile(reportPath));
     WebBrowser1->load(QUrl::fromLocalFile(visualizedPath));
 }
+
+void ResultsWindow::showSummary(const QString& text) { lblSummary->setText(text); }
 
 void ResultsWindow::Timer1_Timer()
 {

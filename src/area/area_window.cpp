@@ -436,7 +436,7 @@ void AreaWindow::chkFinish_Click()
                      : asked.Mode == CompareMode::Range       ? 108
                      : rows                                   ? 120
                                                               : 132;
-    trap.run(line, [&] { runComparison(asked); });
+    trap.run(line, [&] { runComparison(asked, resultsWindowListeners()); });
     trap.run(134, [] { appWindows().ReturnWindow = QStringLiteral("Form2"); });
     trap.run(136, [] {
         if (!appWindows().results)

@@ -4,17 +4,17 @@
 
 namespace duolex {
 
-// Notices of the command-line tool: error reports print their first line (what
-// failed, naming the file) and mark the run as failed; other notices print as
-// notes, each line with the prefix "duolex-diff: note: ". Everything goes to
-// stderr, control characters escaped.
+// Notices of the command-line tool: the first error report of a run prints
+// its first line (what failed, naming the file; the later ones follow from
+// it); other notices print as notes, each line with the prefix
+// "duolex-diff: note: ". Everything goes to stderr, control characters
+// escaped. Whether the run failed is the run's to say, not the messages'.
 class ConsoleNotifier final : public Notifier {
 public:
     void show(const Notice& notice) override;
-    bool failed() const { return failed_; }
 
 private:
-    bool failed_ = false;
+    bool reported_ = false;
 };
 
 } // namespace duolex

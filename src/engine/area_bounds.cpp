@@ -76,8 +76,17 @@ AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::u
         return rows ? rowBoundOf(text, caption) : columnBoundOf(text, caption);
     };
     const std::uint32_t first = read(start, "Start");
-    if (end.trimmed().isEmpty())
-        return {first, lastUsed};
+    if (end.trimmed().isEmpty()) {
+        if (lastUsed >= first)
+            return {first, lastUsed};
+        const QString which = rows ? QStringLiteral("row") : QStringLiteral("column");
+        const auto name = [rows](std::uint32_t bound) { return rows ? QString::number(bound) : columnLetters(bound); };
+        if (lastUsed == 0)
+            throw Failure(QStringLiteral("The area to compare is empty: neither sheet holds a value"));
+        throw Failure(QStringLiteral("The area to compare is empty: the start %1, %2, lies beyond %1 %3, the last "
+                                     "that holds a value in either sheet")
+                          .arg(which, name(first), name(lastUsed)));
+    }
     const std::uint32_t last = read(end, "End");
     if (last < first)
         throw Failure(rows ? QStringLiteral("Start row must not be greater than end row.")
@@ -98,15 +107,37 @@ void requireArea(const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSp
     sheet2.Range(address);
 }
 
-QString usedColumnSpanText(const Sheet& sheet)
+namespace {
+
+// The cells that hold a value in either sheet; A1 when neither holds one.
+CellBounds usedByEither(const Sheet& sheet1, const Sheet& sheet2)
 {
-    const RangeArea used = sheet.UsedRange().areas().front();
+    CellBounds used;
+    for (const Sheet* sheet : {&sheet1, &sheet2}) {
+        const CellBounds& bounds = sheet->valueBounds();
+        if (bounds.isEmpty())
+            continue;
+        if (used.isEmpty()) {
+            used = bounds;
+            continue;
+        }
+        used = {std::min(used.firstRow, bounds.firstRow), std::min(used.firstColumn, bounds.firstColumn),
+                std::max(used.lastRow, bounds.lastRow), std::max(used.lastColumn, bounds.lastColumn)};
+    }
+    return used.isEmpty() ? CellBounds{1, 1, 1, 1} : used;
+}
+
+} // namespace
+
+QString usedColumnSpanText(const Sheet& sheet1, const Sheet& sheet2)
+{
+    const CellBounds used = usedByEither(sheet1, sheet2);
     return QStringLiteral("$%1:$%2").arg(columnLetters(used.firstColumn), columnLetters(used.lastColumn));
 }
 
-QString usedRowSpanText(const Sheet& sheet)
+QString usedRowSpanText(const Sheet& sheet1, const Sheet& sheet2)
 {
-    const RangeArea used = sheet.UsedRange().areas().front();
+    const CellBounds used = usedByEither(sheet1, sheet2);
     return QStringLiteral("$%1:$%2").arg(used.firstRow).arg(used.lastRow);
 }
 

@@ -3,10 +3,8 @@
 #include "spreadsheet/spreadsheet_app.h"
 
 #include <QString>
-#include <functional>
 #include <future>
 #include <memory>
-#include <vector>
 
 namespace duolex {
 
@@ -39,13 +37,19 @@ std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
 // while the first is, which changes nothing but the time it takes.
 void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2);
 
-// The steps that end the session, in order: for instance 1 then instance 2,
-// alerts off, close its workbooks, quit, clear the workbook, clear the instance;
-// then let pending events run twice. A step on an empty handle fails. Callers
-// with an error trap run them one by one under their own statement numbers.
-std::vector<std::function<void()>> closeExcelFilesSteps();
+// The statements that end one instance of the session (1 or 2), in this
+// order: alerts off, close its workbooks, quit, clear the workbook, clear the
+// instance. Each fails on an instance that is not running (the clearing
+// ones never do). Callers with an error trap run them one by one under their
+// own statement numbers, instance 1 first, then let pending events run twice.
+void setAlertsOff(int instance);
+void closeWorkbooksOf(int instance);
+void quitInstance(int instance);
+void clearWorkbook(int instance);
+void clearInstance(int instance);
 
-// Runs those steps; the first failure ends it and reaches the caller.
+// Ends the session: those statements for instance 1, then instance 2, then
+// pending events run twice. The first failure ends it and reaches the caller.
 void closeExcelFiles();
 
 } // namespace duolex

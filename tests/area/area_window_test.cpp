@@ -359,11 +359,7 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
         EXPECT_EQ(text(notice.title), "Application Error");
     EXPECT_EQ(area.Combo1->count(), 4); // file #1 is listed all the same
     EXPECT_EQ(area.Combo2->count(), 1);
-    for (const auto& step : closeExcelFilesSteps()) // instance 2 never started
-        try {
-            step();
-        } catch (const Failure&) {
-        }
+    spreadsheetSession() = SpreadsheetSession{}; // instance 2 never started
 }
 
 TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)

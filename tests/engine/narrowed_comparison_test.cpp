@@ -26,7 +26,7 @@ protected:
         request.Mode = mode;
         request.Sheet1 = sheet;
         initializeExcelFiles(request.FilePath1, request.FilePath2);
-        runComparison(request);
+        runComparison(request, run.sink());
     }
 
     // The drawing's header cells, in order ("A", "C", "D" ...).
@@ -54,7 +54,7 @@ TEST_F(NarrowedComparisonTest, RangeComparesEachFilesOwnRangeAndNamesFile1sCells
     compare(CompareMode::Range, 3);
     EXPECT_EQ(run.report, test::golden("range-offset.report.htm", run.report));
     EXPECT_EQ(run.visualized, test::golden("range-offset.visualized.htm", run.visualized));
-    EXPECT_EQ(lastPublishedCounts().differentValues, 1); // b: 2 against 20, file 1's D4
+    EXPECT_EQ(run.summary.differentValues(), 1); // b: 2 against 20, file 1's D4
     EXPECT_TRUE(reports(QStringLiteral("Offset!D4")));
     EXPECT_EQ(headers(), (QStringList{QString(), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("3"),
                                       QStringLiteral("4"), QStringLiteral("5")}));
@@ -68,7 +68,7 @@ TEST_F(NarrowedComparisonTest, RangeFallbacksSizesAndUsedRanges)
     request.Sheet2 = 1;
     compare(CompareMode::Range, -1);
     EXPECT_EQ(headers().size(), 1 + 3 + 3);
-    EXPECT_EQ(lastPublishedCounts().differences(), 1); // C3: 7 against 8
+    EXPECT_EQ(run.summary.differences(), 1); // C3: 7 against 8
 
     // The blank entry (0) falls back like no choice; the block is the larger
     // height and width (3x2 against 5x4: 5 rows, 4 columns).
@@ -107,7 +107,7 @@ TEST_F(NarrowedComparisonTest, RowKeyedDrawsAnotherRecordAsAddedAndRemovedRows)
     EXPECT_TRUE(reports(QStringLiteral("Records!A5")));
     EXPECT_TRUE(reports(QStringLiteral("Records!A7")));
     EXPECT_FALSE(reports(QStringLiteral("Records!C3")));
-    EXPECT_EQ(lastPublishedCounts().differences(), 3);
+    EXPECT_EQ(run.summary.differences(), 3);
     EXPECT_TRUE(run.report.contains(QStringLiteral("Start row: 1; end row: 7<br>Identifying columns: A<br>")));
 }
 
@@ -121,7 +121,7 @@ TEST_F(NarrowedComparisonTest, RowKeyedComparesTheNamedColumnsAndRowsWhereTheyAr
     EXPECT_EQ(headers(), (QStringList{QString(), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("2"),
                                       QStringLiteral("3"), QStringLiteral("4")}));
     EXPECT_TRUE(reports(QStringLiteral("Records!C3")));
-    EXPECT_EQ(lastPublishedCounts().differences(), 1);
+    EXPECT_EQ(run.summary.differences(), 1);
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("Start column: C; end column: D<br>Start row: 2; end row: 4")));
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<font size=+1>Rows 2 - 4")));
 }
@@ -143,7 +143,7 @@ TEST_F(NarrowedComparisonTest, RowKeyedListsHoldWholeItems)
     request.IgnoreColumns = QStringLiteral("A-B");
     compare(CompareMode::Rows, 1);
     EXPECT_EQ(headers().mid(0, 3), (QStringList{QString(), QStringLiteral("C"), QStringLiteral("D")}));
-    EXPECT_EQ(lastPublishedCounts().differences(), 0);
+    EXPECT_EQ(run.summary.differences(), 0);
     EXPECT_FALSE(run.visualized.contains(QStringLiteral("class='added'")));
 }
 
@@ -163,7 +163,7 @@ TEST_F(NarrowedComparisonTest, ColumnKeyedSplitsColumnsWhoseHeadersDiffer)
     EXPECT_TRUE(reports(QStringLiteral("Headers!D1")));
     EXPECT_TRUE(reports(QStringLiteral("Headers!C3")));
     EXPECT_FALSE(reports(QStringLiteral("Headers!A10")));
-    EXPECT_EQ(lastPublishedCounts().differences(), 3);
+    EXPECT_EQ(run.summary.differences(), 3);
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<td class='data'>&nbsp;6&nbsp;</td><td>&nbsp</td>")));
 }
 
@@ -181,7 +181,7 @@ TEST_F(NarrowedComparisonTest, ColumnKeyedWithoutIdentifyingRowsComparesEveryRow
     EXPECT_TRUE(reports(QStringLiteral("Headers!C3")));
     EXPECT_TRUE(reports(QStringLiteral("Headers!B10"))); // row 10 holds other values in file 2
     EXPECT_FALSE(reports(QStringLiteral("Headers!A10"))); // column A is not compared
-    EXPECT_EQ(lastPublishedCounts().differences(), 6);
+    EXPECT_EQ(run.summary.differences(), 6);
 }
 
 TEST_F(NarrowedComparisonTest, FailuresReachTheCallerWithNothingPublished)
@@ -226,7 +226,7 @@ TEST_F(NarrowedComparisonTest, RowsBeyond32767AreComparedInEveryMode)
         request.Mode = mode;
         request.Sheet1 = 1;
         initializeExcelFiles(pathA, pathB);
-        runComparison(request);
+        runComparison(request, run.sink());
         return reports(QStringLiteral("long-a!B40000"));
     };
     EXPECT_TRUE(compareLong(CompareMode::Range));

@@ -25,7 +25,7 @@ protected:
         request.FilePath2 = test::fixture(QString::fromLatin1(file2));
         request.Mode = CompareMode::WholeWorkbook;
         initializeExcelFiles(request.FilePath1, request.FilePath2);
-        DoItByFile(request);
+        DoItByFile(request, run.sink());
     }
 
     test::ComparisonRun run;
@@ -39,8 +39,8 @@ TEST_F(WholeWorkbookTest, WritesTheDocumentsExactly)
     EXPECT_TRUE(run.bomWritten);
     EXPECT_EQ(run.report, test::golden("compare-a-b.report.htm", run.report));
     EXPECT_EQ(run.visualized, test::golden("compare-a-b.visualized.htm", run.visualized));
-    EXPECT_EQ(lastPublishedCounts().differentValues, 2);
-    EXPECT_EQ(lastPublishedCounts().missingValues, 5);
+    EXPECT_EQ(run.summary.differentValues(), 2);
+    EXPECT_EQ(run.summary.missingValues(), 5);
 
     // The pieces as the documents spell them, written out here once more.
     const QString b = test::fixture(QStringLiteral("compare-b.xlsx"));
@@ -59,7 +59,7 @@ TEST_F(WholeWorkbookTest, WritesTheDocumentsExactly)
 TEST_F(WholeWorkbookTest, IdenticalWorkbooksGiveAnEmptyReportAndEqualCells)
 {
     compare("compare-a.xlsx", "compare-a.ods");
-    EXPECT_EQ(lastPublishedCounts().differences(), 0);
+    EXPECT_EQ(run.summary.differences(), 0);
     EXPECT_TRUE(run.report.contains(QStringLiteral("</font></p><table></table></body></html>")));
     EXPECT_FALSE(run.visualized.contains(QStringLiteral("nullhref' href")));
     EXPECT_FALSE(run.visualized.contains(QStringLiteral("class='comment'")));
@@ -76,7 +76,7 @@ TEST_F(WholeWorkbookTest, EveryFormatGivesTheSameDocuments)
     fromXls.replace(QLatin1String(".xls"), QLatin1String(".xlsx"));
     EXPECT_EQ(fromXls, report);
     compare("compare-a.xlsm", "compare-b.ods");
-    EXPECT_EQ(lastPublishedCounts().differences(), 7);
+    EXPECT_EQ(run.summary.differences(), 7);
 }
 
 TEST_F(WholeWorkbookTest, MendedBehaviour)
@@ -118,12 +118,12 @@ TEST_F(WholeWorkbookTest, ASheetWhosePartIsMissingIsComparedAsEmptyWithOneNotice
     request.FilePath2 = test::fixture(QStringLiteral("compare-a.xlsx"));
     request.Mode = CompareMode::WholeWorkbook;
     initializeExcelFiles(request.FilePath1, request.FilePath2);
-    DoItByFile(request);
+    DoItByFile(request, run.sink());
     ASSERT_EQ(run.notices.texts(),
               QStringList(QStringLiteral("In \"%1\", the sheet \"Offset\" is listed in the workbook, but its part is "
                                          "missing: it is compared as an empty sheet.")
                               .arg(QDir::toNativeSeparators(damaged))));
-    EXPECT_EQ(lastPublishedCounts().missingValues, 4);
+    EXPECT_EQ(run.summary.missingValues(), 4);
     EXPECT_TRUE(run.report.contains(QStringLiteral("visualized.htm#Offset!D4")));
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<h3>OnlyInA</h3>")));
 }
@@ -144,7 +144,7 @@ TEST_F(WholeWorkbookTest, FailuresAreReportedAndTheRunStillClosesTheSession)
     request.FilePath2 = QStringLiteral("/nonexistent/b.xlsx");
     initializeExcelFiles(request.FilePath1, request.FilePath2);
     run.notices.notices.clear();
-    DoItByFile(request);
+    DoItByFile(request, run.sink());
     const QStringList texts = run.notices.texts();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The workbook of file #2 is not open\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 106")));
@@ -176,29 +176,29 @@ TEST_F(WholeWorkbookTest, RunningOutOfMemoryEndsTheRunAndPublishesNothing)
 {
     compare("compare-a.xlsx", "compare-b.xlsx");
     ASSERT_EQ(run.shown, 1);
-    const QString earlierReport = test::readDocument(reportDocumentPath());
-    const QString earlierDrawing = test::readDocument(visualizedDocumentPath());
+    const QString earlierReport = test::readDocument(run.documentsFolder() + QStringLiteral("/report.htm"));
+    const QString earlierDrawing = test::readDocument(run.documentsFolder() + QStringLiteral("/visualized.htm"));
     run.notices.notices.clear();
 
     request.FilePath2 = test::fixture(QStringLiteral("compare-a.ods"));
     initializeExcelFiles(request.FilePath1, request.FilePath2);
     {
         FailingAllocation failing(2); // in the first row
-        DoItByFile(request);
+        DoItByFile(request, run.sink());
     }
     ASSERT_EQ(run.notices.notices.size(), 1u);
     EXPECT_TRUE(run.notices.texts()[0].startsWith(
         QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 138\r\r")))
         << run.notices.texts()[0].toStdString();
     EXPECT_EQ(run.shown, 1);
-    EXPECT_EQ(test::readDocument(reportDocumentPath()), earlierReport);
-    EXPECT_EQ(test::readDocument(visualizedDocumentPath()), earlierDrawing);
+    EXPECT_EQ(test::readDocument(run.documentsFolder() + QStringLiteral("/report.htm")), earlierReport);
+    EXPECT_EQ(test::readDocument(run.documentsFolder() + QStringLiteral("/visualized.htm")), earlierDrawing);
 
     // The narrowed comparisons have no trap: it reaches the caller's.
     request.Mode = CompareMode::Range;
     request.Sheet1 = 1;
     FailingAllocation failing(1);
-    EXPECT_THROW(runComparison(request), std::bad_alloc);
+    EXPECT_THROW(runComparison(request, run.sink()), std::bad_alloc);
     EXPECT_EQ(run.shown, 1);
     EXPECT_EQ(run.notices.notices.size(), 1u);
 }

@@ -73,7 +73,13 @@ TEST_F(SpreadsheetSessionTest, ClosingEndsBothInstancesAndFailsOnAnEmptyHandle)
     EXPECT_TRUE(app1->hasQuit() && app2->hasQuit());
 
     EXPECT_THROW(closeExcelFiles(), Failure);
-    EXPECT_EQ(closeExcelFilesSteps().size(), 12u);
+    // Each statement on its own: an instance that is not running fails all
+    // but the clearing ones.
+    EXPECT_THROW(setAlertsOff(2), Failure);
+    EXPECT_THROW(closeWorkbooksOf(1), Failure);
+    EXPECT_THROW(quitInstance(2), Failure);
+    EXPECT_NO_THROW(clearWorkbook(1));
+    EXPECT_NO_THROW(clearInstance(2));
 }
 
 } // namespace
