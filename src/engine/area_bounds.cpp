@@ -81,8 +81,6 @@ AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::u
             return {first, lastUsed};
         const QString which = rows ? QStringLiteral("row") : QStringLiteral("column");
         const auto name = [rows](std::uint32_t bound) { return rows ? QString::number(bound) : columnLetters(bound); };
-        if (lastUsed == 0)
-            throw Failure(QStringLiteral("The area to compare is empty: neither sheet holds a value"));
         throw Failure(QStringLiteral("The area to compare is empty: the start %1, %2, lies beyond %1 %3, the last "
                                      "that holds a value in either sheet")
                           .arg(which, name(first), name(lastUsed)));

@@ -32,7 +32,7 @@ std::uint32_t columnBoundOf(const QString& text, const QString& caption);
 
 // The first and last row (`rows`) or column typed into the start and end
 // fields of the keyed modes. An empty end means `lastUsed`, the last row or
-// column that holds a value in either sheet (0: none). Throws Failure for a
+// column that holds a value in either sheet. Throws Failure for a
 // bound that is not a row or column, an end before the start, or, with an
 // empty end, a start beyond `lastUsed`: the area would be empty.
 AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::uint32_t lastUsed);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -84,6 +85,23 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
     EXPECT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
     EXPECT_FALSE(results->Timer1->isActive());
     EXPECT_GT(cellsIn(results->WebBrowser1), 0); // still shown
+}
+
+TEST_F(ComparedSamples, TheSummaryOfTheRunStandsAboveThePanes)
+{
+    EXPECT_EQ(results->lblSummary->text(), QStringLiteral("7 differences: 2 different, 5 missing"));
+    // On the line of the report's caption, right of it, above the report.
+    const QRect summary = results->lblSummary->geometry();
+    EXPECT_GT(summary.left(), results->Label3->geometry().right());
+    EXPECT_LE(summary.bottom(), results->WebBrowser2->geometry().top());
+    EXPECT_LE(summary.right(), results->WebBrowser2->geometry().right());
+    EXPECT_GE(summary.width(), results->fontMetrics().horizontalAdvance(results->lblSummary->text()));
+
+    // The next run's own: the same workbook in another format.
+    main.Text2->setText(test::fixture(QStringLiteral("compare-a.ods")));
+    main.PushButton5->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !results->loading(); }));
+    EXPECT_EQ(results->lblSummary->text(), QStringLiteral("No differences"));
 }
 
 TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)

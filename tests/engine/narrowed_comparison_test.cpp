@@ -206,8 +206,33 @@ TEST_F(NarrowedComparisonTest, FailuresReachTheCallerWithNothingPublished)
     request.IdentifyingColumns.clear();
     request.StartColumn = QStringLiteral("x");
     EXPECT_EQ(failure(CompareMode::Rows, 1), QStringLiteral("Start row \"x\" is not a row number (1 to 1048576)"));
+    // A start beyond every used row or column leaves nothing to compare.
+    request.StartColumn = QStringLiteral("8");
+    EXPECT_EQ(failure(CompareMode::Rows, 1), QStringLiteral("The area to compare is empty: the start row, 8, lies "
+                                                            "beyond row 7, the last that holds a value in either sheet"));
+    request.Range1 = QStringLiteral("$1:$12");
+    request.StartColumn = QStringLiteral("AA");
+    EXPECT_EQ(failure(CompareMode::Columns, 2),
+              QStringLiteral("The area to compare is empty: the start column, AA, lies beyond column D, the last that "
+                             "holds a value in either sheet"));
     EXPECT_EQ(run.shown, 0);
+    EXPECT_FALSE(run.summary.published());
+    EXPECT_FALSE(run.summary.succeeded()); // no end was reported
     EXPECT_TRUE(spreadsheetSession().isOpen()); // the caller's trap closes it
+}
+
+TEST_F(NarrowedComparisonTest, AListOfBlanksAndSeparatorsNamesNothingAndIsNotNamed)
+{
+    request.Range1 = QStringLiteral("$A:$D");
+    request.IdentifyingColumns = QStringLiteral(" , ;");
+    request.IgnoreColumns = QStringLiteral("  ");
+    compare(CompareMode::Rows, 1);
+    // Compared without a key: every cell, the extra row 7 too.
+    EXPECT_EQ(run.summary.differences(), 8);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Start row: 1; end row: 7<br></font></p>")));
+    EXPECT_FALSE(run.report.contains(QStringLiteral("Identifying")));
+    EXPECT_FALSE(run.report.contains(QStringLiteral("Ignore")));
+    EXPECT_TRUE(run.summary.succeeded() && run.summary.published());
 }
 
 TEST_F(NarrowedComparisonTest, RowsBeyond32767AreComparedInEveryMode)

@@ -1,3 +1,4 @@
+#include "common/failure.h"
 #include "common/run_feedback.h"
 #include "engine/comparison_engines.h"
 #include "engine/whole_workbook.h"
@@ -6,6 +7,8 @@
 #include "support/comparison_run.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <new>
@@ -104,6 +107,28 @@ TEST_F(WholeWorkbookTest, MendedBehaviour)
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<h3>OnlyInA</h3>")));
 }
 
+TEST_F(WholeWorkbookTest, EveryAnchorIsUniqueAndEveryLinkReachesItsOwnCell)
+{
+    // sheets-b's third sheet, which sheets-a lacks, is named "Data" like
+    // sheets-a's first: both have a difference at A1.
+    compare("sheets-a.xlsx", "sheets-b.xlsx");
+    static const QRegularExpression name(QStringLiteral(" name=\"([^\"]*)\""));
+    static const QRegularExpression link(QStringLiteral("href=\"visualized\\.htm#([^\"]*)\""));
+    QStringList names, links;
+    for (const auto& match : name.globalMatch(run.visualized))
+        names << match.captured(1);
+    for (const auto& match : link.globalMatch(run.report))
+        links << match.captured(1);
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << names.join(u' ').toStdString();
+    // Each link, in order, to the anchor of its own cell, in order.
+    EXPECT_EQ(links, names);
+    EXPECT_EQ(links, (QStringList{"Data!A1", "Data!C1", "Data!C2", "Data!B3", "Data!C3", "Data (2)!A1",
+                                  "Data (2)!B2"}));
+    // Headings and titles keep the sheet's own name.
+    EXPECT_EQ(run.visualized.count(QStringLiteral("<h3>Data</h3>")), 2);
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("!Data!A1'><a class=\"nullhref\" href=#null")));
+}
+
 TEST_F(WholeWorkbookTest, ASheetWhosePartIsMissingIsComparedAsEmptyWithOneNotice)
 {
     // compare-a.xlsx without the part of its sheet "Offset".
@@ -152,6 +177,33 @@ TEST_F(WholeWorkbookTest, FailuresAreReportedAndTheRunStillClosesTheSession)
     EXPECT_FALSE(spreadsheetSession().App1);
     EXPECT_TRUE(texts.filter(QStringLiteral("at line 204")).size() == 1);
     EXPECT_EQ(run.shown, 1); // empty documents are still published
+    EXPECT_TRUE(run.summary.published());
+    EXPECT_FALSE(run.summary.succeeded()); // but the run failed
+}
+
+TEST_F(WholeWorkbookTest, TheRunsEndSaysWhetherEveryStatementWentThrough)
+{
+    compare("compare-a.xlsx", "compare-b.xlsx");
+    EXPECT_TRUE(run.summary.published() && run.summary.succeeded());
+
+    // A listener that cannot publish: the run goes on and closes the session,
+    // and its end says that a statement failed; the listeners after it never
+    // heard the comparison end.
+    struct FailingPublisher final : ComparisonSink {
+        void comparisonEnded() override { throw Failure(QStringLiteral("The disk went away")); }
+    } failing;
+    ComparisonSummary after;
+    SinkFanOut listeners{&failing, &after};
+    initializeExcelFiles(request.FilePath1, request.FilePath2);
+    run.notices.notices.clear();
+    DoItByFile(request, listeners);
+    EXPECT_EQ(after.differences(), 7); // counted as they came
+    EXPECT_FALSE(after.published());
+    EXPECT_FALSE(after.succeeded());
+    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+    ASSERT_EQ(run.notices.notices.size(), 1u); // no notice of the sheet: shown by no listener here
+    EXPECT_TRUE(run.notices.texts()[0].startsWith(
+        QStringLiteral("The disk went away\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 182")));
 }
 
 // An allocation that fails at the `failAt`th point where a run lets events
