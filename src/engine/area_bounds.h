@@ -1,17 +1,17 @@
 #pragma once
 
+#include "workbook/cell_reference.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace duolex {
 
 // First and last row or column of a compared area, 1-based, first <= last.
-struct AreaSpan {
-    std::uint32_t first = 1;
-    std::uint32_t last = 1;
+using AreaSpan = LineSpan;
 
-    std::uint32_t count() const { return last - first + 1; }
-};
+// The texts below are read by the parsers of workbook/cell_reference.h;
+// these say what is wrong with one that is not what it should be.
 
 // The columns that the span text of the row-keyed mode names: "$" letters
 // ":$" letters ($A:$F), or a full address ($B$2:$D$9 gives B to D); one piece
