@@ -1,6 +1,7 @@
 #include "report/report_writer.h"
 
 #include "common/failure.h"
+#include "common/process_state.h"
 #include "report/report_pieces.h"
 #include "spreadsheet/value_text.h"
 
@@ -10,9 +11,6 @@
 
 namespace duolex {
 namespace {
-
-// Removed with everything in it when the program ends.
-std::unique_ptr<QTemporaryDir> privateFolder;
 
 QString pathIn(const QString& folder, const char* name)
 {
@@ -58,6 +56,7 @@ void ReportWriter::WriteVisualizedDocument(const ReportTexts& texts) const
 
 QString documentFolder()
 {
+    std::unique_ptr<QTemporaryDir>& privateFolder = processState().documentFolder;
     if (!privateFolder) {
         auto folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("duolex-XXXXXX")));
         if (!folder->isValid())

@@ -23,12 +23,6 @@ std::shared_ptr<Workbook> lastWorkbookOf(const std::shared_ptr<SpreadsheetApp>& 
 
 } // namespace
 
-SpreadsheetSession& spreadsheetSession()
-{
-    static SpreadsheetSession session;
-    return session;
-}
-
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path)
 {
     auto app = SpreadsheetApp::create();

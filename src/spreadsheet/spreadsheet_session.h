@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/process_state.h"
 #include "spreadsheet/spreadsheet_app.h"
 
 #include <QString>
@@ -8,20 +9,8 @@
 
 namespace duolex {
 
-// The two workbooks being compared, each open in an instance of its own (two
-// instances even when both paths name the same file). Shared by the windows
-// and the comparisons, on the user-interface thread only.
-struct SpreadsheetSession {
-    std::shared_ptr<SpreadsheetApp> App1;
-    std::shared_ptr<SpreadsheetApp> App2;
-    std::shared_ptr<Workbook> Book1; // set only while App1 is
-    std::shared_ptr<Workbook> Book2; // set only while App2 is
-
-    bool isOpen() const { return App1 && App2 && Book1 && Book2; }
-};
-
-// The process-wide session.
-SpreadsheetSession& spreadsheetSession();
+// The process-wide session (SpreadsheetSession, kept in ProcessState).
+inline SpreadsheetSession& spreadsheetSession() { return processState().session; }
 
 // A new instance with the workbook at `path` opened in it. No error trap: a
 // failure reaches the caller, and the new instance is dropped.
