@@ -16,7 +16,6 @@
 #include "app/settings_store.h"
 #include "bench_support.h"
 #include "common/notifier.h"
-#include "report/report_writer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -228,9 +227,8 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
-    QTemporaryDir settings, documents;
+    QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    setDocumentFolder(documents.path());
     SilentNotifier notices;
     setNotifier(&notices);
 

@@ -1,5 +1,6 @@
-// The texts users type into the area fields: addresses, spans, bounds and
-// lists, through every parser that reads them.
+// The texts users type into the area fields, and the cell references of the
+// readers' files: addresses, spans, bounds and lists, through the one module
+// that reads them (workbook/cell_reference) and every caller of it.
 #include "fuzz_support.h"
 #include "area/area_addresses.h"
 #include "area/picking.h"
@@ -8,6 +9,7 @@
 #include "engine/area_list.h"
 #include "engine/cell_address.h"
 #include "spreadsheet/range_address.h"
+#include "workbook/cell_reference.h"
 
 namespace {
 
@@ -42,6 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     GetExcelColumnNumber(text);
+    CellPosition position;
+    if (parseCellPosition(std::string_view(reinterpret_cast<const char*>(data), size), position) &&
+        (position.row > kMaxRows || position.column > kMaxColumns))
+        __builtin_trap();
+    for (const LineKind kind : {LineKind::Columns, LineKind::Rows}) {
+        const std::uint32_t most = kind == LineKind::Columns ? kMaxColumns : kMaxRows;
+        if (parseLine(text, kind) > most)
+            __builtin_trap();
+        if (const auto span = parseLineSpan(text, kind); span && (span->first < 1 || span->last > most ||
+                                                              span->first > span->last))
+            __builtin_trap();
+        const LineList list = parseLineList(text, kind);
+        for (const LineSpan& run : list.runs)
+            if (run.first < 1 || run.last > most || run.first > run.last || !list.badItem.isEmpty())
+                __builtin_trap();
+    }
+    leadingNumber(text);
     tolerant([&] { AreaList::parse(text, AreaList::Kind::Columns, QStringLiteral("Identifying columns")); });
     tolerant([&] { AreaList::parse(text, AreaList::Kind::Rows, QStringLiteral("Identifying rows")); });
     tolerant([&] { columnSpanOf(text); });

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin fonts-liberation
   libzip-dev libexpat1-dev libgsf-1-dev libssl-dev zlib1g-dev
   googletest libgtest-dev
+  git
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,9 @@
 #include "app/app_windows.h"
 
+#include "app/results_window_host.h"
 #include "app/window_run.h"
+#include "common/failure.h"
+#include "spreadsheet/spreadsheet_session.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +13,13 @@ AppWindows& appWindows()
 {
     static AppWindows windows{nullptr, nullptr, nullptr, QString(), [] { QCoreApplication::exit(0); }};
     return windows;
+}
+
+ComparisonSink& resultsWindowListeners()
+{
+    if (!appWindows().results)
+        throw Failure(QStringLiteral("The results window is gone"));
+    return appWindows().results->listenersOfNewRun();
 }
 
 void closeSessionAndEndProgram()

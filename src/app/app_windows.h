@@ -7,6 +7,7 @@ class QWidget;
 
 namespace duolex {
 
+class ComparisonSink;
 class MainWindow;
 class ResultsWindowHost;
 
@@ -23,6 +24,10 @@ struct AppWindows {
 };
 
 AppWindows& appWindows();
+
+// The listeners of a new comparison whose results the results window shows
+// (ResultsWindowHost::listenersOfNewRun). Throws Failure when that window is gone.
+ComparisonSink& resultsWindowListeners();
 
 // Closing the main, area or results window: the instances of the session
 // that are open close, then the program ends. During a run, the run is

@@ -201,7 +201,7 @@ void MainWindow::PushButton5_Click()
         closeSessionQuietly();
         return;
     }
-    trap.run(106, [&] { DoItByFile(request); });
+    trap.run(106, [&] { DoItByFile(request, resultsWindowListeners()); });
     if (outcome.failed(trap)) {
         closeSessionQuietly();
         return;

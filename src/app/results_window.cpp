@@ -221,6 +221,10 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     Label3 = new QLabel(QStringLiteral("Report Results:"), this);
     placeAt(Label3, 120, 120, 1455, 255);
     Label3->resize(std::max(Label3->width(), Label3->sizeHint().width()), Label3->height());
+    lblSummary = new QLabel(this);
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    placeAt(lblSummary, 1680, 120, 6240, 255);
     Frame1 = new QGroupBox(QStringLiteral("Save Result(s) To This Folder"), this);
     placeAt(Frame1, 120, 8820, 7800, 795);
     Text1 = new QLineEdit(Frame1);
@@ -229,6 +233,7 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
 
     // Larger, the panes take the new room, the folder box widens, and the
     // buttons stay at the bottom sharing the width.
+    layout_.add(lblSummary, {0, 1});
     layout_.add(Splitter1, {0, 1, 0, 1});
     layout_.add(Frame1, {0, 1, 1, 0});
     layout_.add(Text1, {0, 1});
@@ -360,6 +365,8 @@ void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visu
         throw;
     }
 }
+
+void ResultsWindow::showSummary(const QString& text) { lblSummary->setText(text); }
 
 void ResultsWindow::Timer1_Timer()
 {

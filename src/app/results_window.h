@@ -39,6 +39,9 @@ public:
     // cannot be kept.
     void loadDocuments(const QString& reportPath, const QString& visualizedPath);
 
+    // Shows the summary of the run whose documents the panes show.
+    void showSummary(const QString& text);
+
     // True while either pane is loading.
     bool loading() const { return loadingPanes_ > 0; }
 
@@ -62,6 +65,7 @@ public:
     QGroupBox* Frame1;
     QLabel* Label2;
     QLabel* Label3;
+    QLabel* lblSummary; // the counts of the run shown, above the panes
     QTimer* Timer1;
 
     void PushButton6_Click();

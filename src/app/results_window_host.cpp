@@ -2,19 +2,41 @@
 
 #include "app/app_windows.h"
 #include "app/results_window.h"
+#include "report/report_documents.h"
 
 namespace duolex {
 
-ResultsWindowHost::ResultsWindowHost()
-{
-    appWindows().results = this;
-    setResultsDisplay(this);
-}
+// The summary is shown once the documents are: both are the same run's.
+struct ResultsWindowHost::Run {
+    class Summary final : public ComparisonSummary {
+    public:
+        explicit Summary(ResultsWindowHost& host) : host_(host) {}
+        void comparisonEnded() override
+        {
+            ComparisonSummary::comparisonEnded();
+            host_.window()->showSummary(text());
+        }
+
+    private:
+        ResultsWindowHost& host_;
+    };
+
+    explicit Run(ResultsWindowHost& host)
+        : documents(DocumentPublishing{documentFolder(), &host, {}}), summary(host),
+          listeners{&notices, &documents, &summary}
+    {
+    }
+
+    NoticeDisplay notices;
+    ReportDocuments documents;
+    Summary summary;
+    SinkFanOut listeners;
+};
+
+ResultsWindowHost::ResultsWindowHost() { appWindows().results = this; }
 
 ResultsWindowHost::~ResultsWindowHost()
 {
-    if (resultsDisplay() == this)
-        setResultsDisplay(nullptr);
     if (appWindows().results == this)
         appWindows().results = nullptr;
 }
@@ -22,6 +44,13 @@ ResultsWindowHost::~ResultsWindowHost()
 void ResultsWindowHost::showDocuments(const QString& reportPath, const QString& visualizedPath)
 {
     window()->loadDocuments(reportPath, visualizedPath);
+}
+
+ComparisonSink& ResultsWindowHost::listenersOfNewRun()
+{
+    run_.reset();
+    run_ = std::make_unique<Run>(*this);
+    return run_->listeners;
 }
 
 ResultsWindow* ResultsWindowHost::window()

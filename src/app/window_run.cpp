@@ -121,13 +121,22 @@ void closeSessionQuietly()
     const SpreadsheetSession& session = spreadsheetSession();
     if (!session.App1 && !session.App2 && !session.Book1 && !session.Book2)
         return;
-    for (const auto& step : closeExcelFilesSteps()) {
+    const auto quietly = [](auto step) {
         try {
             step();
         } catch (...) {
             // The step of an instance that is not open; a cancel at the pump.
         }
+    };
+    for (const int number : {1, 2}) {
+        quietly([number] { setAlertsOff(number); });
+        quietly([number] { closeWorkbooksOf(number); });
+        quietly([number] { quitInstance(number); });
+        quietly([number] { clearWorkbook(number); });
+        quietly([number] { clearInstance(number); });
     }
+    quietly(letPendingEventsRun);
+    quietly(letPendingEventsRun);
 }
 
 } // namespace duolex

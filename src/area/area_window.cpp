@@ -504,7 +504,7 @@ void AreaWindow::chkFinish_Click()
                      : asked.Mode == CompareMode::Range       ? 108
                      : rows                                   ? 120
                                                               : 132;
-    trap.run(line, [&] { runComparison(asked); });
+    trap.run(line, [&] { runComparison(asked, resultsWindowListeners()); });
     // A failed run shows no results: neither empty ones nor an earlier run's.
     if (!outcome.failed(trap)) {
         trap.run(134, [] { appWindows().ReturnWindow = QStringLiteral("Form2"); });

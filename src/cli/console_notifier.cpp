@@ -32,9 +32,9 @@ void ConsoleNotifier::show(const Notice& notice)
     if (notice.icon == NoticeIcon::Warning && notice.title == QLatin1String("Application Error")) {
         // The first line says what failed; the rest (where, and whom to tell)
         // belongs to the windows' report.
-        if (!failed_)
+        if (!reported_)
             std::fprintf(stderr, "duolex-diff: %s\n", lines.value(0).toUtf8().constData());
-        failed_ = true;
+        reported_ = true;
         return;
     }
     for (const QString& line : lines)

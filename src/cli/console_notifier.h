@@ -6,24 +6,24 @@
 
 namespace duolex {
 
-// Notices of the command-line tool: error reports print their first line (what
-// failed, naming the file) and mark the run as failed; other notices print as
-// notes, each line with the prefix "duolex-diff: note: ". Everything goes to
-// stderr, control characters escaped. It never prompts: the password of an
-// encrypted file is the one set for it, given once (a wrong one is not
-// given again).
+// Notices of the command-line tool: the first error report of a run prints
+// its first line (what failed, naming the file; the later ones follow from
+// it); other notices print as notes, each line with the prefix
+// "duolex-diff: note: ". Everything goes to stderr, control characters
+// escaped. Whether the run failed is the run's to say, not the messages'.
+// It never prompts: the password of an encrypted file is the one set for it,
+// given once (a wrong one is not given again).
 class ConsoleNotifier final : public Notifier {
 public:
     ~ConsoleNotifier() override;
     void show(const Notice& notice) override;
     std::optional<QString> askPassword(const PasswordPrompt& prompt) override;
-    bool failed() const { return failed_; }
 
     // The password of file 1 or 2.
     void setPassword(int fileNumber, const QString& password);
 
 private:
-    bool failed_ = false;
+    bool reported_ = false;
     std::array<std::optional<QString>, 2> passwords_;
 };
 

@@ -1,6 +1,10 @@
 // duolex-diff: the comparison without windows. Compares two workbooks, writes
-// report.htm and visualized.htm into a folder, and prints a one-line summary.
-// Exit status: 0 when nothing differs, 1 when something does, 2 on an error.
+// report.htm and visualized.htm into a folder, or the differences one per
+// line (text or JSON), and says whether the workbooks differ. It also lists a
+// workbook's cells and serves as git's external diff.
+// Exit status: 0 when nothing differs, 1 when something does, 2 on an error
+// (as git's external diff: 0 unless an error).
+#include "cli/cell_listing.h"
 #include "cli/console_notifier.h"
 #include "cli/output_folder_display.h"
 #include "cli/request_options.h"
@@ -8,7 +12,8 @@
 #include "common/failure.h"
 #include "common/notifier.h"
 #include "engine/comparison_engines.h"
-#include "report/report_writer.h"
+#include "report/difference_lines.h"
+#include "report/report_documents.h"
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QCommandLineParser>
@@ -16,9 +21,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <array>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <tuple>
 
 using namespace duolex;
@@ -43,7 +51,9 @@ void printQtMessage(QtMsgType, const QMessageLogContext&, const QString& message
         std::fprintf(stderr, "duolex-diff: %s\n", line.toUtf8().constData());
 }
 
-int compare(int argc, char** argv);
+void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout); }
+
+int run(int argc, char** argv);
 
 } // namespace
 
@@ -54,7 +64,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(printQtMessage);
     try {
-        return compare(argc, argv);
+        return run(argc, argv);
     } catch (const std::bad_alloc& error) {
         return fail(describeException(error));
     }
@@ -62,7 +72,134 @@ int main(int argc, char** argv)
 
 namespace {
 
-int compare(int argc, char** argv)
+// What a comparison writes, besides its exit status.
+struct Outputs {
+    std::optional<DifferenceLines::Format> format;
+    QString outputFile;      // the lines go there, else to stdout
+    QString documentsFolder; // the documents go there; empty: none are written
+    bool countsLine = true;  // "N differences: ..." on stdout
+    bool notices = true;     // the readers' notices, as notes on stderr
+    bool timings = false;
+    QString header;          // a line before the differences
+    std::array<std::optional<QString>, 2> passwords; // of file 1 and file 2, when given
+};
+
+// "/dev/null" stands for a file that does not exist on one side (git's
+// external diff, for a workbook added or removed): an empty workbook.
+bool isNoFile(const QString& path) { return path == QLatin1String("/dev/null"); }
+
+// Opens both workbooks in the session; a side that is no file is an empty
+// workbook. Returns false, having said why, when either cannot be opened.
+bool openWorkbooks(const QString& path1, const QString& path2)
+{
+    if (!isNoFile(path1) && !isNoFile(path2)) {
+        initializeExcelFiles(path1, path2);
+        return spreadsheetSession().isOpen();
+    }
+    SpreadsheetSession& session = spreadsheetSession();
+    try {
+        const auto open = [](std::shared_ptr<SpreadsheetApp>& app, std::shared_ptr<Workbook>& book, const QString& path) {
+            app = SpreadsheetApp::create();
+            book = isNoFile(path) ? app->Workbooks().Open(path, std::make_shared<WorkbookData>())
+                                  : app->Workbooks().Open(path);
+        };
+        open(session.App1, session.Book1, path1);
+        open(session.App2, session.Book2, path2);
+    } catch (const Failure& error) {
+        fail(error.description());
+        return false;
+    }
+    return true;
+}
+
+int compare(ComparisonRequest request, const Outputs& outputs)
+{
+    ConsoleNotifier notices;
+    setNotifier(&notices);
+    for (int file = 0; file < 2; ++file) {
+        if (outputs.passwords[file])
+            notices.setPassword(file + 1, *outputs.passwords[file]);
+    }
+
+    // The lines go to a file that replaces the earlier one only when the run
+    // succeeded, or straight to stdout.
+    std::optional<QSaveFile> linesFile;
+    if (outputs.format && !outputs.outputFile.isEmpty()) {
+        linesFile.emplace(outputs.outputFile);
+        if (!linesFile->open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("the output file \"%1\" cannot be written: %2")
+                            .arg(QDir::toNativeSeparators(outputs.outputFile), linesFile->errorString()));
+    }
+    std::optional<DifferenceLines> lines;
+    if (outputs.format)
+        lines.emplace(*outputs.format, [&](const QByteArray& line) {
+            if (!linesFile)
+                return writeOut(line);
+            if (linesFile->write(line) != line.size())
+                throw Failure(QStringLiteral("the output file \"%1\" cannot be written: %2")
+                                  .arg(QDir::toNativeSeparators(outputs.outputFile), linesFile->errorString()));
+        });
+
+    // The documents are written into a private folder inside the output
+    // folder (so on the same disk, where a full disk shows while writing) and
+    // put in place together from there; nothing is written anywhere else.
+    std::optional<QTemporaryDir> staging;
+    std::optional<OutputFolderDisplay> display;
+    std::optional<ReportDocuments> documents;
+    if (!outputs.documentsFolder.isEmpty()) {
+        const QString& output = outputs.documentsFolder;
+        if (!QFileInfo(output).isDir())
+            return fail(QStringLiteral("the output folder \"%1\" does not exist").arg(QDir::toNativeSeparators(output)));
+        staging.emplace(QDir(output).filePath(QStringLiteral(".duolex-XXXXXX")));
+        if (!staging->isValid())
+            return fail(QStringLiteral("the output folder \"%1\" cannot be written: %2")
+                            .arg(QDir::toNativeSeparators(output), staging->errorString()));
+        display.emplace(output);
+        documents.emplace(DocumentPublishing{staging->path(), &*display, {}});
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    if (!openWorkbooks(request.FilePath1, request.FilePath2))
+        return kError;
+    const double reading = clock.nsecsElapsed() / 1e9;
+    clock.restart();
+
+    if (!outputs.header.isEmpty())
+        writeOut(outputs.header.toUtf8() + '\n');
+    NoticeDisplay shownNotices;
+    ComparisonSummary summary;
+    SinkFanOut result{outputs.notices ? &shownNotices : nullptr, lines ? &*lines : nullptr,
+                      documents ? &*documents : nullptr, &summary};
+    // The narrowed comparisons let their first failure reach this trap.
+    ErrorTrap("DuolexDiff", "Compare").run(100, [&] {
+        RequestOptions::fillDefaultSpan(request);
+        runComparison(request, result);
+    });
+    const double comparingAndWriting = clock.nsecsElapsed() / 1e9;
+    std::fflush(stdout);
+    if (!summary.succeeded() || !summary.published())
+        return kError;
+    if (linesFile && !linesFile->commit())
+        return fail(QStringLiteral("the output file \"%1\" cannot be written: %2")
+                        .arg(QDir::toNativeSeparators(outputs.outputFile), linesFile->errorString()));
+
+    if (outputs.countsLine)
+        std::printf("%s\n", qPrintable(summary.countsLine()));
+    if (outputs.timings) {
+        const double writing = documents ? documents->writingSeconds() : 0.0;
+        std::fprintf(stderr, "reading %.3f s, comparing %.3f s, writing %.3f s\n", reading,
+                     comparingAndWriting - writing, writing);
+    }
+    return summary.differences() > 0 ? kDifferent : kSame;
+}
+
+QString absolutePath(const QString& path)
+{
+    return isNoFile(path) ? path : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+int run(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("duolex-diff"));
@@ -72,15 +209,34 @@ int compare(int argc, char** argv)
         "Compares two spreadsheet workbooks (xlsx, xlsm, xltx, xltm, xls, ods, csv; other formats\n"
         "through LibreOffice when it is installed) sheet by sheet and cell by cell, and writes\n"
         "report.htm, the list of every missing and different value, and visualized.htm, the\n"
-        "compared cells drawn as tables, into the output folder. The options below narrow the\n"
-        "comparison to one sheet's range, or to rows or columns keyed by identifying values.\n\n"
+        "compared cells drawn as tables, into the output folder; or, with --format, one line per\n"
+        "difference. The options below narrow the comparison to one sheet's range, or to rows or\n"
+        "columns keyed by identifying values.\n\n"
+        "  duolex-diff --cells FILE     lists every cell that holds a value (git's textconv)\n"
+        "  duolex-diff --git-external-diff PATH OLD OLD-HEX OLD-MODE NEW NEW-HEX NEW-MODE\n"
+        "                               compares as git's external diff (exit 0 unless an error)\n\n"
         "Exit status: 0 when the workbooks hold the same values, 1 when they differ, 2 on an error."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("The first workbook."));
     parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("The workbook to compare it with."));
-    const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
-                                          QStringLiteral("Write the two documents into DIR (default: the current folder)."),
-                                          QStringLiteral("DIR"), QStringLiteral("."));
+    const QCommandLineOption outputOption(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("Write the two documents into DIR (default: the current folder, unless --format is given)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("Write one line per difference instead of the documents (with -o as well): text, or json "
+                       "(an object per line, then a summary object)."),
+        QStringLiteral("FORMAT"));
+    const QCommandLineOption outputFileOption(
+        QStringLiteral("output-file"), QStringLiteral("Write the --format lines into FILE (default: stdout)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption cellsOption(
+        QStringLiteral("cells"),
+        QStringLiteral("List every cell of FILE that holds a value, one per line: Sheet!A1<TAB>text."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption gitOption(QStringLiteral("git-external-diff"),
+                                       QStringLiteral("Take git's seven arguments of an external diff."));
     const QCommandLineOption timingsOption(QStringLiteral("timings"),
                                            QStringLiteral("Print how long reading, comparing and writing took."));
     // Passwords of encrypted workbooks; scripts rather set DUOLEX_PASSWORD1
@@ -93,10 +249,8 @@ int compare(int argc, char** argv)
         QStringLiteral("password2"),
         QStringLiteral("The password of FILE2, when it is encrypted (default: $DUOLEX_PASSWORD2)."),
         QStringLiteral("PW"));
-    parser.addOption(outputOption);
-    parser.addOption(timingsOption);
-    parser.addOption(password1Option);
-    parser.addOption(password2Option);
+    parser.addOptions({outputOption, formatOption, outputFileOption, cellsOption, gitOption, timingsOption,
+                       password1Option, password2Option});
     const RequestOptions requestOptions;
     requestOptions.addTo(parser);
     if (!parser.parse(QCoreApplication::arguments()))
@@ -106,62 +260,78 @@ int compare(int argc, char** argv)
         return kSame;
     }
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 2)
-        return fail(QStringLiteral("two workbooks are needed, FILE1 and FILE2 (see --help)"));
-    const QString output = parser.value(outputOption);
-    if (!QFileInfo(output).isDir())
-        return fail(QStringLiteral("the output folder \"%1\" does not exist").arg(QDir::toNativeSeparators(output)));
 
-    // The documents are written into a private folder inside the output
-    // folder (so on the same disk, where a full disk shows while writing) and
-    // put in place together from there; nothing is written anywhere else.
-    QTemporaryDir staging(QDir(output).filePath(QStringLiteral(".duolex-XXXXXX")));
-    if (!staging.isValid())
-        return fail(QStringLiteral("the output folder \"%1\" cannot be written: %2")
-                        .arg(QDir::toNativeSeparators(output), staging.errorString()));
-    setDocumentFolder(staging.path());
+    if (parser.isSet(cellsOption)) {
+        if (!files.isEmpty())
+            return fail(QStringLiteral("--cells lists one workbook, given as its value (see --help)"));
+        try {
+            writeCellListing(absolutePath(parser.value(cellsOption)), stdout);
+        } catch (const Failure& error) {
+            return fail(error.description());
+        }
+        return std::fflush(stdout) == 0 ? kSame : fail(QStringLiteral("the cells cannot be written to stdout"));
+    }
 
-    ConsoleNotifier notices;
-    setNotifier(&notices);
+    Outputs outputs;
+    outputs.timings = parser.isSet(timingsOption);
+    QString file1, file2;
+    if (parser.isSet(gitOption)) {
+        // git passes the path, then each side's file, hash and mode; an
+        // unmerged path comes alone. A difference is no failure to git: only
+        // an error exits with other than 0, which stops git's diff there.
+        if (files.size() == 1) {
+            std::printf("* Unmerged path %s\n", qPrintable(escapedText(files[0], false)));
+            return kSame;
+        }
+        if (files.size() != 7)
+            return fail(QStringLiteral("--git-external-diff takes git's seven arguments: PATH OLD-FILE OLD-HEX "
+                                       "OLD-MODE NEW-FILE NEW-HEX NEW-MODE"));
+        file1 = files[1];
+        file2 = files[4];
+        const QString path = escapedText(files[0], false);
+        outputs.header = QStringLiteral("diff --duolex a/%1 b/%1").arg(path);
+        outputs.format = DifferenceLines::Format::Text;
+        outputs.countsLine = false;
+        outputs.notices = false;
+    } else {
+        if (files.size() != 2)
+            return fail(QStringLiteral("two workbooks are needed, FILE1 and FILE2 (see --help)"));
+        file1 = files[0];
+        file2 = files[1];
+        if (parser.isSet(formatOption)) {
+            const QString format = parser.value(formatOption).trimmed().toLower();
+            if (format == QLatin1String("text"))
+                outputs.format = DifferenceLines::Format::Text;
+            else if (format == QLatin1String("json"))
+                outputs.format = DifferenceLines::Format::Json;
+            else
+                return fail(QStringLiteral("unknown format \"%1\": it is text or json").arg(quotedText(format)));
+        }
+        if (parser.isSet(outputFileOption) && !outputs.format)
+            return fail(QStringLiteral("--output-file takes the lines of --format"));
+        outputs.outputFile = parser.value(outputFileOption);
+        // The documents: with -o, or when no other output is asked for.
+        if (parser.isSet(outputOption) || !outputs.format)
+            outputs.documentsFolder = parser.isSet(outputOption) ? parser.value(outputOption) : QStringLiteral(".");
+        // The counts line on stdout, unless the lines go there.
+        outputs.countsLine = !outputs.format || !outputs.outputFile.isEmpty();
+    }
+
     for (const auto& [number, option, variable] :
          {std::tuple{1, &password1Option, "DUOLEX_PASSWORD1"}, std::tuple{2, &password2Option, "DUOLEX_PASSWORD2"}}) {
         if (parser.isSet(*option))
-            notices.setPassword(number, parser.value(*option));
+            outputs.passwords[number - 1] = parser.value(*option);
         else if (qEnvironmentVariableIsSet(variable))
-            notices.setPassword(number, qEnvironmentVariable(variable));
+            outputs.passwords[number - 1] = qEnvironmentVariable(variable);
     }
-    OutputFolderDisplay display(output);
-    setResultsDisplay(&display);
 
-    auto [request, problem] =
-        requestOptions.requestFrom(parser, QDir::toNativeSeparators(QFileInfo(files[0]).absoluteFilePath()),
-                                   QDir::toNativeSeparators(QFileInfo(files[1]).absoluteFilePath()));
+    auto [request, problem] = requestOptions.requestFrom(parser, absolutePath(file1), absolutePath(file2));
     if (!problem.isEmpty())
         return fail(problem);
-
-    QElapsedTimer clock;
-    clock.start();
-    initializeExcelFiles(request.FilePath1, request.FilePath2);
-    const double reading = clock.nsecsElapsed() / 1e9;
-    if (notices.failed() || !spreadsheetSession().isOpen())
-        return kError;
-    clock.restart();
-    // The narrowed comparisons let their first failure reach this trap.
-    ErrorTrap("DuolexDiff", "Compare").run(100, [&] {
-        RequestOptions::fillDefaultSpan(request);
-        runComparison(request);
-    });
-    const double comparingAndWriting = clock.nsecsElapsed() / 1e9;
-    if (notices.failed())
-        return kError;
-
-    const ReportCounts texts = lastPublishedCounts();
-    std::printf("%d differences: %d different, %d missing\n", texts.differences(), texts.differentValues,
-                texts.missingValues);
-    if (parser.isSet(timingsOption))
-        std::fprintf(stderr, "reading %.3f s, comparing %.3f s, writing %.3f s\n", reading,
-                     comparingAndWriting - lastWritingSeconds(), lastWritingSeconds());
-    return texts.differences() > 0 ? kDifferent : kSame;
+    const int status = compare(request, outputs);
+    if (parser.isSet(gitOption) && status == kDifferent)
+        return kSame;
+    return status;
 }
 
 } // namespace

@@ -116,8 +116,10 @@ void RequestOptions::fillDefaultSpan(ComparisonRequest& request)
 {
     if (!request.Range1.isEmpty() || (request.Mode != CompareMode::Rows && request.Mode != CompareMode::Columns))
         return;
-    const Sheet sheet = chosenSheet(spreadsheetSession().Book1, request.effectiveSheet1(), 1);
-    request.Range1 = request.Mode == CompareMode::Rows ? usedColumnSpanText(sheet) : usedRowSpanText(sheet);
+    const Sheet sheet1 = chosenSheet(spreadsheetSession().Book1, request.effectiveSheet1(), 1);
+    const Sheet sheet2 = chosenSheet(spreadsheetSession().Book2, request.effectiveSheet2(), 2);
+    request.Range1 =
+        request.Mode == CompareMode::Rows ? usedColumnSpanText(sheet1, sheet2) : usedRowSpanText(sheet1, sheet2);
 }
 
 } // namespace duolex

@@ -26,9 +26,9 @@ public:
     };
     Result requestFrom(const QCommandLineParser& parser, const QString& filePath1, const QString& filePath2) const;
 
-    // Fills an absent span the way choosing the mode does: the columns (Rows
-    // mode) or rows (Columns mode) of the used range of file 1's sheet. Needs
-    // the session open.
+    // Fills an absent span: the columns (Rows mode) or rows (Columns mode)
+    // that the used ranges of both compared sheets cover, so that what only
+    // file 2 holds is compared too. Needs the session open.
     static void fillDefaultSpan(ComparisonRequest& request);
 
 private:

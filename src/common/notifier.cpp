@@ -1,9 +1,11 @@
 #include "common/notifier.h"
 
 #include "common/failure.h"
+#include "common/process_state.h"
 
 #include <QRegularExpression>
 #include <cstdio>
+#include <utility>
 
 namespace duolex {
 namespace {
@@ -19,17 +21,18 @@ public:
 };
 
 StderrNotifier stderrNotifier;
-Notifier* current = &stderrNotifier;
 
 } // namespace
 
-Notifier& notifier() { return *current; }
+Notifier& notifier()
+{
+    Notifier* installed = processState().notifier;
+    return installed ? *installed : stderrNotifier;
+}
 
 Notifier* setNotifier(Notifier* replacement)
 {
-    Notifier* previous = current;
-    current = replacement ? replacement : &stderrNotifier;
-    return previous == &stderrNotifier ? nullptr : previous;
+    return std::exchange(processState().notifier, replacement);
 }
 
 QStringList terminalLines(const QString& text)

@@ -1,6 +1,7 @@
 #include "common/run_feedback.h"
 
 #include "common/error_trap.h"
+#include "common/process_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,7 +10,6 @@ namespace duolex {
 namespace {
 
 RunFeedback defaultFeedback;
-RunFeedback* current = &defaultFeedback;
 
 } // namespace
 
@@ -25,8 +25,12 @@ void RunFeedback::letEventsRun()
     sinceLast.start();
 }
 
-RunFeedback& runFeedback() { return *current; }
+RunFeedback& runFeedback()
+{
+    RunFeedback* installed = processState().runFeedback;
+    return installed ? *installed : defaultFeedback;
+}
 
-void setRunFeedback(RunFeedback* feedback) { current = feedback ? feedback : &defaultFeedback; }
+void setRunFeedback(RunFeedback* feedback) { processState().runFeedback = feedback; }
 
 } // namespace duolex

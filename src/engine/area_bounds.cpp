@@ -5,55 +5,28 @@
 #include "spreadsheet/sheet.h"
 #include "workbook/cell_reference.h"
 
-#include <QStringList>
-
 #include <algorithm>
-#include <functional>
 
 namespace duolex {
 namespace {
 
-// Splits the span at ":" and each piece at "$", reading the element after the
-// first "$" of every piece with `read` (0 when it is not what the span needs).
-// The first piece gives the first bound, the last piece the last one.
-AreaSpan spanOf(const QString& span, const std::function<std::uint32_t(QStringView)>& read, const QString& form)
+AreaSpan spanOf(const QString& span, LineKind kind, const char* form)
 {
-    const QStringList pieces = span.split(QLatin1Char(':'));
-    std::uint32_t bounds[2] = {0, 0};
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        const QStringList parts = pieces[i].split(QLatin1Char('$'));
-        const std::uint32_t bound = parts.size() > 1 ? read(QStringView(parts[1]).trimmed()) : 0;
-        if (bound == 0)
-            throw Failure(QStringLiteral("The span \"%1\" is not of the form %2").arg(quotedText(span), form));
-        bounds[i == 0 ? 0 : 1] = bound;
-    }
-    if (bounds[1] == 0)
-        bounds[1] = bounds[0];
-    return {std::min(bounds[0], bounds[1]), std::max(bounds[0], bounds[1])};
-}
-
-std::uint32_t rowNumber(QStringView text)
-{
-    bool ok = false;
-    const uint value = text.toUInt(&ok);
-    return ok && value <= kMaxRows ? value : 0;
+    const std::optional<LineSpan> read = parseLineSpan(span, kind);
+    if (!read)
+        throw Failure(QStringLiteral("The span \"%1\" is not of the form %2").arg(quotedText(span), QLatin1String(form)));
+    return *read;
 }
 
 } // namespace
 
-AreaSpan columnSpanOf(const QString& span)
-{
-    return spanOf(span, [](QStringView text) { return columnNumber(text); }, QStringLiteral("$A:$F"));
-}
+AreaSpan columnSpanOf(const QString& span) { return spanOf(span, LineKind::Columns, "$A:$F"); }
 
-AreaSpan rowSpanOf(const QString& span)
-{
-    return spanOf(span, rowNumber, QStringLiteral("$1:$20"));
-}
+AreaSpan rowSpanOf(const QString& span) { return spanOf(span, LineKind::Rows, "$1:$20"); }
 
 std::uint32_t rowBoundOf(const QString& text, const QString& caption)
 {
-    const std::uint32_t row = rowNumber(QStringView(text).trimmed());
+    const std::uint32_t row = parseLine(text, LineKind::Rows);
     if (row == 0)
         throw Failure(
             QStringLiteral("%1 \"%2\" is not a row number (1 to %3)").arg(caption, quotedText(text)).arg(kMaxRows));
@@ -62,7 +35,7 @@ std::uint32_t rowBoundOf(const QString& text, const QString& caption)
 
 std::uint32_t columnBoundOf(const QString& text, const QString& caption)
 {
-    const std::uint32_t column = columnNumber(QStringView(text).trimmed());
+    const std::uint32_t column = parseLine(text, LineKind::Columns);
     if (column == 0)
         throw Failure(QStringLiteral("%1 \"%2\" is not a column (letters A to %3)")
                           .arg(caption, quotedText(text), columnLetters(kMaxColumns)));
@@ -76,8 +49,15 @@ AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::u
         return rows ? rowBoundOf(text, caption) : columnBoundOf(text, caption);
     };
     const std::uint32_t first = read(start, "Start");
-    if (end.trimmed().isEmpty())
-        return {first, lastUsed};
+    if (end.trimmed().isEmpty()) {
+        if (lastUsed >= first)
+            return {first, lastUsed};
+        const QString which = rows ? QStringLiteral("row") : QStringLiteral("column");
+        const auto name = [rows](std::uint32_t bound) { return rows ? QString::number(bound) : columnLetters(bound); };
+        throw Failure(QStringLiteral("The area to compare is empty: the start %1, %2, lies beyond %1 %3, the last "
+                                     "that holds a value in either sheet")
+                          .arg(which, name(first), name(lastUsed)));
+    }
     const std::uint32_t last = read(end, "End");
     if (last < first)
         throw Failure(rows ? QStringLiteral("Start row must not be greater than end row.")
@@ -98,15 +78,37 @@ void requireArea(const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSp
     sheet2.Range(address);
 }
 
-QString usedColumnSpanText(const Sheet& sheet)
+namespace {
+
+// The cells that hold a value in either sheet; A1 when neither holds one.
+CellBounds usedByEither(const Sheet& sheet1, const Sheet& sheet2)
 {
-    const RangeArea used = sheet.UsedRange().areas().front();
+    CellBounds used;
+    for (const Sheet* sheet : {&sheet1, &sheet2}) {
+        const CellBounds& bounds = sheet->valueBounds();
+        if (bounds.isEmpty())
+            continue;
+        if (used.isEmpty()) {
+            used = bounds;
+            continue;
+        }
+        used = {std::min(used.firstRow, bounds.firstRow), std::min(used.firstColumn, bounds.firstColumn),
+                std::max(used.lastRow, bounds.lastRow), std::max(used.lastColumn, bounds.lastColumn)};
+    }
+    return used.isEmpty() ? CellBounds{1, 1, 1, 1} : used;
+}
+
+} // namespace
+
+QString usedColumnSpanText(const Sheet& sheet1, const Sheet& sheet2)
+{
+    const CellBounds used = usedByEither(sheet1, sheet2);
     return QStringLiteral("$%1:$%2").arg(columnLetters(used.firstColumn), columnLetters(used.lastColumn));
 }
 
-QString usedRowSpanText(const Sheet& sheet)
+QString usedRowSpanText(const Sheet& sheet1, const Sheet& sheet2)
 {
-    const RangeArea used = sheet.UsedRange().areas().front();
+    const CellBounds used = usedByEither(sheet1, sheet2);
     return QStringLiteral("$%1:$%2").arg(used.firstRow).arg(used.lastRow);
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "workbook/cell_reference.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace duolex {
 
 // First and last row or column of a compared area, 1-based, first <= last.
-struct AreaSpan {
-    std::uint32_t first = 1;
-    std::uint32_t last = 1;
+using AreaSpan = LineSpan;
 
-    std::uint32_t count() const { return last - first + 1; }
-};
+// The texts below are read by the parsers of workbook/cell_reference.h;
+// these say what is wrong with one that is not what it should be.
 
 // The columns that the span text of the row-keyed mode names: "$" letters
 // ":$" letters ($A:$F), or a full address ($B$2:$D$9 gives B to D); one piece
@@ -31,9 +31,10 @@ std::uint32_t rowBoundOf(const QString& text, const QString& caption);
 std::uint32_t columnBoundOf(const QString& text, const QString& caption);
 
 // The first and last row (`rows`) or column typed into the start and end
-// fields of the keyed modes. An empty end means `lastUsed`; the span then
-// ends before it starts when nothing is used from the start on. Throws
-// Failure for a bound that is not a row or column, or an end before the start.
+// fields of the keyed modes. An empty end means `lastUsed`, the last row or
+// column that holds a value in either sheet. Throws Failure for a
+// bound that is not a row or column, an end before the start, or, with an
+// empty end, a start beyond `lastUsed`: the area would be empty.
 AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::uint32_t lastUsed);
 
 class Sheet;
@@ -41,9 +42,9 @@ class Sheet;
 // Throws Failure when either sheet lacks a cell of the area (beyond its grid).
 void requireArea(const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSpan columns);
 
-// The spans that choosing the Rows or Columns mode fills in: the columns
-// ($A:$F) or rows ($1:$20) of the sheet's used range.
-QString usedColumnSpanText(const Sheet& sheet);
-QString usedRowSpanText(const Sheet& sheet);
+// The columns ($A:$F) or rows ($1:$20) that the cells holding a value in
+// either sheet cover ($A:$A, $1:$1 when neither holds one).
+QString usedColumnSpanText(const Sheet& sheet1, const Sheet& sheet2);
+QString usedRowSpanText(const Sheet& sheet1, const Sheet& sheet2);
 
 } // namespace duolex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbook/cell_reference.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -7,13 +9,12 @@
 
 namespace duolex {
 
-// A list of columns or rows as the user types it ("A, C", "b;D", "1 3 5-7"):
-// items separated by commas, semicolons or spaces, each one column (letters,
-// in any case) or one row (a number), or a run of them joined by "-" (B-D,
-// 3-7). Membership is exact: the list "1" holds row 1 only, "AB" column AB only.
+// A list of columns or rows as the user types it ("A, C", "b;D", "1 3 5-7";
+// read by parseLineList). Membership is exact: the list "1" holds row 1
+// only, "AB" column AB only.
 class AreaList {
 public:
-    enum class Kind { Columns, Rows };
+    using Kind = LineKind;
 
     // Throws Failure naming the list (`caption`, such as "Identifying columns")
     // and the item when an item is neither.
@@ -26,10 +27,7 @@ public:
     std::optional<std::uint32_t> firstFrom(std::uint32_t from, std::uint32_t to, const AreaList& except) const;
 
 private:
-    struct Run {
-        std::uint32_t first;
-        std::uint32_t last;
-    };
+    using Run = LineSpan;
     std::vector<Run>::const_iterator runFrom(std::uint32_t number) const;
     std::vector<Run> runs_;
 };

@@ -1,7 +1,6 @@
 #include "engine/block_layout.h"
 
 #include "spreadsheet/sheet.h"
-#include "workbook/cell_reference.h"
 
 #include <algorithm>
 #include <iterator>
@@ -127,38 +126,36 @@ const std::vector<std::uint32_t>& BlockLayout::valueColumnsOfRow(std::uint32_t i
     return rowBuffer_;
 }
 
-std::vector<QString> drawnColumnLetters(const BlockLayout& layout)
-{
-    std::vector<QString> letters(layout.columnCount());
-    for (const AxisStretch& stretch : layout.columns().stretches())
-        if (!stretch.gap)
-            for (std::uint32_t j = stretch.first; j <= stretch.last; ++j)
-                letters[j] = columnLetters(layout.columnNumber(j));
-    return letters;
-}
-
-void drawColumnHeaders(QString& out, const BlockLayout& layout, const std::vector<QString>& letters)
+void reportColumns(ComparisonSink& sink, const BlockLayout& layout)
 {
     for (const AxisStretch& stretch : layout.columns().stretches()) {
         if (stretch.gap) {
-            pieces::gapColumnHeaderCell(out, columnLetters(layout.columnNumber(stretch.first)),
-                                        columnLetters(layout.columnNumber(stretch.last)),
-                                        stretch.last - stretch.first + 1);
+            sink.columnsFolded(layout.columnNumber(stretch.first), layout.columnNumber(stretch.last),
+                               stretch.last - stretch.first + 1);
             continue;
         }
         for (std::uint32_t j = stretch.first; j <= stretch.last; ++j)
-            pieces::columnHeaderCell(out, letters[j]);
+            sink.columnShown(layout.columnNumber(j));
     }
 }
 
-void drawGapRow(QString& out, const BlockLayout& layout, const AxisStretch& rows)
+void describeLayout(ComparedBlock& block, const BlockLayout& layout)
 {
-    pieces::gapRow(out, layout.rowNumber(rows.first), layout.rowNumber(rows.last), layout.columns().drawnCount());
+    block.rows = layout.rowCount();
+    block.columns = layout.columnCount();
+    block.shownColumns = layout.columns().drawnCount();
+    block.drawn = layout.form();
 }
 
-void drawGapCell(QString& out, const BlockLayout& layout, std::uint32_t first, std::uint32_t last, std::uint32_t span)
+void reportFoldedRows(ComparisonSink& sink, const BlockLayout& layout, const AxisStretch& rows)
 {
-    pieces::gapCell(out, columnLetters(layout.columnNumber(first)), columnLetters(layout.columnNumber(last)), span);
+    sink.rowsFolded(layout.rowNumber(rows.first), layout.rowNumber(rows.last));
+}
+
+void reportFoldedCells(ComparisonSink& sink, const BlockLayout& layout, std::uint32_t first, std::uint32_t last,
+                       std::uint32_t span)
+{
+    sink.cellsFolded(layout.columnNumber(first), layout.columnNumber(last), span);
 }
 
 } // namespace duolex

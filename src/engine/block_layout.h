@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/report_pieces.h"
+#include "engine/comparison_sink.h"
 
 #include <QString>
 #include <cstdint>
@@ -31,7 +31,7 @@ inline constexpr std::uint64_t kDrawnCellsPerValue = 8;
 
 // Whole: every row and column, but the long empty runs; ValueLines: the rows
 // and columns that hold a value; ValueCells: the cells that hold a value.
-using DrawingForm = pieces::DrawnPart;
+using DrawingForm = DrawnPart;
 
 // Offsets first..last of one axis of a block (0-based), drawn one by one or
 // folded into one gap; `drawnIndex` is where the first of them is drawn.
@@ -84,8 +84,6 @@ public:
                 std::vector<std::uint32_t> sheetColumns = {});
 
     DrawingForm form() const { return form_; }
-    // What the table head says of the drawing.
-    pieces::DrawingExtent extent() const { return {form_, rowCount_, columnCount_}; }
     const AxisLayout& rows() const { return rows_; }
     const AxisLayout& columns() const { return columns_; }
     std::uint32_t rowCount() const { return rowCount_; }
@@ -151,15 +149,17 @@ private:
     mutable std::vector<std::uint32_t> rowBuffer_;
 };
 
-// Column letters of the drawn columns of a block (by block column; the folded
-// ones stay empty), computed once per table.
-std::vector<QString> drawnColumnLetters(const BlockLayout& layout);
+// Reports the block's columns as drawn, left to right: each shown, each run
+// folded into a gap.
+void reportColumns(ComparisonSink& sink, const BlockLayout& layout);
 
-// Pieces the layout places: the header cells of the drawn columns after the
-// corner (`letters` as above, gap columns with their own), a gap row, and a
-// gap cell for block columns first..last across `span` table columns.
-void drawColumnHeaders(QString& out, const BlockLayout& layout, const std::vector<QString>& letters);
-void drawGapRow(QString& out, const BlockLayout& layout, const AxisStretch& rows);
-void drawGapCell(QString& out, const BlockLayout& layout, std::uint32_t first, std::uint32_t last, std::uint32_t span);
+// The block's size, its shown columns and how much its drawing shows,
+// filled into the block that is reported.
+void describeLayout(ComparedBlock& block, const BlockLayout& layout);
+
+// Reports a folded run of rows, or of a row's cells (block offsets).
+void reportFoldedRows(ComparisonSink& sink, const BlockLayout& layout, const AxisStretch& rows);
+void reportFoldedCells(ComparisonSink& sink, const BlockLayout& layout, std::uint32_t first, std::uint32_t last,
+                       std::uint32_t span);
 
 } // namespace duolex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/comparison_request.h"
+#include "engine/comparison_sink.h"
 
 namespace duolex {
 
@@ -10,11 +11,11 @@ namespace duolex {
 // column of either sheet). Ignored rows are left out. With identifying rows,
 // only those rows are compared and drawn; a column whose value in the first
 // identifying row differs gets an added and a removed header, and its cells
-// take two table columns from then on. Publishes the documents and closes
-// the session.
+// take two table columns from then on. Reports the results to `result`,
+// ends the comparison there and closes the session.
 //
 // No error trap of its own: the first failure ends the run and reaches the
-// caller, with nothing published.
-void ColumnKeyedComparison(const ComparisonRequest& request);
+// caller, with no end reported.
+void ColumnKeyedComparison(const ComparisonRequest& request, ComparisonSink& result);
 
 } // namespace duolex

@@ -7,17 +7,17 @@
 
 namespace duolex {
 
-void runComparison(const ComparisonRequest& request)
+void runComparison(const ComparisonRequest& request, ComparisonSink& result)
 {
     switch (request.Mode) {
     case CompareMode::WholeWorkbook:
-        return DoItByFile(request);
+        return DoItByFile(request, result);
     case CompareMode::Range:
-        return RangeComparison(request);
+        return RangeComparison(request, result);
     case CompareMode::Rows:
-        return RowKeyedComparison(request);
+        return RowKeyedComparison(request, result);
     case CompareMode::Columns:
-        return ColumnKeyedComparison(request);
+        return ColumnKeyedComparison(request, result);
     }
 }
 

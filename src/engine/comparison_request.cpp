@@ -17,30 +17,6 @@ CompareMode resolveCompareMode(AreaOption option, int sheet1, int sheet2)
     return CompareMode::WholeWorkbook;
 }
 
-
-double leadingNumber(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    bool digits = false;
-    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-        ++i;
-        digits = true;
-    }
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128) {
-            ++i;
-            digits = true;
-        }
-    }
-    return digits ? text.mid(start, i - start).toDouble() : 0.0;
-}
-
 std::optional<RequestProblem> startFieldProblem(CompareMode mode, const QString& start)
 {
     if (mode != CompareMode::Rows)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbook/cell_reference.h"
+
 #include <QString>
 #include <optional>
 
@@ -46,10 +48,7 @@ struct RequestProblem {
     bool operator==(const RequestProblem&) const = default;
 };
 
-// The number a text starts with, as the bound checks read it: leading blanks
-// skipped, reading stops at the first character that cannot continue the
-// number, and a text without one reads as 0.
-double leadingNumber(QStringView text);
+// The bound checks read numbers as leadingNumber (workbook/cell_reference.h) does.
 
 // The start field of the Rows mode must read as a number; empty text does not.
 std::optional<RequestProblem> startFieldProblem(CompareMode mode, const QString& start);

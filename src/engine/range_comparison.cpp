@@ -3,14 +3,10 @@
 #include "common/run_feedback.h"
 #include "engine/block_layout.h"
 #include "engine/cell_text.h"
-#include "engine/compared_cell.h"
 #include "engine/sheet_pair.h"
-#include "report/report_pieces.h"
-#include "report/report_writer.h"
 #include "spreadsheet/cell_range.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "spreadsheet/workbook.h"
-#include "workbook/cell_reference.h"
 
 #include <algorithm>
 
@@ -42,8 +38,9 @@ RangeArea usedArea(const Sheet& sheet1, const Sheet& sheet2)
 
 } // namespace
 
-void RangeComparison(const ComparisonRequest& request)
+void RangeComparison(const ComparisonRequest& request, ComparisonSink& result)
 {
+    result.runStarted(request);
     SpreadsheetSession& session = spreadsheetSession();
     const Sheet sheet1 = chosenSheet(session.Book1, request.effectiveSheet1(), 1);
     const Sheet sheet2 = chosenSheet(session.Book2, request.effectiveSheet2(), 2);
@@ -64,45 +61,50 @@ void RangeComparison(const ComparisonRequest& request)
     const BlockLayout layout({&sheet1, area1.firstRow, area1.firstColumn}, {&sheet2, area2.firstRow, area2.firstColumn},
                              rows, columns);
 
-    ReportTexts texts;
-    QString& body = texts.VisualizedBody;
-    ComparedCellWriter writer(texts, request.FilePath1, request.FilePath2, sheet1.name(), sheet2.name());
-    pieces::sheetTableHead(body, sheet1.name(), columns, layout.extent());
-    pieces::cornerCell(body);
-    drawColumnHeaders(body, layout, drawnColumnLetters(layout));
+    ComparedBlock block;
+    block.sheet1 = sheet1.name();
+    block.sheet2 = sheet2.name();
+    block.firstRow1 = area1.firstRow;
+    block.firstColumn1 = area1.firstColumn;
+    block.firstRow2 = area2.firstRow;
+    block.firstColumn2 = area2.firstColumn;
+    describeLayout(block, layout);
+    result.blockStarted(block);
+    reportColumns(result, layout);
     if (rows >= 1)
         runFeedback().setProgressMaximum(int(rows));
 
     QString text1, text2;
     for (const AxisStretch& stretch : layout.rows().stretches()) {
         if (stretch.gap) {
-            drawGapRow(body, layout, stretch);
+            reportFoldedRows(result, layout, stretch);
             runFeedback().setProgressValue(int(stretch.last + 1));
             continue;
         }
         for (std::uint32_t i = stretch.first; i <= stretch.last; ++i) {
             const std::uint32_t row1 = area1.firstRow + i;
             const std::uint32_t row2 = area2.firstRow + i;
-            pieces::rowStart(body);
-            pieces::rowHeaderCell(body, row1);
+            result.rowStarted(row1, RowRole::Compared);
             layout.forEachDrawnCell(
                 i,
                 [&](std::uint32_t j) {
-                    const CellPlace place{row1, area1.firstColumn + j, row2, area2.firstColumn + j};
-                    compareCellTexts(sheet1.Cells(place.row1, place.column1), sheet2.Cells(place.row2, place.column2),
-                                     text1, text2);
-                    writer.write(text1, text2, place);
+                    const std::uint32_t column1 = area1.firstColumn + j;
+                    const std::uint32_t column2 = area2.firstColumn + j;
+                    compareCellTexts(sheet1.Cells(row1, column1), sheet2.Cells(row2, column2), text1, text2);
+                    result.cellCompared(
+                        {row1, column1, row2, column2, text1, text2, cellOutcome(text1, text2), false});
                 },
                 [&](std::uint32_t first, std::uint32_t last, std::uint32_t span) {
-                    drawGapCell(body, layout, first, last, span);
+                    reportFoldedCells(result, layout, first, last, span);
                 });
+            result.rowEnded();
             runFeedback().setProgressValue(int(i + 1));
         }
     }
-    pieces::tableEnd(body);
-
-    publishDocuments(texts, request.FilePath1, request.FilePath2);
+    result.blockEnded();
+    result.comparisonEnded();
     closeExcelFiles();
+    result.runEnded({});
 }
 
 } // namespace duolex

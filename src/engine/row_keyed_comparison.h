@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/comparison_request.h"
+#include "engine/comparison_sink.h"
 
 namespace duolex {
 
@@ -11,10 +12,10 @@ namespace duolex {
 // identifying values differ is drawn as an added row above a removed row and
 // only those values are reported; a row whose identifying values agree is
 // drawn once with file 1's values. Without them every included cell is
-// compared. Publishes the documents and closes the session.
+// compared. Reports the results to `result`, ends the comparison there and closes the session.
 //
 // No error trap of its own: the first failure ends the run and reaches the
-// caller, with nothing published.
-void RowKeyedComparison(const ComparisonRequest& request);
+// caller, with no end reported.
+void RowKeyedComparison(const ComparisonRequest& request, ComparisonSink& result);
 
 } // namespace duolex

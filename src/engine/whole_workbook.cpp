@@ -1,14 +1,11 @@
 #include "engine/whole_workbook.h"
-#include "common/failure.h"
 
 #include "common/error_trap.h"
-#include "common/notifier.h"
+#include "common/failure.h"
 #include "common/run_feedback.h"
 #include "engine/block_layout.h"
 #include "engine/cell_text.h"
 #include "engine/sheet_pair.h"
-#include "report/report_pieces.h"
-#include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QDir>
@@ -41,16 +38,14 @@ QStringList readerNotices(const std::shared_ptr<Workbook>& book, const QString& 
 
 } // namespace
 
-void DoItByFile(const ComparisonRequest& request)
+void DoItByFile(const ComparisonRequest& request, ComparisonSink& result)
 {
     SpreadsheetSession& session = spreadsheetSession();
     ErrorTrap trap("Excel1", "DoItByFile");
-    ReportTexts texts;
     const QString& path1 = request.FilePath1;
     const QString& path2 = request.FilePath2;
 
-    trap.run(100, [&] { texts.ReportRows.clear(); });
-    trap.run(102, [&] { texts.VisualizedBody.clear(); });
+    trap.run(100, [&] { result.runStarted(request); });
     trap.run(104, [&] { runFeedback().showBusyPointer(); });
 
     int sheetCount = 0;
@@ -67,14 +62,15 @@ void DoItByFile(const ComparisonRequest& request)
         });
         if (!side1 || !side2)
             continue;
-        // Anchors and headings name file 1's sheet, or file 2's where file 1 has none.
-        const QString sheetName = side1->exists() ? side1->name() : side2->name();
-        if (!side2->exists())
-            unpaired << unpairedSheetNotice(k, sheetName, path1, path2);
-        if (!side1->exists())
-            unpaired << unpairedSheetNotice(k, sheetName, path2, path1);
-        const QString lackingSheet1 = side1->exists() ? side1->name() : sheetName;
-        const QString lackingSheet2 = side2->exists() ? side2->name() : sheetName;
+        ComparedBlock block;
+        block.sheet1 = side1->name();
+        block.sheet2 = side2->name();
+        block.inFile1 = side1->exists();
+        block.inFile2 = side2->exists();
+        if (!block.inFile2)
+            unpaired << unpairedSheetNotice(k, block.sheetName(), path1, path2);
+        if (!block.inFile1)
+            unpaired << unpairedSheetNotice(k, block.sheetName(), path2, path1);
 
         std::uint32_t rows = 0, columns = 0;
         trap.run(110, [&] { rows = std::max(side1->lastUsedRow(), side2->lastUsedRow()); });
@@ -85,81 +81,74 @@ void DoItByFile(const ComparisonRequest& request)
         });
         if (!laidOut)
             continue;
-        trap.run(120, [&] { pieces::sheetTableHead(texts.VisualizedBody, sheetName, columns, layout->extent()); });
-        const std::vector<QString> letters = drawnColumnLetters(*layout);
-        trap.run(122, [&] {
-            pieces::cornerCell(texts.VisualizedBody);
-            drawColumnHeaders(texts.VisualizedBody, *layout, letters);
-        });
+        describeLayout(block, *layout);
+        trap.run(120, [&] { result.blockStarted(block); });
+        trap.run(122, [&] { reportColumns(result, *layout); });
         if (rows >= 1) // 132
             trap.run(134, [&] { runFeedback().setProgressMaximum(int(rows)); });
 
-        const QString anchorPrefix = sheetName + QLatin1Char('!');
-        const auto compareCell = [&](std::uint32_t r, const QString& rowDigits, std::uint32_t j) {
+        QString text1, text2;
+        const auto compareCell = [&](std::uint32_t r, std::uint32_t j) {
             const std::uint32_t c = j + 1;
             trap.run(144, [&] { runFeedback().showBusyPointer(); });
-            QString text1, text2;
-            if (!trap.run(150, [&] { compareCellTexts(side1->cell(r, c), side2->cell(r, c), text1, text2); }))
+            CellOutcome outcome = CellOutcome::Equal;
+            if (!trap.run(150, [&] {
+                    compareCellTexts(side1->cell(r, c), side2->cell(r, c), text1, text2);
+                    outcome = cellOutcome(text1, text2);
+                }))
                 return;
-            if (text1 == text2) {
-                trap.run(168, [&] { pieces::equalCell(texts.VisualizedBody, text1); });
-                return;
-            }
-            const QString cellName = letters[j] + rowDigits;
-            const QString anchor = anchorPrefix + cellName;
-            if (text2.isEmpty()) { // 152
-                trap.run(154, [&] { pieces::missingValueRow(texts, path2, anchor); });
-                trap.run(156, [&] {
-                    pieces::missingValueCell(texts.VisualizedBody, path2, lackingSheet2, cellName, anchor, text1);
-                });
-            } else if (text1.isEmpty()) { // 158
-                trap.run(160, [&] { pieces::missingValueRow(texts, path1, anchor); });
-                trap.run(162, [&] {
-                    pieces::missingValueCell(texts.VisualizedBody, path1, lackingSheet1, cellName, anchor, text2);
-                });
-            } else {
-                trap.run(164, [&] { pieces::differentValueRow(texts, anchor, text1, text2); });
-                trap.run(166, [&] { pieces::changedCell(texts.VisualizedBody, anchor, text1, text2); });
-            }
+            // The statement of each outcome: the report row and the drawing cell it gets.
+            const int line = outcome == CellOutcome::MissingInFile2   ? 154
+                             : outcome == CellOutcome::MissingInFile1 ? 160
+                             : outcome == CellOutcome::Different      ? 164
+                                                                      : 168;
+            trap.run(line, [&] { result.cellCompared({r, c, r, c, text1, text2, outcome, false}); });
         };
-        const auto gapCell = [&](std::uint32_t first, std::uint32_t last, std::uint32_t span) {
-            trap.run(168, [&] { drawGapCell(texts.VisualizedBody, *layout, first, last, span); });
+        const auto foldedCells = [&](std::uint32_t first, std::uint32_t last, std::uint32_t span) {
+            trap.run(168, [&] { reportFoldedCells(result, *layout, first, last, span); });
         };
         for (const AxisStretch& stretch : layout->rows().stretches()) {
             if (stretch.gap) {
                 trap.run(138, letPendingEventsRun);
-                trap.run(140, [&] { drawGapRow(texts.VisualizedBody, *layout, stretch); });
+                trap.run(140, [&] { reportFoldedRows(result, *layout, stretch); });
                 trap.run(172, [&] { runFeedback().setProgressValue(int(stretch.last + 1)); });
                 continue;
             }
             for (std::uint32_t i = stretch.first; i <= stretch.last; ++i) {
                 const std::uint32_t r = i + 1;
                 trap.run(138, letPendingEventsRun);
-                trap.run(140, [&] { pieces::rowStart(texts.VisualizedBody); });
-                trap.run(146, [&] { pieces::rowHeaderCell(texts.VisualizedBody, r); });
-                const QString rowDigits = QString::number(r);
+                trap.run(140, [&] { result.rowStarted(r, RowRole::Compared); });
                 layout->forEachDrawnCell(
-                    i, [&](std::uint32_t j) { compareCell(r, rowDigits, j); }, gapCell);
+                    i, [&](std::uint32_t j) { compareCell(r, j); }, foldedCells);
+                trap.run(170, [&] { result.rowEnded(); });
                 trap.run(172, [&] { runFeedback().setProgressValue(int(r)); });
             }
         }
-        trap.run(176, [&] { pieces::tableEnd(texts.VisualizedBody); });
+        trap.run(176, [&] { result.blockEnded(); });
     }
     trap.run(180, [&] { runFeedback().restorePointer(); });
-    const QStringList notices = readerNotices(session.Book1, path1) + readerNotices(session.Book2, path2) + unpaired;
-    if (!notices.isEmpty())
-        showPlainNotice(notices.join(QLatin1Char('\n')));
-
-    int line = 182;
-    for (const auto& step : publishingSteps(texts, path1, path2)) {
-        trap.run(line, step);
-        line += 2;
-    }
-    line = 194;
-    for (const auto& step : closeExcelFilesSteps()) {
-        trap.run(line, step);
-        line += 2;
-    }
+    // The listeners publish what they made of the results.
+    trap.run(182, [&] {
+        for (const QStringList& notices :
+             {readerNotices(session.Book1, path1), readerNotices(session.Book2, path2), unpaired})
+            for (const QString& notice : notices)
+                result.notice(notice);
+        result.comparisonEnded();
+    });
+    trap.run(194, [] { setAlertsOff(1); });
+    trap.run(196, [] { closeWorkbooksOf(1); });
+    trap.run(198, [] { quitInstance(1); });
+    trap.run(200, [] { clearWorkbook(1); });
+    trap.run(202, [] { clearInstance(1); });
+    trap.run(204, [] { setAlertsOff(2); });
+    trap.run(206, [] { closeWorkbooksOf(2); });
+    trap.run(208, [] { quitInstance(2); });
+    trap.run(210, [] { clearWorkbook(2); });
+    trap.run(212, [] { clearInstance(2); });
+    trap.run(214, letPendingEventsRun);
+    trap.run(216, letPendingEventsRun);
+    const RunEnd end{trap.failures()};
+    trap.run(218, [&] { result.runEnded(end); });
 }
 
 } // namespace duolex

@@ -176,20 +176,17 @@ DocumentText visualizedDocument(const QString& heading, const QString& timestamp
     return {out, texts.VisualizedBody, u"</body></html>"};
 }
 
-void missingValueRow(ReportTexts& texts, const QString& lackingPath, const QString& anchor)
+void missingValueRow(QString& out, const QString& lackingPath, const QString& anchor)
 {
-    QString& out = texts.ReportRows;
     out += u"<tr><td align=left>Missing value in </td><td colspan=3 align=left>";
     appendEscaped(out, lackingPath);
     out += u"!<a href=\"";
     link(out, anchor);
     out += u"</a></td></tr>";
-    ++texts.missingValues;
 }
 
-void differentValueRow(ReportTexts& texts, const QString& anchor, const QString& value1, const QString& value2)
+void differentValueRow(QString& out, const QString& anchor, const QString& value1, const QString& value2)
 {
-    QString& out = texts.ReportRows;
     out += u"<tr><td align=left>Different value</td><td><a href=\"";
     link(out, anchor);
     out += u"</a></td><td>";
@@ -197,7 +194,6 @@ void differentValueRow(ReportTexts& texts, const QString& anchor, const QString&
     out += u"</td><td>";
     appendEscaped(out, value2);
     out += u"</td></tr>";
-    ++texts.differentValues;
 }
 
 void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/comparison_sink.h"
 #include "report/report_texts.h"
 
 #include <QString>
@@ -22,9 +23,9 @@ DocumentText reportDocument(const QString& heading, const QString& timestamp, co
 DocumentText visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
 QString comparisonHeading(const QString& filePath1, const QString& filePath2);
 
-// Report rows: each one counts in `texts`.
-void missingValueRow(ReportTexts& texts, const QString& lackingPath, const QString& anchor);
-void differentValueRow(ReportTexts& texts, const QString& anchor, const QString& value1, const QString& value2);
+// Report rows, appended to the report's rows.
+void missingValueRow(QString& out, const QString& lackingPath, const QString& anchor);
+void differentValueRow(QString& out, const QString& anchor, const QString& value1, const QString& value2);
 
 // The paragraph that says what a keyed comparison compared; the lists as typed.
 enum class KeyedBy { Rows, Columns };
@@ -43,10 +44,9 @@ void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area);
 // The table the keyed comparisons put their report rows in.
 void reportTableStart(QString& out);
 
-// How much of its block a drawing shows: all of it (long runs of empty rows
-// and columns folded into gaps), only the rows and columns that hold a value,
-// or only the cells that hold a value. A table drawn in part says so above it.
-enum class DrawnPart { Whole, ValueLines, ValueCells };
+// How much of its block a drawing shows (DrawnPart). A table drawn in part
+// says so above it, with the block's size.
+using duolex::DrawnPart;
 struct DrawingExtent {
     DrawnPart part = DrawnPart::Whole;
     long long rows = 0;

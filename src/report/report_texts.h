@@ -4,24 +4,12 @@
 
 namespace duolex {
 
-// The three texts a comparison builds and hands to the report writer, with
-// the number of report rows of each kind.
+// The three texts the documents are made of, built while a comparison
+// reports its results and handed to the report writer at its end.
 struct ReportTexts {
     QString ReportRows;
     QString VisualizedBody;
     QString AreasText;
-    int differentValues = 0;
-    int missingValues = 0;
-
-    int differences() const { return differentValues + missingValues; }
-};
-
-// How many report rows of each kind a run published.
-struct ReportCounts {
-    int differentValues = 0;
-    int missingValues = 0;
-
-    int differences() const { return differentValues + missingValues; }
 };
 
 } // namespace duolex

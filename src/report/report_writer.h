@@ -7,17 +7,23 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
-#include <vector>
 
 namespace duolex {
 
+// The date and time the documents' headings show.
+using ReportClock = std::function<QDateTime()>;
+
 // Builds report.htm and visualized.htm from a comparison's texts and writes
-// each in one piece: UTF-8 with a byte-order mark, so that every character of
-// the workbooks survives, through a temporary file that replaces the old one
-// only when complete.
+// each into `folder` in one piece: UTF-8 with a byte-order mark, so that every
+// character of the workbooks survives, through a temporary file that replaces
+// the old one only when complete. Each document takes the clock's time when
+// it is written (the current time without a clock).
 class ReportWriter {
 public:
-    ReportWriter(QString filePath1, QString filePath2);
+    ReportWriter(QString folder, const QString& filePath1, const QString& filePath2, ReportClock clock = {});
+
+    QString reportPath() const;
+    QString visualizedPath() const;
 
     void WriteReportDocument(const ReportTexts& texts) const;
     void WriteVisualizedDocument(const ReportTexts& texts) const;
@@ -26,35 +32,19 @@ public:
     pieces::DocumentText visualizedDocument(const ReportTexts& texts) const;
 
 private:
+    QString timestamp() const;
+
+    QString folder_;
     QString heading_;
+    ReportClock clock_;
 };
 
-// The folder the documents are written to: one of this process's own, made
-// in the system's temporary folder when first asked for and removed with its
+// The windows' folder for the documents: one of this process's own, made in
+// the system's temporary folder when first asked for and removed with its
 // contents when the program ends, so that two running copies of the program
-// never share their documents. The command-line tool sets its staging folder
-// instead; tests set one of theirs. Throws Failure when none can be made.
+// never share their documents. Throws Failure when none can be made.
 QString documentFolder();
-void setDocumentFolder(const QString& folder);
 QString reportDocumentPath();
 QString visualizedDocumentPath();
-
-// The clock the documents' headings read (tests fix it).
-void setReportClock(std::function<QDateTime()> clock);
-
-
-// The publishing sequence as separate statements, so that a caller with an
-// error trap numbers them: create the folder, delete the earlier documents,
-// let events run twice, write the report, write the drawing, show both.
-std::vector<std::function<void()>> publishingSteps(const ReportTexts& texts, const QString& filePath1,
-                                                   const QString& filePath2);
-// Runs those steps; the first failure reaches the caller.
-void publishDocuments(const ReportTexts& texts, const QString& filePath1, const QString& filePath2);
-
-// The numbers of report rows of the last documents published.
-ReportCounts lastPublishedCounts();
-
-// Seconds the last publishing spent building and writing the documents.
-double lastWritingSeconds();
 
 } // namespace duolex

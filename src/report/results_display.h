@@ -5,15 +5,12 @@
 namespace duolex {
 
 // Whatever shows the two documents once a comparison has written them: the
-// results window's panes, or the command-line tool, which keeps copies.
+// results window's panes, or the command-line tool, which puts them in the
+// output folder. Given to the documents' writer for the run.
 class ResultsDisplay {
 public:
     virtual ~ResultsDisplay() = default;
     virtual void showDocuments(const QString& reportPath, const QString& visualizedPath) = 0;
 };
-
-// The installed display (not owned), or nullptr when none shows them.
-ResultsDisplay* resultsDisplay();
-void setResultsDisplay(ResultsDisplay* display);
 
 } // namespace duolex

@@ -24,12 +24,6 @@ std::shared_ptr<Workbook> lastWorkbookOf(const std::shared_ptr<SpreadsheetApp>& 
 
 } // namespace
 
-SpreadsheetSession& spreadsheetSession()
-{
-    static SpreadsheetSession session;
-    return session;
-}
-
 PasswordProvider askingForPasswords(int fileNumber)
 {
     return [fileNumber](const PasswordRequest& request) {
@@ -96,29 +90,39 @@ void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
         trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
 }
 
-std::vector<std::function<void()>> closeExcelFilesSteps()
+namespace {
+
+std::shared_ptr<SpreadsheetApp>& instance(int number)
 {
     SpreadsheetSession& s = spreadsheetSession();
-    return {
-        [&s] { running(s.App1, 1).setDisplayAlerts(false); },
-        [&s] { running(s.App1, 1).Workbooks().Close(); },
-        [&s] { running(s.App1, 1).Quit(); },
-        [&s] { s.Book1.reset(); },
-        [&s] { s.App1.reset(); },
-        [&s] { running(s.App2, 2).setDisplayAlerts(false); },
-        [&s] { running(s.App2, 2).Workbooks().Close(); },
-        [&s] { running(s.App2, 2).Quit(); },
-        [&s] { s.Book2.reset(); },
-        [&s] { s.App2.reset(); },
-        letPendingEventsRun,
-        letPendingEventsRun,
-    };
+    return number == 1 ? s.App1 : s.App2;
 }
+
+} // namespace
+
+void setAlertsOff(int number) { running(instance(number), number).setDisplayAlerts(false); }
+void closeWorkbooksOf(int number) { running(instance(number), number).Workbooks().Close(); }
+void quitInstance(int number) { running(instance(number), number).Quit(); }
+
+void clearWorkbook(int number)
+{
+    SpreadsheetSession& s = spreadsheetSession();
+    (number == 1 ? s.Book1 : s.Book2).reset();
+}
+
+void clearInstance(int number) { instance(number).reset(); }
 
 void closeExcelFiles()
 {
-    for (const auto& step : closeExcelFilesSteps())
-        step();
+    for (const int number : {1, 2}) {
+        setAlertsOff(number);
+        closeWorkbooksOf(number);
+        quitInstance(number);
+        clearWorkbook(number);
+        clearInstance(number);
+    }
+    letPendingEventsRun();
+    letPendingEventsRun();
 }
 
 } // namespace duolex

@@ -1,30 +1,17 @@
 #pragma once
 
+#include "common/process_state.h"
 #include "spreadsheet/spreadsheet_app.h"
 #include "workbook/crypto/password.h"
 
 #include <QString>
-#include <functional>
 #include <future>
 #include <memory>
-#include <vector>
 
 namespace duolex {
 
-// The two workbooks being compared, each open in an instance of its own (two
-// instances even when both paths name the same file). Shared by the windows
-// and the comparisons, on the user-interface thread only.
-struct SpreadsheetSession {
-    std::shared_ptr<SpreadsheetApp> App1;
-    std::shared_ptr<SpreadsheetApp> App2;
-    std::shared_ptr<Workbook> Book1; // set only while App1 is
-    std::shared_ptr<Workbook> Book2; // set only while App2 is
-
-    bool isOpen() const { return App1 && App2 && Book1 && Book2; }
-};
-
-// The process-wide session.
-SpreadsheetSession& spreadsheetSession();
+// The process-wide session (SpreadsheetSession, kept in ProcessState).
+inline SpreadsheetSession& spreadsheetSession() { return processState().session; }
 
 // A new instance with the workbook at `path` opened in it; an encrypted
 // workbook's password comes from `passwords` when Excel's default one does not
@@ -51,13 +38,19 @@ PasswordProvider askingForPasswords(int fileNumber);
 // asked of the notifier, on this thread.
 void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2);
 
-// The steps that end the session, in order: for instance 1 then instance 2,
-// alerts off, close its workbooks, quit, clear the workbook, clear the instance;
-// then let pending events run twice. A step on an empty handle fails. Callers
-// with an error trap run them one by one under their own statement numbers.
-std::vector<std::function<void()>> closeExcelFilesSteps();
+// The statements that end one instance of the session (1 or 2), in this
+// order: alerts off, close its workbooks, quit, clear the workbook, clear the
+// instance. Each fails on an instance that is not running (the clearing
+// ones never do). Callers with an error trap run them one by one under their
+// own statement numbers, instance 1 first, then let pending events run twice.
+void setAlertsOff(int instance);
+void closeWorkbooksOf(int instance);
+void quitInstance(int instance);
+void clearWorkbook(int instance);
+void clearInstance(int instance);
 
-// Runs those steps; the first failure ends it and reaches the caller.
+// Ends the session: those statements for instance 1, then instance 2, then
+// pending events run twice. The first failure ends it and reaches the caller.
 void closeExcelFiles();
 
 } // namespace duolex

@@ -1,5 +1,8 @@
 #include "workbook/cell_reference.h"
 
+#include <QList>
+#include <algorithm>
+
 namespace duolex {
 namespace {
 
@@ -23,6 +26,59 @@ std::uint32_t lettersToNumber(const Char* begin, const Char* end)
             return 0;
     }
     return static_cast<std::uint32_t>(number);
+}
+
+// A corner as written: "$" (when allowed), letters, "$", digits. Letters
+// stop at kMaxColumns and digits at kMaxRows; either part may be absent, not
+// both. A row of 0 is left for the caller to refuse.
+struct ScannedCorner {
+    std::uint32_t column = 0;
+    std::uint32_t row = 0;
+    bool letters = false;
+    bool digits = false;
+    bool absoluteColumn = false;
+    bool absoluteRow = false;
+};
+
+template <typename Char>
+bool scanCorner(const Char* p, const Char* end, bool dollars, ScannedCorner& corner)
+{
+    corner = {};
+    const auto dollar = [&] {
+        if (!dollars || p == end || *p != Char('$'))
+            return false;
+        ++p;
+        return true;
+    };
+    const bool first = dollar();
+    std::uint32_t column = 0;
+    while (p != end && ((*p >= Char('A') && *p <= Char('Z')) || (*p >= Char('a') && *p <= Char('z')))) {
+        const auto upper = *p >= Char('a') ? *p - Char('a') + Char('A') : *p;
+        column = column * 26 + std::uint32_t(upper - Char('A') + 1);
+        if (column > kMaxColumns)
+            return false;
+        corner.letters = true;
+        ++p;
+    }
+    if (corner.letters) {
+        corner.absoluteColumn = first;
+        corner.absoluteRow = dollar();
+    } else {
+        corner.absoluteRow = first;
+    }
+    std::uint32_t row = 0;
+    while (p != end && *p >= Char('0') && *p <= Char('9')) {
+        row = row * 10 + std::uint32_t(*p - Char('0'));
+        if (row > kMaxRows)
+            return false;
+        corner.digits = true;
+        ++p;
+    }
+    if (p != end || (!corner.letters && !corner.digits) || (corner.absoluteRow && !corner.digits))
+        return false;
+    corner.column = column;
+    corner.row = row;
+    return true;
 }
 
 } // namespace
@@ -57,28 +113,137 @@ std::uint32_t columnNumber(std::string_view letters)
 
 bool parseCellPosition(std::string_view text, CellPosition& position)
 {
-    std::size_t i = 0;
-    std::uint32_t column = 0;
-    while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) {
-        const char ch = text[i] >= 'a' ? char(text[i] - 'a' + 'A') : text[i];
-        column = column * 26 + std::uint32_t(ch - 'A' + 1);
-        if (column > kMaxColumns)
-            return false;
-        ++i;
-    }
-    std::uint32_t row = 0;
-    const std::size_t digitsStart = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        row = row * 10 + std::uint32_t(text[i] - '0');
-        if (row > kMaxRows)
-            return false;
-        ++i;
-    }
-    if (i != text.size() || (column == 0 && digitsStart == i))
+    ScannedCorner corner;
+    if (!scanCorner(text.data(), text.data() + text.size(), false, corner))
         return false;
-    position.row = row;
-    position.column = column;
+    position.row = corner.row;
+    position.column = corner.column;
     return true;
+}
+
+std::optional<std::vector<std::vector<AddressCorner>>> parseAddressCorners(QStringView text, SheetLimits limits)
+{
+    std::vector<std::vector<AddressCorner>> areas;
+    for (QStringView area : text.split(u',')) {
+        std::vector<AddressCorner>& corners = areas.emplace_back();
+        for (QStringView part : area.split(u':')) {
+            part = part.trimmed();
+            ScannedCorner scanned;
+            if (corners.size() == 2 || !scanCorner(part.utf16(), part.utf16() + part.size(), true, scanned))
+                return std::nullopt;
+            if ((scanned.digits && (scanned.row == 0 || scanned.row > limits.rows)) || scanned.column > limits.columns)
+                return std::nullopt;
+            corners.push_back({scanned.column, scanned.row, scanned.absoluteColumn, scanned.absoluteRow});
+        }
+    }
+    return areas;
+}
+
+std::optional<std::vector<RangeArea>> parseRangeAddress(QStringView text, SheetLimits limits)
+{
+    const auto corners = parseAddressCorners(text, limits);
+    if (!corners)
+        return std::nullopt;
+    std::vector<RangeArea> areas;
+    for (const std::vector<AddressCorner>& area : *corners) {
+        const AddressCorner& a = area.front();
+        const AddressCorner& b = area.back();
+        const bool pair = area.size() == 2;
+        if (a.column && a.row && b.column && b.row)
+            areas.push_back({std::min(a.row, b.row), std::min(a.column, b.column), std::max(a.row, b.row),
+                             std::max(a.column, b.column)});
+        else if (pair && !a.row && !b.row) // whole columns
+            areas.push_back({1, std::min(a.column, b.column), limits.rows, std::max(a.column, b.column)});
+        else if (pair && !a.column && !b.column) // whole rows
+            areas.push_back({std::min(a.row, b.row), 1, std::max(a.row, b.row), limits.columns});
+        else
+            return std::nullopt; // a lone column or row, or a mix of kinds
+    }
+    return areas;
+}
+
+std::uint32_t parseLine(QStringView text, LineKind kind)
+{
+    text = text.trimmed();
+    ScannedCorner scanned;
+    if (!scanCorner(text.utf16(), text.utf16() + text.size(), false, scanned))
+        return 0;
+    if (kind == LineKind::Columns)
+        return scanned.digits ? 0 : scanned.column;
+    return scanned.letters ? 0 : scanned.row;
+}
+
+std::optional<LineSpan> parseLineSpan(QStringView text, LineKind kind)
+{
+    const auto corners = parseAddressCorners(text);
+    if (!corners || corners->size() != 1)
+        return std::nullopt;
+    std::uint32_t bounds[2] = {0, 0};
+    std::size_t i = 0;
+    for (const AddressCorner& corner : corners->front()) {
+        const bool columns = kind == LineKind::Columns;
+        // Columns: an absolute column (the row, if any, is passed over);
+        // rows: an absolute row alone.
+        const bool read = columns ? corner.column && corner.absoluteColumn
+                                  : corner.row && corner.absoluteRow && !corner.column;
+        if (!read)
+            return std::nullopt;
+        bounds[i++] = columns ? corner.column : corner.row;
+    }
+    if (i == 1)
+        bounds[1] = bounds[0];
+    return LineSpan{std::min(bounds[0], bounds[1]), std::max(bounds[0], bounds[1])};
+}
+
+LineList parseLineList(QStringView text, LineKind kind)
+{
+    LineList list;
+    qsizetype at = 0;
+    const auto separator = [](QChar ch) { return ch == u',' || ch == u';' || ch.isSpace(); };
+    while (at < text.size()) {
+        while (at < text.size() && separator(text[at]))
+            ++at;
+        const qsizetype start = at;
+        while (at < text.size() && !separator(text[at]))
+            ++at;
+        if (at == start)
+            break;
+        const QStringView item = text.mid(start, at - start);
+        const qsizetype dash = item.indexOf(u'-');
+        const std::uint32_t first = parseLine(dash < 0 ? item : item.left(dash), kind);
+        const std::uint32_t last = dash < 0 ? first : parseLine(item.mid(dash + 1), kind);
+        if (first == 0 || last == 0) {
+            list.badItem = item.toString();
+            list.runs.clear();
+            return list;
+        }
+        list.runs.push_back({std::min(first, last), std::max(first, last)});
+    }
+    return list;
+}
+
+double leadingNumber(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    bool digits = false;
+    const auto isDigit = [&](qsizetype at) { return text[at] >= u'0' && text[at] <= u'9'; };
+    while (i < text.size() && isDigit(i)) {
+        ++i;
+        digits = true;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        while (i < text.size() && isDigit(i)) {
+            ++i;
+            digits = true;
+        }
+    }
+    return digits ? text.mid(start, i - start).toDouble() : 0.0;
 }
 
 } // namespace duolex

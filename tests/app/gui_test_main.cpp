@@ -1,5 +1,4 @@
 // The window tests run headless, with settings in a private folder.
-#include "report/report_writer.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -15,9 +14,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    // The documents of each run go to a private folder, not beside the program.
-    QTemporaryDir documents;
-    duolex::setDocumentFolder(documents.path());
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -103,6 +103,25 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
     EXPECT_GT(cellsIn(results->WebBrowser1), 0); // still shown
 }
 
+TEST_F(ComparedSamples, TheSummaryOfTheRunStandsAboveThePanes)
+{
+    EXPECT_EQ(results->lblSummary->text(), QStringLiteral("7 differences: 2 different, 5 missing"));
+    // On the line of the report's caption, right of it, above the report.
+    const QRect summary = results->lblSummary->geometry();
+    EXPECT_GT(summary.left(), results->Label3->geometry().right());
+    const QWidget* report = results->WebBrowser2;
+    const QRect pane(report->mapTo(results, QPoint(0, 0)), report->size());
+    EXPECT_LE(summary.bottom(), pane.top());
+    EXPECT_LE(summary.right(), pane.right() + 1);
+    EXPECT_GE(summary.width(), results->fontMetrics().horizontalAdvance(results->lblSummary->text()));
+
+    // The next run's own: the same workbook in another format.
+    main.Text2->setText(test::fixture(QStringLiteral("compare-a.ods")));
+    main.PushButton5->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !results->loading(); }));
+    EXPECT_EQ(results->lblSummary->text(), QStringLiteral("No differences"));
+}
+
 TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
 {
     QSignalSpy reached(results->WebBrowser1, &DrawingPane::anchorReached);

@@ -223,6 +223,29 @@ TEST_F(AreaWindowTest, ChecksStopARunWithTheirMessages)
     EXPECT_TRUE(area.isVisible());
 }
 
+TEST_F(AreaWindowTest, AStartBeyondTheUsedCellsIsSaidToLeaveNothingToCompare)
+{
+    area.Combo1->setCurrentIndex(1);
+    area.Option2->click();
+    area.txtStartColumn->setText(QStringLiteral("20"));
+    area.chkFinish->click();
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_TRUE(notices.texts()[0].startsWith(
+        QStringLiteral("The area to compare is empty: the start row, 20, lies beyond row 7, the last that holds a "
+                       "value in either sheet\r\nin Duolex11/7/2013.Form2.chkFinish_Click at line 120")))
+        << text(notices.texts()[0]);
+    EXPECT_FALSE(host.made() && !host.window()->lblSummary->text().isEmpty()); // no run's summary
+
+    area.Option3->click();
+    area.txtStartColumn->setText(QStringLiteral("E"));
+    area.chkFinish->click();
+    ASSERT_EQ(notices.notices.size(), 2u);
+    EXPECT_TRUE(notices.texts()[1].startsWith(QStringLiteral(
+        "The area to compare is empty: the start column, E, lies beyond column D, the last that holds a value in "
+        "either sheet")))
+        << text(notices.texts()[1]);
+}
+
 TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
 {
     // Range: rows 2 to 4 of Records on both sides.
@@ -232,6 +255,7 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     area.txtRange2->setText(QStringLiteral("$A$2:$D$4"));
     QString report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
+    EXPECT_EQ(text(host.window()->lblSummary->text()), "2 differences: 2 different, 0 missing");
     EXPECT_FALSE(report.contains(QStringLiteral("Records!A6")));
     EXPECT_FALSE(report.contains(QStringLiteral("Headers!")));
     EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form2"));
@@ -247,6 +271,7 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Identifying columns: A"))) << text(report);
     EXPECT_TRUE(report.contains(QStringLiteral("narrow-a.xlsx!Records!A7"))) << text(report);
+    EXPECT_EQ(text(host.window()->lblSummary->text()), "3 differences: 1 different, 2 missing");
     host.window()->PushButton8->click();
 
     // Columns of Headers keyed by row 1: "South" and "Central" each on one side.
@@ -488,11 +513,7 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
     EXPECT_TRUE(notices.texts()[1].contains(QStringLiteral("damaged.xlsx"))) << text(notices.texts()[1]);
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    for (const auto& step : closeExcelFilesSteps()) // instance 2 never started
-        try {
-            step();
-        } catch (const Failure&) {
-        }
+    spreadsheetSession() = SpreadsheetSession{}; // instance 2 never started
 }
 
 TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)

@@ -18,10 +18,15 @@ TEST(AreaAddresses, KeepTheRowsOrTheColumnsOfEachCorner)
     EXPECT_EQ(text(GetAddressColumns(QStringLiteral("$A$1:$C$9"))), "$A:$C");
     EXPECT_EQ(text(GetAddressColumns(QStringLiteral("$B$3"))), "$B");
     EXPECT_EQ(text(GetAddressColumns(QStringLiteral("$AA:$AB"))), "$AA:$AB");
-    // Addresses without "$" parts fail, to the caller.
-    EXPECT_THROW(GetAddressRows(QStringLiteral("A1")), Failure);
+    // Read as addresses: relative ones alike; what is no address, or has
+    // no rows (columns), fails, to the caller.
+    EXPECT_EQ(text(GetAddressRows(QStringLiteral("a1"))), "$1");
+    EXPECT_EQ(text(GetAddressColumns(QStringLiteral("A1:c9"))), "$A:$C");
     EXPECT_THROW(GetAddressRows(QString()), Failure);
-    EXPECT_THROW(GetAddressColumns(QStringLiteral("A1:C9")), Failure);
+    EXPECT_THROW(GetAddressRows(QStringLiteral("$A:$C")), Failure);
+    EXPECT_THROW(GetAddressColumns(QStringLiteral("$2:$5")), Failure);
+    EXPECT_THROW(GetAddressRows(QStringLiteral("$A$1:$B$2:$C$3")), Failure);
+    EXPECT_THROW(GetAddressColumns(QStringLiteral("$A$1048577")), Failure);
 }
 
 TEST(Picking, RangeFieldAndBoundsByMode)
@@ -64,7 +69,10 @@ TEST(Picking, ListsNameEveryColumnOrRowOfEveryArea)
     // Rows beyond 32767 are rows like any other.
     EXPECT_EQ(text(pickedList(AreaOption::Columns, QStringLiteral("$A$40000:$A$40001"))), "40000, 40001");
     // Nothing to list: a failure, which ends the picking silently.
-    EXPECT_THROW(pickedList(AreaOption::Columns, QStringLiteral("A1")), Failure);
+    EXPECT_EQ(text(pickedList(AreaOption::Columns, QStringLiteral("a1"))), "1");
+    EXPECT_THROW(pickedList(AreaOption::Columns, QString()), Failure);
+    EXPECT_THROW(pickedList(AreaOption::Columns, QStringLiteral("$A:$B")), Failure); // whole columns have no rows
+    EXPECT_THROW(pickedList(AreaOption::Columns, QStringLiteral("$A$5:$A$3")), Failure); // a run the wrong way round
     EXPECT_THROW(pickedList(AreaOption::Rows, QStringLiteral("$1:$3")), Failure); // whole rows have no column letters
 }
 

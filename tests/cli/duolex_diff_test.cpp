@@ -138,6 +138,15 @@ TEST(DuolexDiff, NarrowedModesFillTheRequestAndCheckIt)
     QFile report(QDir(dir.path()).filePath(QStringLiteral("report.htm")));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_TRUE(report.readAll().contains("Start column: A; end column: D<br>Start row: 1; end row: 7"));
+    report.close();
+
+    // Both files' used cells: a column only file 2 has is compared too.
+    const Result wider = run({test::fixture(QStringLiteral("sheets-a.xlsx")), test::fixture(QStringLiteral("sheets-b.xlsx")),
+                              "-o", dir.path(), "--mode", "rows", "--sheet1", "1"});
+    EXPECT_EQ(wider.out, QStringLiteral("5 differences: 2 different, 3 missing\n"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains("Start column: A; end column: C<br>Start row: 1; end row: 3"));
+    report.close();
 
     const Result range = diff({"--mode", "range", "--sheet1", "3", "--range1", "C3:D5", "--range2", "A1:B3"});
     EXPECT_EQ(range.out, QStringLiteral("1 differences: 1 different, 0 missing\n"));
@@ -157,6 +166,9 @@ TEST(DuolexDiff, NarrowedModesFillTheRequestAndCheckIt)
     refused({"--mode", "columns", "--sheet1", "2", "--start", "C", "--end", "A"},
             "Start column must not be greater than end column.");
     refused({"--mode", "rows", "--sheet1", "1", "--start", "x"}, "Please input numeric value");
+    refused({"--mode", "rows", "--sheet1", "1", "--start", "9"},
+            "The area to compare is empty: the start row, 9, lies beyond row 7, the last that holds a value in either "
+            "sheet");
     refused({"--mode", "rows", "--sheet1", "1", "--range1", "A:D"}, "The span \"A:D\" is not of the form $A:$F");
     refused({"--mode", "rows", "--sheet1", "7"},
             "The workbook \"" DUOLEX_FIXTURES_DIR "/narrow-a.xlsx\" has no sheet at position 7; it has 3 sheet(s)");

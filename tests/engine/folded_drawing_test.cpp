@@ -89,7 +89,7 @@ protected:
         if (mode != CompareMode::WholeWorkbook)
             request.Sheet1 = 1;
         initializeExcelFiles(file1, file2);
-        runComparison(request);
+        runComparison(request, run.sink());
         ASSERT_EQ(run.shown, ++published) << "the run published nothing";
     }
 

@@ -26,7 +26,7 @@ protected:
         request.Mode = mode;
         request.Sheet1 = sheet;
         initializeExcelFiles(request.FilePath1, request.FilePath2);
-        runComparison(request);
+        runComparison(request, run.sink());
     }
 
     // The drawing's header cells, in order ("A", "C", "D" ...).
@@ -54,7 +54,7 @@ TEST_F(NarrowedComparisonTest, RangeComparesEachFilesOwnRangeAndNamesFile1sCells
     compare(CompareMode::Range, 3);
     EXPECT_EQ(run.report, test::golden("range-offset.report.htm", run.report));
     EXPECT_EQ(run.visualized, test::golden("range-offset.visualized.htm", run.visualized));
-    EXPECT_EQ(lastPublishedCounts().differentValues, 1); // b: 2 against 20, file 1's D4
+    EXPECT_EQ(run.summary.differentValues(), 1); // b: 2 against 20, file 1's D4
     EXPECT_TRUE(reports(QStringLiteral("Offset!D4")));
     EXPECT_EQ(headers(), (QStringList{QString(), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("3"),
                                       QStringLiteral("4"), QStringLiteral("5")}));
@@ -68,7 +68,7 @@ TEST_F(NarrowedComparisonTest, RangeFallbacksSizesAndUsedRanges)
     request.Sheet2 = 1;
     compare(CompareMode::Range, -1);
     EXPECT_EQ(headers().size(), 1 + 3 + 3);
-    EXPECT_EQ(lastPublishedCounts().differences(), 1); // C3: 7 against 8
+    EXPECT_EQ(run.summary.differences(), 1); // C3: 7 against 8
 
     // The blank entry (0) falls back like no choice; the block is the larger
     // height and width (3x2 against 5x4: 5 rows, 4 columns).
@@ -107,7 +107,7 @@ TEST_F(NarrowedComparisonTest, RowKeyedDrawsAnotherRecordAsAddedAndRemovedRows)
     EXPECT_TRUE(reports(QStringLiteral("Records!A5")));
     EXPECT_TRUE(reports(QStringLiteral("Records!A7")));
     EXPECT_FALSE(reports(QStringLiteral("Records!C3")));
-    EXPECT_EQ(lastPublishedCounts().differences(), 3);
+    EXPECT_EQ(run.summary.differences(), 3);
     EXPECT_TRUE(run.report.contains(QStringLiteral("Start row: 1; end row: 7<br>Identifying columns: A<br>")));
 }
 
@@ -121,7 +121,7 @@ TEST_F(NarrowedComparisonTest, RowKeyedComparesTheNamedColumnsAndRowsWhereTheyAr
     EXPECT_EQ(headers(), (QStringList{QString(), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("2"),
                                       QStringLiteral("3"), QStringLiteral("4")}));
     EXPECT_TRUE(reports(QStringLiteral("Records!C3")));
-    EXPECT_EQ(lastPublishedCounts().differences(), 1);
+    EXPECT_EQ(run.summary.differences(), 1);
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("Start column: C; end column: D<br>Start row: 2; end row: 4")));
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<font size=+1>Rows 2 - 4")));
 }
@@ -143,7 +143,7 @@ TEST_F(NarrowedComparisonTest, RowKeyedListsHoldWholeItems)
     request.IgnoreColumns = QStringLiteral("A-B");
     compare(CompareMode::Rows, 1);
     EXPECT_EQ(headers().mid(0, 3), (QStringList{QString(), QStringLiteral("C"), QStringLiteral("D")}));
-    EXPECT_EQ(lastPublishedCounts().differences(), 0);
+    EXPECT_EQ(run.summary.differences(), 0);
     EXPECT_FALSE(run.visualized.contains(QStringLiteral("class='added'")));
 }
 
@@ -163,7 +163,7 @@ TEST_F(NarrowedComparisonTest, ColumnKeyedSplitsColumnsWhoseHeadersDiffer)
     EXPECT_TRUE(reports(QStringLiteral("Headers!D1")));
     EXPECT_TRUE(reports(QStringLiteral("Headers!C3")));
     EXPECT_FALSE(reports(QStringLiteral("Headers!A10")));
-    EXPECT_EQ(lastPublishedCounts().differences(), 3);
+    EXPECT_EQ(run.summary.differences(), 3);
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<td class='data'>&nbsp;6&nbsp;</td><td>&nbsp</td>")));
 }
 
@@ -181,7 +181,7 @@ TEST_F(NarrowedComparisonTest, ColumnKeyedWithoutIdentifyingRowsComparesEveryRow
     EXPECT_TRUE(reports(QStringLiteral("Headers!C3")));
     EXPECT_TRUE(reports(QStringLiteral("Headers!B10"))); // row 10 holds other values in file 2
     EXPECT_FALSE(reports(QStringLiteral("Headers!A10"))); // column A is not compared
-    EXPECT_EQ(lastPublishedCounts().differences(), 6);
+    EXPECT_EQ(run.summary.differences(), 6);
 }
 
 TEST_F(NarrowedComparisonTest, FailuresReachTheCallerWithNothingPublished)
@@ -206,8 +206,33 @@ TEST_F(NarrowedComparisonTest, FailuresReachTheCallerWithNothingPublished)
     request.IdentifyingColumns.clear();
     request.StartColumn = QStringLiteral("x");
     EXPECT_EQ(failure(CompareMode::Rows, 1), QStringLiteral("Start row \"x\" is not a row number (1 to 1048576)"));
+    // A start beyond every used row or column leaves nothing to compare.
+    request.StartColumn = QStringLiteral("8");
+    EXPECT_EQ(failure(CompareMode::Rows, 1), QStringLiteral("The area to compare is empty: the start row, 8, lies "
+                                                            "beyond row 7, the last that holds a value in either sheet"));
+    request.Range1 = QStringLiteral("$1:$12");
+    request.StartColumn = QStringLiteral("AA");
+    EXPECT_EQ(failure(CompareMode::Columns, 2),
+              QStringLiteral("The area to compare is empty: the start column, AA, lies beyond column D, the last that "
+                             "holds a value in either sheet"));
     EXPECT_EQ(run.shown, 0);
+    EXPECT_FALSE(run.summary.published());
+    EXPECT_FALSE(run.summary.succeeded()); // no end was reported
     EXPECT_TRUE(spreadsheetSession().isOpen()); // the caller's trap closes it
+}
+
+TEST_F(NarrowedComparisonTest, AListOfBlanksAndSeparatorsNamesNothingAndIsNotNamed)
+{
+    request.Range1 = QStringLiteral("$A:$D");
+    request.IdentifyingColumns = QStringLiteral(" , ;");
+    request.IgnoreColumns = QStringLiteral("  ");
+    compare(CompareMode::Rows, 1);
+    // Compared without a key: every cell, the extra row 7 too.
+    EXPECT_EQ(run.summary.differences(), 8);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Start row: 1; end row: 7<br></font></p>")));
+    EXPECT_FALSE(run.report.contains(QStringLiteral("Identifying")));
+    EXPECT_FALSE(run.report.contains(QStringLiteral("Ignore")));
+    EXPECT_TRUE(run.summary.succeeded() && run.summary.published());
 }
 
 TEST_F(NarrowedComparisonTest, RowsBeyond32767AreComparedInEveryMode)
@@ -226,7 +251,7 @@ TEST_F(NarrowedComparisonTest, RowsBeyond32767AreComparedInEveryMode)
         request.Mode = mode;
         request.Sheet1 = 1;
         initializeExcelFiles(pathA, pathB);
-        runComparison(request);
+        runComparison(request, run.sink());
         return reports(QStringLiteral("long-a!B40000"));
     };
     EXPECT_TRUE(compareLong(CompareMode::Range));

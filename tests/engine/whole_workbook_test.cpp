@@ -1,3 +1,4 @@
+#include "common/failure.h"
 #include "common/run_feedback.h"
 #include "engine/comparison_engines.h"
 #include "engine/whole_workbook.h"
@@ -6,6 +7,8 @@
 #include "support/comparison_run.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <new>
@@ -25,7 +28,7 @@ protected:
         request.FilePath2 = test::fixture(QString::fromLatin1(file2));
         request.Mode = CompareMode::WholeWorkbook;
         initializeExcelFiles(request.FilePath1, request.FilePath2);
-        DoItByFile(request);
+        DoItByFile(request, run.sink());
     }
 
     test::ComparisonRun run;
@@ -39,8 +42,8 @@ TEST_F(WholeWorkbookTest, WritesTheDocumentsExactly)
     EXPECT_TRUE(run.bomWritten);
     EXPECT_EQ(run.report, test::golden("compare-a-b.report.htm", run.report));
     EXPECT_EQ(run.visualized, test::golden("compare-a-b.visualized.htm", run.visualized));
-    EXPECT_EQ(lastPublishedCounts().differentValues, 2);
-    EXPECT_EQ(lastPublishedCounts().missingValues, 5);
+    EXPECT_EQ(run.summary.differentValues(), 2);
+    EXPECT_EQ(run.summary.missingValues(), 5);
 
     // The pieces as the documents spell them, written out here once more.
     const QString b = test::fixture(QStringLiteral("compare-b.xlsx"));
@@ -59,7 +62,7 @@ TEST_F(WholeWorkbookTest, WritesTheDocumentsExactly)
 TEST_F(WholeWorkbookTest, IdenticalWorkbooksGiveAnEmptyReportAndEqualCells)
 {
     compare("compare-a.xlsx", "compare-a.ods");
-    EXPECT_EQ(lastPublishedCounts().differences(), 0);
+    EXPECT_EQ(run.summary.differences(), 0);
     EXPECT_TRUE(run.report.contains(QStringLiteral("</font></p><table></table></body></html>")));
     EXPECT_FALSE(run.visualized.contains(QStringLiteral("nullhref' href")));
     EXPECT_FALSE(run.visualized.contains(QStringLiteral("class='comment'")));
@@ -76,7 +79,7 @@ TEST_F(WholeWorkbookTest, EveryFormatGivesTheSameDocuments)
     fromXls.replace(QLatin1String(".xls"), QLatin1String(".xlsx"));
     EXPECT_EQ(fromXls, report);
     compare("compare-a.xlsm", "compare-b.ods");
-    EXPECT_EQ(lastPublishedCounts().differences(), 7);
+    EXPECT_EQ(run.summary.differences(), 7);
 }
 
 TEST_F(WholeWorkbookTest, MendedBehaviour)
@@ -104,6 +107,28 @@ TEST_F(WholeWorkbookTest, MendedBehaviour)
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<h3>OnlyInA</h3>")));
 }
 
+TEST_F(WholeWorkbookTest, EveryAnchorIsUniqueAndEveryLinkReachesItsOwnCell)
+{
+    // sheets-b's third sheet, which sheets-a lacks, is named "Data" like
+    // sheets-a's first: both have a difference at A1.
+    compare("sheets-a.xlsx", "sheets-b.xlsx");
+    static const QRegularExpression name(QStringLiteral(" name=\"([^\"]*)\""));
+    static const QRegularExpression link(QStringLiteral("href=\"visualized\\.htm#([^\"]*)\""));
+    QStringList names, links;
+    for (const auto& match : name.globalMatch(run.visualized))
+        names << match.captured(1);
+    for (const auto& match : link.globalMatch(run.report))
+        links << match.captured(1);
+    EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << names.join(u' ').toStdString();
+    // Each link, in order, to the anchor of its own cell, in order.
+    EXPECT_EQ(links, names);
+    EXPECT_EQ(links, (QStringList{"Data!A1", "Data!C1", "Data!C2", "Data!B3", "Data!C3", "Data (2)!A1",
+                                  "Data (2)!B2"}));
+    // Headings and titles keep the sheet's own name.
+    EXPECT_EQ(run.visualized.count(QStringLiteral("<h3>Data</h3>")), 2);
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("!Data!A1'><a class=\"nullhref\" href=#null")));
+}
+
 TEST_F(WholeWorkbookTest, ASheetWhosePartIsMissingIsComparedAsEmptyWithOneNotice)
 {
     // compare-a.xlsx without the part of its sheet "Offset".
@@ -118,12 +143,12 @@ TEST_F(WholeWorkbookTest, ASheetWhosePartIsMissingIsComparedAsEmptyWithOneNotice
     request.FilePath2 = test::fixture(QStringLiteral("compare-a.xlsx"));
     request.Mode = CompareMode::WholeWorkbook;
     initializeExcelFiles(request.FilePath1, request.FilePath2);
-    DoItByFile(request);
+    DoItByFile(request, run.sink());
     ASSERT_EQ(run.notices.texts(),
               QStringList(QStringLiteral("In \"%1\", the sheet \"Offset\" is listed in the workbook, but its part is "
                                          "missing: it is compared as an empty sheet.")
                               .arg(QDir::toNativeSeparators(damaged))));
-    EXPECT_EQ(lastPublishedCounts().missingValues, 4);
+    EXPECT_EQ(run.summary.missingValues(), 4);
     EXPECT_TRUE(run.report.contains(QStringLiteral("visualized.htm#Offset!D4")));
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<h3>OnlyInA</h3>")));
 }
@@ -144,7 +169,7 @@ TEST_F(WholeWorkbookTest, FailuresAreReportedAndTheRunStillClosesTheSession)
     request.FilePath2 = QStringLiteral("/nonexistent/b.xlsx");
     initializeExcelFiles(request.FilePath1, request.FilePath2);
     run.notices.notices.clear();
-    DoItByFile(request);
+    DoItByFile(request, run.sink());
     const QStringList texts = run.notices.texts();
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The workbook of file #2 is not open\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 106")));
@@ -152,6 +177,33 @@ TEST_F(WholeWorkbookTest, FailuresAreReportedAndTheRunStillClosesTheSession)
     EXPECT_FALSE(spreadsheetSession().App1);
     EXPECT_TRUE(texts.filter(QStringLiteral("at line 204")).size() == 1);
     EXPECT_EQ(run.shown, 1); // empty documents are still published
+    EXPECT_TRUE(run.summary.published());
+    EXPECT_FALSE(run.summary.succeeded()); // but the run failed
+}
+
+TEST_F(WholeWorkbookTest, TheRunsEndSaysWhetherEveryStatementWentThrough)
+{
+    compare("compare-a.xlsx", "compare-b.xlsx");
+    EXPECT_TRUE(run.summary.published() && run.summary.succeeded());
+
+    // A listener that cannot publish: the run goes on and closes the session,
+    // and its end says that a statement failed; the listeners after it never
+    // heard the comparison end.
+    struct FailingPublisher final : ComparisonSink {
+        void comparisonEnded() override { throw Failure(QStringLiteral("The disk went away")); }
+    } failing;
+    ComparisonSummary after;
+    SinkFanOut listeners{&failing, &after};
+    initializeExcelFiles(request.FilePath1, request.FilePath2);
+    run.notices.notices.clear();
+    DoItByFile(request, listeners);
+    EXPECT_EQ(after.differences(), 7); // counted as they came
+    EXPECT_FALSE(after.published());
+    EXPECT_FALSE(after.succeeded());
+    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+    ASSERT_EQ(run.notices.notices.size(), 1u); // no notice of the sheet: shown by no listener here
+    EXPECT_TRUE(run.notices.texts()[0].startsWith(
+        QStringLiteral("The disk went away\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 182")));
 }
 
 // An allocation that fails at the `failAt`th point where a run lets events
@@ -176,29 +228,29 @@ TEST_F(WholeWorkbookTest, RunningOutOfMemoryEndsTheRunAndPublishesNothing)
 {
     compare("compare-a.xlsx", "compare-b.xlsx");
     ASSERT_EQ(run.shown, 1);
-    const QString earlierReport = test::readDocument(reportDocumentPath());
-    const QString earlierDrawing = test::readDocument(visualizedDocumentPath());
+    const QString earlierReport = test::readDocument(run.documentsFolder() + QStringLiteral("/report.htm"));
+    const QString earlierDrawing = test::readDocument(run.documentsFolder() + QStringLiteral("/visualized.htm"));
     run.notices.notices.clear();
 
     request.FilePath2 = test::fixture(QStringLiteral("compare-a.ods"));
     initializeExcelFiles(request.FilePath1, request.FilePath2);
     {
         FailingAllocation failing(2); // in the first row
-        DoItByFile(request);
+        DoItByFile(request, run.sink());
     }
     ASSERT_EQ(run.notices.notices.size(), 1u);
     EXPECT_TRUE(run.notices.texts()[0].startsWith(
         QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 138\r\r")))
         << run.notices.texts()[0].toStdString();
     EXPECT_EQ(run.shown, 1);
-    EXPECT_EQ(test::readDocument(reportDocumentPath()), earlierReport);
-    EXPECT_EQ(test::readDocument(visualizedDocumentPath()), earlierDrawing);
+    EXPECT_EQ(test::readDocument(run.documentsFolder() + QStringLiteral("/report.htm")), earlierReport);
+    EXPECT_EQ(test::readDocument(run.documentsFolder() + QStringLiteral("/visualized.htm")), earlierDrawing);
 
     // The narrowed comparisons have no trap: it reaches the caller's.
     request.Mode = CompareMode::Range;
     request.Sheet1 = 1;
     FailingAllocation failing(1);
-    EXPECT_THROW(runComparison(request), std::bad_alloc);
+    EXPECT_THROW(runComparison(request, run.sink()), std::bad_alloc);
     EXPECT_EQ(run.shown, 1);
     EXPECT_EQ(run.notices.notices.size(), 1u);
 }

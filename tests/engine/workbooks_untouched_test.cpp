@@ -57,7 +57,7 @@ TEST(WorkbooksUntouched, EveryModeOnEveryFormatOnlyReads)
             if (mode == CompareMode::Rows)
                 request.IdentifyingColumns = QStringLiteral("A");
             initializeExcelFiles(path1, path2);
-            runComparison(request);
+            runComparison(request, run.sink());
             EXPECT_EQ(run.shown, 1) << format;
             if (spreadsheetSession().App1)
                 closeExcelFiles();

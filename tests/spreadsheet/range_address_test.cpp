@@ -34,6 +34,34 @@ TEST(RangeAddress, RefusesWhatIsNotAnAddress)
         EXPECT_FALSE(parseRangeAddress(QString::fromLatin1(text), kGrid).has_value()) << text;
 }
 
+TEST(RangeAddress, CornersKeepWhichPartsAreAbsoluteAndReaderReferencesHaveNone)
+{
+    const auto corner = [](const char* text) {
+        const auto areas = parseAddressCorners(QString::fromLatin1(text));
+        return areas ? areas->front().front() : AddressCorner{};
+    };
+    const AddressCorner b3 = corner("$B3");
+    EXPECT_TRUE(b3.column == 2 && b3.row == 3 && b3.absoluteColumn && !b3.absoluteRow);
+    const AddressCorner row = corner("B$3");
+    EXPECT_TRUE(row.column == 2 && !row.absoluteColumn && row.absoluteRow);
+    const AddressCorner only = corner("$3");
+    EXPECT_TRUE(only.column == 0 && only.row == 3 && only.absoluteRow);
+    EXPECT_FALSE(parseAddressCorners(QStringLiteral("$B$"))); // a "$" before nothing
+    // Within the sheet's grid: an Excel 97-2003 sheet ends at IV65536.
+    EXPECT_TRUE(parseAddressCorners(QStringLiteral("IV65536"), {65536, 256}));
+    EXPECT_FALSE(parseAddressCorners(QStringLiteral("IW1"), {65536, 256}));
+    EXPECT_FALSE(parseAddressCorners(QStringLiteral("A65537"), {65536, 256}));
+
+    // The readers' references: letters and digits, either alone, no "$".
+    CellPosition position;
+    EXPECT_TRUE(parseCellPosition("XFD1048576", position));
+    EXPECT_EQ(position.row, 1048576u);
+    EXPECT_EQ(position.column, 16384u);
+    EXPECT_TRUE(parseCellPosition("c", position) && position.column == 3 && position.row == 0);
+    for (const char* text : {"$B$3", "", "XFE1", "A1048577", "3B", "B 3"})
+        EXPECT_FALSE(parseCellPosition(text, position)) << text;
+}
+
 TEST(RangeAddress, WritesAbsoluteAddressesAsSpreadsheetsDo)
 {
     EXPECT_EQ(areaAddress({3, 2, 3, 2}, kGrid), QStringLiteral("$B$3"));

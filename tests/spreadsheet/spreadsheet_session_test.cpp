@@ -96,11 +96,10 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
     notices.passwords = {std::nullopt};
     initializeExcelFiles(rc4, test::fixture(QStringLiteral("default-agile.xlsx")));
     ASSERT_EQ(notices.prompts.size(), 1u);
-    ASSERT_EQ(notices.notices.size(), 2u);
+    ASSERT_EQ(notices.notices.size(), 1u); // the workbook of an instance that never started is not asked for
     EXPECT_TRUE(notices.notices[0].text.startsWith(
         QStringLiteral("Cannot open \"%1\": the workbook is password-protected and needs its password.\r\n").arg(rc4)));
     EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("at line 132")));
-    EXPECT_TRUE(notices.notices[1].text.contains(QStringLiteral("at line 134")));
     EXPECT_FALSE(session.App1);
     EXPECT_TRUE(session.App2 && session.Book2);
 }
@@ -116,7 +115,13 @@ TEST_F(SpreadsheetSessionTest, ClosingEndsBothInstancesAndFailsOnAnEmptyHandle)
     EXPECT_TRUE(app1->hasQuit() && app2->hasQuit());
 
     EXPECT_THROW(closeExcelFiles(), Failure);
-    EXPECT_EQ(closeExcelFilesSteps().size(), 12u);
+    // Each statement on its own: an instance that is not running fails all
+    // but the clearing ones.
+    EXPECT_THROW(setAlertsOff(2), Failure);
+    EXPECT_THROW(closeWorkbooksOf(1), Failure);
+    EXPECT_THROW(quitInstance(2), Failure);
+    EXPECT_NO_THROW(clearWorkbook(1));
+    EXPECT_NO_THROW(clearInstance(2));
 }
 
 } // namespace

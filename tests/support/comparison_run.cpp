@@ -1,24 +1,18 @@
 #include "support/comparison_run.h"
 
-#include "report/report_writer.h"
 
 #include <QFile>
 
 namespace duolex::test {
 
-ComparisonRun::ComparisonRun() : previous_(resultsDisplay())
+ComparisonRun::ComparisonRun()
+    : documents_(DocumentPublishing{folder.filePath(QStringLiteral("temp")), this,
+                                    [] { return QDateTime(QDate(2013, 11, 7), QTime(18, 45, 0)); }}),
+      listeners_{&shownNotices_, &documents_, &summary}
 {
-    setResultsDisplay(this);
-    setDocumentFolder(folder.filePath(QStringLiteral("temp")));
-    setReportClock([] { return QDateTime(QDate(2013, 11, 7), QTime(18, 45, 0)); });
 }
 
-ComparisonRun::~ComparisonRun()
-{
-    setResultsDisplay(previous_);
-    setDocumentFolder(QString());
-    setReportClock(nullptr);
-}
+ComparisonRun::~ComparisonRun() = default;
 
 void ComparisonRun::showDocuments(const QString& reportPath, const QString& visualizedPath)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/comparison_sink.h"
+#include "report/report_documents.h"
 #include "report/results_display.h"
 #include "support/test_support.h"
 
@@ -12,12 +14,16 @@ namespace duolex::test {
 // A comparison run in a test: documents go to a temporary folder, the clock
 // reads 11/7/2013 6:45:00 PM, notices are recorded, and the documents that
 // the display was handed are read back as text (without the byte-order mark).
+// sink() is what the comparison reports to: its notices shown, the documents,
+// and `summary`.
 class ComparisonRun : public ResultsDisplay {
 public:
     ComparisonRun();
     ~ComparisonRun() override;
 
     void showDocuments(const QString& reportPath, const QString& visualizedPath) override;
+    ComparisonSink& sink() { return listeners_; }
+    QString documentsFolder() const { return folder.filePath(QStringLiteral("temp")); }
 
     QString report;
     QString visualized;
@@ -25,9 +31,12 @@ public:
     RecordingNotifier notices;
     QTemporaryDir folder;
     bool bomWritten = false;
+    ComparisonSummary summary;
 
 private:
-    ResultsDisplay* previous_;
+    NoticeDisplay shownNotices_;
+    ReportDocuments documents_;
+    SinkFanOut listeners_;
 };
 
 // Reads a document written by the report writer, checking its byte-order mark.

@@ -1,0 +1,11 @@
+#include "common/process_state.h"
+
+namespace duolex {
+
+ProcessState& processState()
+{
+    static ProcessState state;
+    return state;
+}
+
+} // namespace duolex

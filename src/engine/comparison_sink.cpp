@@ -1,0 +1,176 @@
+#include "engine/comparison_sink.h"
+
+#include "common/notifier.h"
+
+namespace duolex {
+
+CellOutcome cellOutcome(const QString& text1, const QString& text2)
+{
+    if (text1 == text2)
+        return CellOutcome::Equal;
+    if (text2.isEmpty())
+        return CellOutcome::MissingInFile2;
+    if (text1.isEmpty())
+        return CellOutcome::MissingInFile1;
+    return CellOutcome::Different;
+}
+
+SinkFanOut::SinkFanOut(std::initializer_list<ComparisonSink*> sinks)
+{
+    for (ComparisonSink* sink : sinks)
+        if (sink)
+            sinks_.push_back(sink);
+}
+
+void SinkFanOut::runStarted(const ComparisonRequest& request)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->runStarted(request);
+}
+
+void SinkFanOut::blockStarted(const ComparedBlock& block)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->blockStarted(block);
+}
+
+void SinkFanOut::columnShown(std::uint32_t column)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->columnShown(column);
+}
+
+void SinkFanOut::columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->columnsFolded(first, last, count);
+}
+
+void SinkFanOut::columnReplaced(std::uint32_t column)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->columnReplaced(column);
+}
+
+void SinkFanOut::rowStarted(std::uint32_t row, RowRole role)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->rowStarted(row, role);
+}
+
+void SinkFanOut::cellCompared(const ComparedCell& cell)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->cellCompared(cell);
+}
+
+void SinkFanOut::cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->cellsFolded(first, last, span);
+}
+
+void SinkFanOut::rowEnded()
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->rowEnded();
+}
+
+void SinkFanOut::rowsFolded(std::uint32_t first, std::uint32_t last)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->rowsFolded(first, last);
+}
+
+void SinkFanOut::blockEnded()
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->blockEnded();
+}
+
+void SinkFanOut::notice(const QString& text)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->notice(text);
+}
+
+void SinkFanOut::comparisonEnded()
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->comparisonEnded();
+}
+
+void SinkFanOut::runEnded(const RunEnd& end)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->runEnded(end);
+}
+
+void ComparisonSummary::runStarted(const ComparisonRequest&)
+{
+    *this = ComparisonSummary();
+}
+
+void ComparisonSummary::columnReplaced(std::uint32_t) { ++replacedColumns_; }
+
+void ComparisonSummary::rowStarted(std::uint32_t, RowRole role)
+{
+    if (role == RowRole::OtherRecord)
+        ++otherRecords_;
+}
+
+void ComparisonSummary::cellCompared(const ComparedCell& cell)
+{
+    switch (cell.outcome) {
+    case CellOutcome::Different:
+        ++different_;
+        break;
+    case CellOutcome::MissingInFile1:
+        ++missingIn1_;
+        break;
+    case CellOutcome::MissingInFile2:
+        ++missingIn2_;
+        break;
+    case CellOutcome::Equal:
+    case CellOutcome::Uncompared:
+        break;
+    }
+}
+
+void ComparisonSummary::notice(const QString& text) { notices_ << text; }
+
+void ComparisonSummary::comparisonEnded() { published_ = true; }
+
+void ComparisonSummary::runEnded(const RunEnd& end)
+{
+    ended_ = true;
+    failures_ = end.failures;
+}
+
+QString ComparisonSummary::countsLine() const
+{
+    return QStringLiteral("%1 differences: %2 different, %3 missing")
+        .arg(differences())
+        .arg(differentValues())
+        .arg(missingValues());
+}
+
+QString ComparisonSummary::text() const
+{
+    if (differences() == 0)
+        return QStringLiteral("No differences");
+    return QStringLiteral("%1 %2: %3 different, %4 missing")
+        .arg(differences())
+        .arg(differences() == 1 ? QStringLiteral("difference") : QStringLiteral("differences"))
+        .arg(differentValues())
+        .arg(missingValues());
+}
+
+void NoticeDisplay::comparisonEnded()
+{
+    if (!notices_.isEmpty())
+        showPlainNotice(notices_.join(QLatin1Char('\n')));
+    notices_.clear();
+}
+
+} // namespace duolex

@@ -1,0 +1,281 @@
+#include "report/report_documents.h"
+
+#include "common/failure.h"
+#include "common/run_feedback.h"
+#include "report/report_pieces.h"
+#include "workbook/cell_reference.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <utility>
+
+namespace duolex {
+namespace {
+
+QString cellName(std::uint32_t row, std::uint32_t column) { return columnLetters(column) + QString::number(row); }
+
+} // namespace
+
+ReportDocuments::ReportDocuments(DocumentPublishing publishing) : publishing_(std::move(publishing)) {}
+
+void ReportDocuments::runStarted(const ComparisonRequest& request)
+{
+    filePath1_ = request.FilePath1;
+    filePath2_ = request.FilePath2;
+    texts_ = ReportTexts();
+    sheetNames_.clear();
+}
+
+QString ReportDocuments::uniqueSheetName(const QString& name)
+{
+    QString unique = name;
+    for (int n = 2; sheetNames_.contains(unique); ++n)
+        unique = name + QStringLiteral(" (%1)").arg(n);
+    sheetNames_.insert(unique);
+    return unique;
+}
+
+void ReportDocuments::blockStarted(const ComparedBlock& block)
+{
+    block_ = block;
+    anchorPrefix_ = uniqueSheetName(block.sheetName()) + QLatin1Char('!');
+    lackingSheet1_ = block.inFile1 ? block.sheet1 : block.sheetName();
+    lackingSheet2_ = block.inFile2 ? block.sheet2 : block.sheetName();
+    QString& body = texts_.VisualizedBody;
+    const pieces::DrawingExtent extent{block.drawn, block.rows, block.columns};
+    switch (block.kind) {
+    case BlockKind::Cells:
+        pieces::sheetTableHead(body, block.sheetName(), block.columns, extent);
+        break;
+    case BlockKind::Rows:
+    case BlockKind::Columns: {
+        const bool rows = block.kind == BlockKind::Rows;
+        pieces::areasText(texts_.AreasText, rows ? pieces::KeyedBy::Rows : pieces::KeyedBy::Columns,
+                          {block.sheet1, block.sheet2, columnLetters(block.firstColumn), columnLetters(block.lastColumn),
+                           block.firstRow, block.lastRow, block.identifying, block.ignore});
+        if (rows)
+            pieces::rowsTableHead(body, QString::number(block.firstRow), QString::number(block.lastRow),
+                                  block.spannedColumns, extent);
+        else
+            pieces::columnsTableHead(body, columnLetters(block.firstColumn), columnLetters(block.lastColumn),
+                                     block.columns, extent);
+        pieces::reportTableStart(texts_.ReportRows);
+        break;
+    }
+    }
+    pieces::cornerCell(body);
+    split_.assign(block.kind == BlockKind::Columns && block.keyed ? block.columns : 0, false);
+}
+
+void ReportDocuments::columnShown(std::uint32_t column)
+{
+    pieces::columnHeaderCell(texts_.VisualizedBody, columnLetters(column));
+}
+
+void ReportDocuments::columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count)
+{
+    pieces::gapColumnHeaderCell(texts_.VisualizedBody, columnLetters(first), columnLetters(last), count);
+}
+
+void ReportDocuments::columnReplaced(std::uint32_t column)
+{
+    const QString letters = columnLetters(column);
+    const QString name = filePath1_ + QLatin1Char('!') + block_.sheet1 + QLatin1Char('!') + letters +
+                         QString::number(block_.keyRow);
+    pieces::addedCell(texts_.VisualizedBody, name, letters);
+    pieces::removedCell(texts_.VisualizedBody, name, letters);
+}
+
+void ReportDocuments::rowStarted(std::uint32_t row, RowRole role)
+{
+    role_ = role;
+    QString& body = texts_.VisualizedBody;
+    pieces::rowStart(body);
+    // The keyed comparisons' report rows sit in a table of their own, with a
+    // row start per row where nothing is keyed (and, keyed by columns, per
+    // row of the rows' keyed form).
+    if (block_.kind == BlockKind::Rows || (block_.kind == BlockKind::Columns && !block_.keyed))
+        pieces::rowStart(texts_.ReportRows);
+    if (role == RowRole::LeftOut)
+        return;
+    if (role != RowRole::OtherRecord) {
+        pieces::rowHeaderCell(body, row);
+        return;
+    }
+    added_.clear();
+    removed_.clear();
+    const QString name = filePath1_ + QLatin1Char('!') + block_.sheet1 + QStringLiteral("!@") + QString::number(row);
+    pieces::addedCell(added_, name, QString::number(row));
+    pieces::removedCell(removed_, name, QString::number(row));
+}
+
+QString ReportDocuments::anchorOf(std::uint32_t row, std::uint32_t column) const
+{
+    return anchorPrefix_ + cellName(row, column);
+}
+
+void ReportDocuments::cellCompared(const ComparedCell& cell)
+{
+    QString anchor;
+    switch (cell.outcome) {
+    case CellOutcome::Equal:
+    case CellOutcome::Uncompared:
+        break;
+    case CellOutcome::MissingInFile2:
+        anchor = anchorOf(cell.row1, cell.column1);
+        pieces::missingValueRow(texts_.ReportRows, filePath2_, anchor);
+        break;
+    case CellOutcome::MissingInFile1:
+        anchor = anchorOf(cell.row1, cell.column1);
+        pieces::missingValueRow(texts_.ReportRows, filePath1_, anchor);
+        break;
+    case CellOutcome::Different:
+        anchor = anchorOf(cell.row1, cell.column1);
+        pieces::differentValueRow(texts_.ReportRows, anchor, cell.text1, cell.text2);
+        break;
+    }
+    if (role_ == RowRole::OtherRecord)
+        drawRecordCell(cell);
+    else if (role_ == RowRole::SameRecord)
+        pieces::equalCell(texts_.VisualizedBody, cell.text1);
+    else if (!split_.empty())
+        drawSplitCell(cell, anchor);
+    else
+        drawPlainCell(cell, anchor);
+}
+
+void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anchor)
+{
+    QString& body = texts_.VisualizedBody;
+    switch (cell.outcome) {
+    case CellOutcome::Equal:
+    case CellOutcome::Uncompared:
+        pieces::equalCell(body, cell.text1);
+        break;
+    case CellOutcome::MissingInFile2:
+        pieces::missingValueCell(body, filePath2_, lackingSheet2_, cellName(cell.row2, cell.column2), anchor,
+                                 cell.text1);
+        break;
+    case CellOutcome::MissingInFile1:
+        pieces::missingValueCell(body, filePath1_, lackingSheet1_, cellName(cell.row1, cell.column1), anchor,
+                                 cell.text2);
+        break;
+    case CellOutcome::Different:
+        pieces::changedCell(body, anchor, cell.text1, cell.text2);
+        break;
+    }
+}
+
+// Keyed by columns: a column is drawn in two table columns once one of its
+// values differed, a differing value always in the two.
+void ReportDocuments::drawSplitCell(const ComparedCell& cell, const QString& anchor)
+{
+    QString& body = texts_.VisualizedBody;
+    const std::size_t j = cell.column1 - block_.firstColumn1;
+    const bool split = j < split_.size() && split_[j];
+    switch (cell.outcome) {
+    case CellOutcome::Equal:
+    case CellOutcome::Uncompared:
+        split ? pieces::equalCellWithSpacer(body, cell.text1) : pieces::equalCell(body, cell.text1);
+        break;
+    case CellOutcome::MissingInFile2:
+    case CellOutcome::MissingInFile1: {
+        const bool in2 = cell.outcome == CellOutcome::MissingInFile2;
+        const QString& path = in2 ? filePath2_ : filePath1_;
+        const QString& sheet = in2 ? lackingSheet2_ : lackingSheet1_;
+        const QString name = in2 ? cellName(cell.row2, cell.column2) : cellName(cell.row1, cell.column1);
+        const QString& present = in2 ? cell.text1 : cell.text2;
+        split ? pieces::missingValueCellWithSpacer(body, path, sheet, name, anchor, present)
+              : pieces::missingValueCell(body, path, sheet, name, anchor, present);
+        break;
+    }
+    case CellOutcome::Different:
+        pieces::splitChangedCell(body, anchor, cell.text1, cell.text2);
+        if (j < split_.size())
+            split_[j] = true;
+        break;
+    }
+}
+
+// A keyed row whose record differs: file 1's texts in the added row, the
+// identifying texts of file 2 in the removed one; a missing value's row
+// shows the text that exists, the other the empty one.
+void ReportDocuments::drawRecordCell(const ComparedCell& cell)
+{
+    switch (cell.outcome) {
+    case CellOutcome::Equal:
+    case CellOutcome::Uncompared:
+        pieces::equalCell(added_, cell.text1);
+        pieces::equalCell(removed_, cell.text1);
+        break;
+    case CellOutcome::MissingInFile2:
+    case CellOutcome::Different:
+        pieces::equalCell(added_, cell.text1);
+        pieces::equalCell(removed_, cell.text2);
+        break;
+    case CellOutcome::MissingInFile1:
+        pieces::equalCell(added_, cell.text2);
+        pieces::equalCell(removed_, cell.text1);
+        break;
+    }
+}
+
+void ReportDocuments::cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span)
+{
+    const QString firstLetters = columnLetters(first);
+    const QString lastLetters = columnLetters(last);
+    if (role_ == RowRole::OtherRecord) {
+        pieces::gapCell(added_, firstLetters, lastLetters, span);
+        pieces::gapCell(removed_, firstLetters, lastLetters, span);
+        return;
+    }
+    pieces::gapCell(texts_.VisualizedBody, firstLetters, lastLetters, span);
+}
+
+void ReportDocuments::rowEnded()
+{
+    if (role_ != RowRole::OtherRecord)
+        return;
+    QString& body = texts_.VisualizedBody;
+    body += added_;
+    pieces::rowEnd(body);
+    body += removed_;
+}
+
+void ReportDocuments::rowsFolded(std::uint32_t first, std::uint32_t last)
+{
+    pieces::gapRow(texts_.VisualizedBody, first, last, block_.shownColumns);
+    if (block_.kind == BlockKind::Rows || (block_.kind == BlockKind::Columns && !block_.keyed))
+        pieces::rowStart(texts_.ReportRows);
+}
+
+void ReportDocuments::blockEnded()
+{
+    pieces::tableEnd(texts_.VisualizedBody);
+    if (block_.kind != BlockKind::Cells)
+        pieces::tableEnd(texts_.ReportRows);
+}
+
+void ReportDocuments::comparisonEnded()
+{
+    // Let go of once published, or not: a listener kept for the next run holds nothing of this one.
+    const ReportTexts texts = std::exchange(texts_, ReportTexts());
+    const ReportWriter writer(publishing_.folder, filePath1_, filePath2_, publishing_.clock);
+    if (!QDir().mkpath(publishing_.folder))
+        throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(publishing_.folder));
+    // Earlier documents go first, failures ignored: the new ones replace them anyway.
+    QFile::remove(writer.reportPath());
+    QFile::remove(writer.visualizedPath());
+    letPendingEventsRun();
+    letPendingEventsRun();
+    QElapsedTimer timer;
+    timer.start();
+    writer.WriteReportDocument(texts);
+    writer.WriteVisualizedDocument(texts);
+    writingSeconds_ = timer.nsecsElapsed() / 1e9;
+    if (publishing_.display)
+        publishing_.display->showDocuments(writer.reportPath(), writer.visualizedPath());
+}
+
+} // namespace duolex

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/comparison_sink.h"
+#include "report/report_writer.h"
+#include "report/results_display.h"
+
+#include <QSet>
+#include <QString>
+#include <vector>
+
+namespace duolex {
+
+// Where a run's documents go: the folder they are written to and the display
+// that is then handed them (none: they are only written).
+struct DocumentPublishing {
+    QString folder;
+    ResultsDisplay* display = nullptr;
+    ReportClock clock;
+};
+
+// The listener that makes report.htm and visualized.htm of a run: it builds
+// the report's rows and the drawing from the results as they come, and when
+// the comparison ends publishes both: the folder is made when missing, the
+// earlier documents are removed, pending events run twice, the report and
+// then the drawing are written, and the display is handed both. A failure
+// throws and stops the publishing there, so that nothing half written is
+// shown.
+//
+// Every anchor of a drawing is unique: a sheet is drawn under its own name,
+// and one whose name an earlier sheet of the drawing already had (a sheet
+// only file 2 has, named like a sheet of file 1) under that name with " (2)",
+// " (3)" ... added, in its anchors and in the report's links to them.
+class ReportDocuments final : public ComparisonSink {
+public:
+    explicit ReportDocuments(DocumentPublishing publishing);
+
+    void runStarted(const ComparisonRequest& request) override;
+    void blockStarted(const ComparedBlock& block) override;
+    void columnShown(std::uint32_t column) override;
+    void columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count) override;
+    void columnReplaced(std::uint32_t column) override;
+    void rowStarted(std::uint32_t row, RowRole role) override;
+    void cellCompared(const ComparedCell& cell) override;
+    void cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span) override;
+    void rowEnded() override;
+    void rowsFolded(std::uint32_t first, std::uint32_t last) override;
+    void blockEnded() override;
+    void comparisonEnded() override;
+
+    // Seconds the last publishing spent building and writing the documents.
+    double writingSeconds() const { return writingSeconds_; }
+
+private:
+    QString anchorOf(std::uint32_t row, std::uint32_t column) const;
+    void drawPlainCell(const ComparedCell& cell, const QString& anchor);
+    void drawSplitCell(const ComparedCell& cell, const QString& anchor);
+    void drawRecordCell(const ComparedCell& cell);
+    QString uniqueSheetName(const QString& name);
+
+    DocumentPublishing publishing_;
+    QString filePath1_;
+    QString filePath2_;
+    ReportTexts texts_;
+    ComparedBlock block_;
+    QSet<QString> sheetNames_;
+    QString anchorPrefix_;  // the drawn sheet's name and "!"
+    QString lackingSheet1_; // the sheets a missing value's title names
+    QString lackingSheet2_;
+    RowRole role_ = RowRole::Compared;
+    QString added_;   // the two rows of a keyed row whose record differs
+    QString removed_;
+    std::vector<bool> split_; // keyed columns: drawn in two table columns
+    double writingSeconds_ = 0.0;
+};
+
+} // namespace duolex
