@@ -104,6 +104,18 @@ void WorkbookData::beginSheet(int index)
     if (index < 0 || index >= sheetCount())
         throw Failure(QStringLiteral("its cells refer to a sheet it does not list"));
     current_ = &sheets_[std::size_t(index)];
+    sheetStart_ = Mark{strings_.size(), textBytes_, cutTexts_, totalCells_, current_->cellCount()};
+}
+
+void WorkbookData::restartSheet()
+{
+    if (!current_)
+        return;
+    current_->truncate(sheetStart_.sheetCells);
+    strings_.resize(sheetStart_.strings);
+    textBytes_ = sheetStart_.textBytes;
+    cutTexts_ = sheetStart_.cutTexts;
+    totalCells_ = sheetStart_.totalCells;
 }
 
 void WorkbookData::store(std::uint32_t row, std::uint32_t column, CellType type, double number,

@@ -33,6 +33,9 @@ public:
     virtual void setBoolean(std::uint32_t row, std::uint32_t column, bool value) = 0;
     virtual void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) = 0;
     virtual void endSheet() = 0;
+    // Forgets the cells and texts given since beginSheet(), so that the sheet
+    // can be given again from its start.
+    virtual void restartSheet() = 0;
 
     // Something about the file the user should know although it was read:
     // a sentence without its end, the file not named ("the sheet \"A\" ...").

@@ -8,6 +8,7 @@
 #include "workbook/xlsx/xlsx_text.h"
 #include "workbook/xlsx/xlsx_values.h"
 #include "workbook/xml_parser.h"
+#include "workbook/xml_scanner.h"
 #include "workbook/zip_archive.h"
 
 #include <charconv>
@@ -265,6 +266,18 @@ void readXlsxSheet(const ZipArchive& archive, const std::string& partName, const
     const QString name = QString::fromStdString(partName);
     auto source = archive.open(partName);
     sink.beginSheet(sheetIndex);
+    {
+        SheetHandler handler(context, sink, name);
+        AlternateContentFilter filter(handler);
+        if (scanXml(*source, filter)) {
+            sink.endSheet();
+            return;
+        }
+    }
+    // Markup the scanner leaves to expat: the sheet is read again, from its start.
+    sink.restartSheet();
+    if (!source->restart())
+        source = archive.open(partName);
     SheetHandler handler(context, sink, name);
     AlternateContentFilter filter(handler);
     parseXml(*source, filter, name);
