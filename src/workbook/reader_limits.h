@@ -12,7 +12,7 @@ inline constexpr std::uint64_t kMaxCellsPerWorkbook = 40'000'000;
 // Cells an OpenDocument file may make by repeating one cell or row (its
 // number-columns-repeated and number-rows-repeated): a few bytes of markup
 // would otherwise fill all memory.
-inline constexpr std::uint64_t kMaxRepeatedCells = 4'000'000;
+inline constexpr std::uint64_t kMaxRepeatedCells = 16'000'000;
 // Bytes one stream of a compound document (.xls) may hold.
 inline constexpr std::uint64_t kMaxPartBytes = 1ull << 30;
 // Bytes the parts read from one zip package may unpack to, all together: a

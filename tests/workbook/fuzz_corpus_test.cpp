@@ -1,12 +1,7 @@
-// The fuzzers' committed corpus, replayed through the readers in every test
-// run: inputs that once reached new code paths must still end in a value or
-// a Failure, never a crash (and, in the sanitized run, never a bad access or
-// a leak).
-#include "common/failure.h"
-#include "workbook/csv/csv_reader.h"
-#include "workbook/workbook_data.h"
-#include "workbook/xls/xls_reader.h"
-
+// The fuzzers' committed corpus, replayed through the harnesses themselves in
+// every test run: inputs that once reached new code paths must still end in a
+// value or a Failure, never a crash (and, in the sanitized run, never a bad
+// access or a leak).
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -14,42 +9,9 @@
 namespace duolex {
 namespace {
 
-template <typename Read>
-int replay(const char* harness, Read&& read)
-{
-    const QDir folder(QStringLiteral(DUOLEX_FUZZ_CORPUS_DIR "/") + QLatin1String(harness));
-    int inputs = 0;
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        try {
-            WorkbookData workbook;
-            read(bytes, workbook);
-        } catch (const Failure&) {
-        }
-        ++inputs;
-    }
-    return inputs;
-}
-
-TEST(FuzzCorpus, CsvAndBiffInputsEndInAValueOrAFailure)
-{
-    EXPECT_GT(replay("csv", [](const QByteArray& bytes, WorkbookData& workbook) {
-                  readCsv(bytes, QStringLiteral("Sheet"), workbook);
-              }),
-              10);
-    // Compound documents go through the loader in the fuzzer; the raw
-    // Workbook streams, most of the corpus, straight to the record reader.
-    EXPECT_GT(replay("xls", [](const QByteArray& bytes, WorkbookData& workbook) {
-                  if (!bytes.startsWith("\xD0\xCF\x11\xE0"))
-                      readXls(bytes, QStringLiteral("Book"), workbook);
-              }),
-              10);
-}
-
 // The harnesses' own entry points, compiled into the tests under these names.
+extern "C" int replayCsvInput(const std::uint8_t* data, std::size_t size);
+extern "C" int replayXlsInput(const std::uint8_t* data, std::size_t size);
 extern "C" int replayXlsxInput(const std::uint8_t* data, std::size_t size);
 extern "C" int replayOdsInput(const std::uint8_t* data, std::size_t size);
 extern "C" int replayAddressInput(const std::uint8_t* data, std::size_t size);
@@ -70,11 +32,13 @@ int replayHarness(const char* harness, int (*run)(const std::uint8_t*, std::size
     return inputs;
 }
 
-TEST(FuzzCorpus, XlsxOdsAndAddressInputsEndInAValueOrAFailure)
+TEST(FuzzCorpus, EveryHarnessInputEndsInAValueOrAFailure)
 {
     // As in the fuzzer, no input may start LibreOffice.
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", "");
+    EXPECT_GT(replayHarness("csv", replayCsvInput), 10);
+    EXPECT_GT(replayHarness("xls", replayXlsInput), 10);
     EXPECT_GT(replayHarness("xlsx", replayXlsxInput), 10);
     EXPECT_GT(replayHarness("ods", replayOdsInput), 10);
     EXPECT_GT(replayHarness("address", replayAddressInput), 10);

@@ -207,27 +207,36 @@ TEST(OdsReader, RepeatsRunningPastTheGridStopAtItsEdge)
 {
     // A repeat count past the grid once wrapped round the row counter, and
     // the next row's value overwrote A1: a real difference read as none.
+    // Values past the edge are left out, as a spreadsheet opens such a file,
+    // and a notice says so.
     QTemporaryDir dir;
-    const auto failure = [&](const char* name, const QByteArray& rows) {
-        const QString path =
-            package(dir.path(), name, content("<table:table table:name=\"T\">" + rows + "</table:table>"));
-        return test::openFailure(path).toStdString();
+    const auto open = [&](const char* name, const QByteArray& rows) {
+        return loadWorkbook(package(dir.path(), name, content("<table:table table:name=\"T\">" + rows + "</table:table>")));
     };
+    const QString notice = QStringLiteral("the sheet \"T\" has values below row 1,048,576 or right of column 16,384, "
+                                          "the last a sheet can have: they are left out of the comparison");
     const QByteArray first = "<table:table-row>" + floatCell("1") + "</table:table-row>";
     const QByteArray later = "<table:table-row>" + floatCell("2") + "</table:table-row>";
     for (const char* count : {"18446744073709551615", "18446744073709551616", "18446744073709551614", "-1"}) {
-        const std::string message =
-            failure("rows.ods", first + "<table:table-row table:number-rows-repeated=\"" + QByteArray(count)
-                                    + "\"/><table:table-row/>" + later);
-        EXPECT_NE(message.find("it has a value below row 1,048,576, the last row a sheet can have"), std::string::npos)
-            << count << ": " << message;
+        const auto workbook = open("rows.ods", first + "<table:table-row table:number-rows-repeated=\"" + QByteArray(count)
+                                                   + "\"/><table:table-row/>" + later);
+        EXPECT_EQ(textAt(*workbook, 0, 1, 1), "1") << count;
+        EXPECT_EQ(workbook->sheet(0).cellCount(), 1u) << count;
+        EXPECT_EQ(workbook->notices(), QStringList(notice)) << count;
     }
-    const std::string columns =
-        failure("columns.ods", "<table:table-row>" + floatCell("1")
-                                   + "<table:table-cell table:number-columns-repeated=\"18446744073709551615\"/>"
-                                     "<table:table-cell/>" + floatCell("2") + "</table:table-row>");
-    EXPECT_NE(columns.find("it has a value right of column 16,384, the last column a sheet can have"), std::string::npos)
-        << columns;
+    const auto columns = open("columns.ods", "<table:table-row>" + floatCell("1")
+                                                 + "<table:table-cell table:number-columns-repeated=\"18446744073709551615\"/>"
+                                                   "<table:table-cell/>" + floatCell("2") + "</table:table-row>");
+    EXPECT_EQ(textAt(*columns, 0, 1, 1), "1");
+    EXPECT_EQ(columns->sheet(0).cellCount(), 1u);
+    EXPECT_EQ(columns->notices(), QStringList(notice));
+    // A row of values repeated to the last row and one more: every row up to
+    // the edge holds them.
+    const auto toEdge = open("edge-values.ods", "<table:table-row table:number-rows-repeated=\"1048576\">" + floatCell("3")
+                                                    + "</table:table-row>" + later);
+    EXPECT_EQ(toEdge->sheet(0).bounds().lastRow, 1048576u);
+    EXPECT_EQ(toEdge->sheet(0).cellCount(), 1048576u);
+    EXPECT_EQ(toEdge->notices(), QStringList(notice));
 
     // Filler that reaches the edge exactly, as every writer puts it, is no value.
     const QString edge = package(dir.path(), "edge.ods",

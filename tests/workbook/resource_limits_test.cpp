@@ -222,7 +222,7 @@ TEST(ResourceLimits, RepeatedOdsCellsAreBounded)
                                       "<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell "
                                       "table:number-columns-repeated=\"16384\" office:value-type=\"float\" "
                                       "office:value=\"1\"/></table:table-row>");
-    EXPECT_TRUE(test::openFailure(flood).contains(QStringLiteral("it repeats cells more than 4,000,000 times")))
+    EXPECT_TRUE(test::openFailure(flood).contains(QStringLiteral("it repeats cells more than 16,000,000 times")))
         << test::openFailure(flood).toStdString();
     // Repeats of empty cells and rows, as every ods has, cost nothing.
     const QString sparse = odsWithRows(dir.path(), "sparse.ods",

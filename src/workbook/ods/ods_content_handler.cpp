@@ -304,8 +304,18 @@ void OdsContentHandler::endElement(const XmlName& name)
         if (tableDepth_ == 1) { // the table itself ends
             if (table_ == Table::Pending)
                 openSheet(); // a sheet without rows
-            if (table_ == Table::Open)
+            if (table_ == Table::Open) {
                 sink_.endSheet();
+                // As a spreadsheet opens such a table: what lies beyond the
+                // grid is left out, and the user is told.
+                if (beyondGrid_)
+                    sink_.addNotice(QStringLiteral("the sheet \"%1\" has values below row %L2 or right of column %L3, "
+                                                   "the last a sheet can have: they are left out of the comparison")
+                                        .arg(QString::fromUtf8(tableName_.data(), qsizetype(tableName_.size())))
+                                        .arg(kMaxRows)
+                                        .arg(kMaxColumns));
+                beyondGrid_ = false;
+            }
             table_ = Table::None;
             inRow_ = false;
         } else if (table_ != Table::Skipped) {
@@ -366,14 +376,17 @@ void OdsContentHandler::endRow()
                               .arg(qulonglong(kMaxRepeatedCells)));
         for (std::uint64_t r = 0; r < rowRepeat_; ++r) {
             const std::uint64_t row = row_ + r;
-            if (row > kMaxRows)
-                throw Failure(QStringLiteral("it has a value below row %L1, the last row a sheet can have").arg(kMaxRows));
+            if (row > kMaxRows) {
+                beyondGrid_ = true;
+                break;
+            }
             for (const PendingCell& cell : rowCells_) {
                 for (std::uint64_t k = 0; k < cell.repeat; ++k) {
                     const std::uint64_t column = cell.column + k;
-                    if (column > kMaxColumns)
-                        throw Failure(QStringLiteral("it has a value right of column %L1, the last column a sheet can have")
-                                          .arg(kMaxColumns));
+                    if (column > kMaxColumns) {
+                        beyondGrid_ = true;
+                        break;
+                    }
                     storeCell(std::uint32_t(row), std::uint32_t(column), cell);
                 }
             }

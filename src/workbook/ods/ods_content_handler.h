@@ -77,6 +77,7 @@ private:
     OdsNumberKind rowKind_ = OdsNumberKind::Number; // of the row's default cell style
     std::vector<PendingCell> rowCells_;
     std::uint64_t repeatedCells_ = 0; // made by repeating, in the whole document
+    bool beyondGrid_ = false;         // the table has values past the last row or column
 
     std::string lastStyle_;       // the cell style asked about last, and its answer
     OdsNumberKind lastKind_ = OdsNumberKind::Number;
