@@ -1,12 +1,16 @@
 #pragma once
 
 #include "workbook/byte_source.h"
+#include "workbook/workbook_sink.h"
 #include "workbook/xml_parser.h"
+#include "workbook/zip_archive.h"
+
+#include <string_view>
 
 namespace duolex {
 
 // A fast reader for the plain XML that the large parts of a package (a sheet's
-// cells) are written in: UTF-8 elements, attributes and namespaces, text with
+// cells, the shared texts, an OpenDocument's content) are written in: UTF-8 elements, attributes and namespaces, text with
 // character and predefined entity references, comments and CDATA sections.
 // It gives `handler` the events parseXml gives for the same part, the text of
 // an element perhaps in other pieces. Anything else (a document type, another
@@ -17,5 +21,28 @@ namespace duolex {
 // reading the part again with parseXml, so that expat's limits and messages
 // stay the only ones. Exceptions of the handler and the source pass through.
 bool scanXml(ByteSource& source, XmlHandler& handler);
+
+// Reads one of the large parts of a package (a sheet, the shared texts, an
+// OpenDocument's content) through the scanner, and through expat where the
+// scanner leaves it. `read(parse)` makes the part's handlers afresh, calls
+// `parse(handler)` once and returns what it returned; where the scanner gives
+// up, the sink forgets all it was given since and `read` runs again over the
+// part from its start, with parseXml.
+template <typename Read>
+void readLargePart(const ZipArchive& archive, std::string_view partName, WorkbookSink& sink, Read&& read)
+{
+    auto source = archive.open(partName);
+    sink.markPart();
+    if (read([&](XmlHandler& handler) { return scanXml(*source, handler); }))
+        return;
+    sink.restartPart();
+    if (!source->restart())
+        source = archive.open(partName);
+    const QString name = QString::fromUtf8(partName.data(), qsizetype(partName.size()));
+    read([&](XmlHandler& handler) {
+        parseXml(*source, handler, name);
+        return true;
+    });
+}
 
 } // namespace duolex

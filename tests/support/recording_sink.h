@@ -21,20 +21,21 @@ public:
 
     void addSheet(const QString&, SheetKind) override {}
     std::uint32_t addString(QString) override { return 0; }
-    void beginSheet(int) override { sheetStart_ = calls.size(); }
+    void beginSheet(int) override {}
     void setNumber(std::uint32_t row, std::uint32_t column, double value) override { calls.push_back({row, column, "number", value}); }
     void setDate(std::uint32_t row, std::uint32_t column, double serial) override { calls.push_back({row, column, "date", serial}); }
     void setText(std::uint32_t row, std::uint32_t column, std::uint32_t) override { calls.push_back({row, column, "text", 0}); }
     void setBoolean(std::uint32_t row, std::uint32_t column, bool value) override { calls.push_back({row, column, "boolean", value ? 1.0 : 0.0}); }
     void setError(std::uint32_t row, std::uint32_t column, ErrorValue) override { calls.push_back({row, column, "error", 0}); }
     void endSheet() override {}
-    void restartSheet() override { calls.resize(sheetStart_); }
+    void markPart() override { mark_ = calls.size(); }
+    void restartPart() override { calls.resize(mark_); }
     void addNotice(const QString&) override {}
 
     std::vector<Call> calls;
 
 private:
-    std::size_t sheetStart_ = 0;
+    std::size_t mark_ = 0;
 };
 
 } // namespace duolex::test

@@ -1,6 +1,7 @@
-// The scanner that reads sheet parts must read every part as expat does,
+// The scanner that reads the large parts must read every part as expat does,
 // leaving to expat what it does not read itself; and a sheet it leaves
 // part-way through must be read once, from its start.
+#include "common/failure.h"
 #include "support/package_builder.h"
 #include "workbook/cell_reference.h"
 #include "workbook/reader_limits.h"
@@ -211,6 +212,65 @@ TEST(XmlScanner, ASheetLeftToExpatPartWayIsReadOnceFromItsStart)
     // The long text was cut once.
     EXPECT_TRUE(workbook->notices().filter(QStringLiteral("1 of its texts are longer")).size() == 1)
         << workbook->notices().join(QLatin1Char('\n')).toStdString();
+}
+
+// The shared texts and an OpenDocument's content, left to expat after the
+// scanner has read most of them: the texts, sheets and notices of one reading.
+TEST(XmlScanner, SharedTextsAndContentLeftToExpatPartWayAreReadOnce)
+{
+    QTemporaryDir folder;
+    const QByteArray longText(40000, 'z'); // longer than a cell holds: cut, with a notice
+    QByteArray items;
+    for (int i = 0; i < 3000; ++i)
+        items += "<si><t>s" + QByteArray::number(i) + "</t></si>";
+    items += "<si><t>" + longText + "</t></si><?pi after?>";
+    const auto xlsx = [&](const char* name, const QByteArray& last) {
+        test::PackageParts parts = test::xlsxParts("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                                   "<c r=\"B1\" t=\"s\"><v>3000</v></c><c r=\"C1\" t=\"s\"><v>"
+                                                   + last + "</v></c></row>");
+        parts["xl/sharedStrings.xml"] = test::sharedStringsPart(items);
+        return test::writePackage(folder.path(), QString::fromLatin1(name), parts);
+    };
+    const auto book = loadWorkbook(xlsx("texts.xlsx", "2999"));
+    const auto text = [](const WorkbookData& workbook, int sheet, std::uint32_t row, std::uint32_t column) {
+        const CellValue value = workbook.value(workbook.sheet(sheet), row, column);
+        return value.type == CellType::Text ? value.text->toStdString() : std::string("(not a text)");
+    };
+    EXPECT_EQ(text(*book, 0, 1, 1), "s0");
+    EXPECT_EQ(text(*book, 0, 1, 2).size(), std::size_t(kMaxCellTextLength));
+    EXPECT_EQ(text(*book, 0, 1, 3), "s2999");
+    EXPECT_EQ(book->notices().filter(QStringLiteral("1 of its texts are longer")).size(), 1)
+        << book->notices().join(QLatin1Char('\n')).toStdString();
+    // The table holds 3,001 texts, not twice as many.
+    try {
+        loadWorkbook(xlsx("beyond.xlsx", "3001"));
+        ADD_FAILURE() << "a reference past the shared texts was read";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.description().contains(QStringLiteral("holds only 3001"))) << failure.description().toStdString();
+    }
+
+    QByteArray rows;
+    for (int r = 1; r <= 3000; ++r)
+        rows += "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"" + QByteArray::number(r)
+            + "\"/></table:table-row>";
+    const QByteArray content =
+        "<?xml version=\"1.0\"?><office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+        "<table:table table:name=\"One\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>"
+        + longText + "</text:p></table:table-cell></table:table-row></table:table>"
+        "<table:table table:name=\"Two\">" + rows + "</table:table></office:spreadsheet></office:body><?pi after?>"
+        "</office:document-content>";
+    const auto ods = loadWorkbook(test::writePackage(
+        folder.path(), QStringLiteral("content.ods"),
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}}));
+    ASSERT_EQ(ods->sheetCount(), 2);
+    EXPECT_EQ(ods->sheet(1).name(), QStringLiteral("Two"));
+    EXPECT_EQ(ods->cellCount(), 3001u);
+    EXPECT_EQ(text(*ods, 0, 1, 1).size(), std::size_t(kMaxCellTextLength));
+    EXPECT_EQ(ods->value(ods->sheet(1), 3000, 1).number, 3000.0);
+    EXPECT_EQ(ods->notices().filter(QStringLiteral("1 of its texts are longer")).size(), 1)
+        << ods->notices().join(QLatin1Char('\n')).toStdString();
 }
 
 // Reading a part again counts towards the package's bounds only what goes

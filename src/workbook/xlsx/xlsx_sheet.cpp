@@ -264,23 +264,12 @@ void readXlsxSheet(const ZipArchive& archive, const std::string& partName, const
                    WorkbookSink& sink, int sheetIndex)
 {
     const QString name = QString::fromStdString(partName);
-    auto source = archive.open(partName);
     sink.beginSheet(sheetIndex);
-    {
+    readLargePart(archive, partName, sink, [&](auto&& parse) {
         SheetHandler handler(context, sink, name);
         AlternateContentFilter filter(handler);
-        if (scanXml(*source, filter)) {
-            sink.endSheet();
-            return;
-        }
-    }
-    // Markup the scanner leaves to expat: the sheet is read again, from its start.
-    sink.restartSheet();
-    if (!source->restart())
-        source = archive.open(partName);
-    SheetHandler handler(context, sink, name);
-    AlternateContentFilter filter(handler);
-    parseXml(*source, filter, name);
+        return parse(filter);
+    });
     sink.endSheet();
 }
 
