@@ -9,6 +9,12 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
+#include <expat.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
@@ -58,27 +64,31 @@ std::string bofBody(unsigned type)
 
 } // namespace
 
-void writeGeneratedXls(const QString& path, int rows, int columns)
+void writeGeneratedXls(const QString& path, int rows, int columns, int differ, int sheets)
 {
     std::vector<std::string> texts;
-    Biff cells;
+    std::vector<Biff> sheetCells(std::size_t(std::max(sheets, 1)));
     long long index = 0;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c, ++index) {
-            Biff body;
-            body.u16(unsigned(r));
-            body.u16(unsigned(c));
-            body.u16(15);
-            if (index % 3 == 0) {
-                body.u32(std::uint32_t(texts.size()));
-                texts.push_back("text " + std::to_string(r + 1) + "-" + std::to_string(c + 1));
-                cells.record(0x00FD, body.data);
-            } else if (index % 3 == 1) {
-                body.u32((std::uint32_t((r + 1) * (c + 1)) << 2) | 2);
-                cells.record(0x027E, body.data);
-            } else {
-                body.f64((r + 1) * 0.37 + (c + 1) / 7.0);
-                cells.record(0x0203, body.data);
+    for (Biff& cells : sheetCells) {
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c, ++index) {
+                const bool changed = differ > 0 && index % differ == differ / 2;
+                Biff body;
+                body.u16(unsigned(r));
+                body.u16(unsigned(c));
+                body.u16(15);
+                if (index % 3 == 0) {
+                    body.u32(std::uint32_t(texts.size()));
+                    texts.push_back("text " + std::to_string(r + 1) + "-" + std::to_string(c + 1)
+                                    + (changed ? " changed" : ""));
+                    cells.record(0x00FD, body.data);
+                } else if (index % 3 == 1) {
+                    body.u32((std::uint32_t((r + 1) * (c + 1) + (changed ? 1 : 0)) << 2) | 2);
+                    cells.record(0x027E, body.data);
+                } else {
+                    body.f64((r + 1) * 0.37 + (c + 1) / 7.0 + (changed ? 1 : 0));
+                    cells.record(0x0203, body.data);
+                }
             }
         }
     }
@@ -106,20 +116,32 @@ void writeGeneratedXls(const QString& path, int rows, int columns)
         table.data += text;
     }
     globals.record(id, table.data);
-    const std::size_t offsetField = globals.data.size() + 4;
-    globals.record(0x0085, std::string("\0\0\0\0\0\0\x04\0Data", 12));
+    std::vector<std::size_t> offsetFields;
+    for (std::size_t k = 0; k < sheetCells.size(); ++k) {
+        const std::string name = sheetCells.size() == 1 ? "Data" : "Data " + std::to_string(k + 1);
+        offsetFields.push_back(globals.data.size() + 4);
+        Biff sheet;
+        sheet.u32(0);
+        sheet.u16(0);
+        sheet.u8(unsigned(name.size()));
+        sheet.u8(0);
+        sheet.data += name;
+        globals.record(0x0085, sheet.data);
+    }
     globals.record(0x000A, {});
-    Biff offset;
-    offset.u32(std::uint32_t(globals.data.size()));
-    globals.data.replace(offsetField, 4, offset.data);
 
     std::string stream = globals.data;
-    Biff sheet;
-    sheet.record(0x0809, bofBody(0x0010));
-    stream += sheet.data + cells.data;
-    Biff end;
-    end.record(0x000A, {});
-    stream += end.data;
+    for (std::size_t k = 0; k < sheetCells.size(); ++k) {
+        Biff offset;
+        offset.u32(std::uint32_t(stream.size()));
+        stream.replace(offsetFields[k], 4, offset.data);
+        Biff sheet;
+        sheet.record(0x0809, bofBody(0x0010));
+        stream += sheet.data + sheetCells[k].data;
+        Biff end;
+        end.record(0x000A, {});
+        stream += end.data;
+    }
 
     QFile::remove(path);
     GsfOutput* file = gsf_output_stdio_new(QFile::encodeName(path).constData(), nullptr);
@@ -131,6 +153,51 @@ void writeGeneratedXls(const QString& path, int rows, int columns)
     gsf_output_close(GSF_OUTPUT(storage));
     g_object_unref(storage);
     g_object_unref(file);
+}
+
+void writeGeneratedOds(const QString& path, int rows, int columns, int differ)
+{
+    std::string content;
+    content.reserve(std::size_t(rows) * std::size_t(columns) * 120);
+    content += R"(<?xml version="1.0" encoding="UTF-8"?>)"
+               R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+               R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+               R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+               R"(xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0" office:version="1.3">)"
+               R"(<office:body><office:spreadsheet><table:table table:name="Data">)";
+    content += "<table:table-column table:number-columns-repeated=\"" + std::to_string(columns) + "\"/>";
+    long long index = 0;
+    for (int r = 1; r <= rows; ++r) {
+        content += "<table:table-row>";
+        for (int c = 1; c <= columns; ++c, ++index) {
+            const bool changed = differ > 0 && index % differ == differ / 2;
+            if (index % 3 == 0) {
+                content += R"(<table:table-cell office:value-type="string" calcext:value-type="string"><text:p>text )"
+                    + std::to_string(r) + "-" + std::to_string(c) + (changed ? " changed" : "") + "</text:p></table:table-cell>";
+            } else {
+                char number[32];
+                const double value = (index % 3 == 1 ? double(r * c) : r * 0.37 + c / 7.0) + (changed ? 1 : 0);
+                std::snprintf(number, sizeof number, "%.15g", value);
+                content += R"(<table:table-cell office:value-type="float" office:value=")" + std::string(number)
+                    + R"(" calcext:value-type="float"><text:p>)" + number + "</text:p></table:table-cell>";
+            }
+        }
+        content += "</table:table-row>";
+    }
+    content += "</table:table></office:spreadsheet></office:body></office:document-content>";
+
+    QFile::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    // The type first and stored, as the format asks.
+    addPart(archive, "mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    zip_set_file_compression(archive, 0, ZIP_CM_STORE, 0);
+    addPart(archive, "META-INF/manifest.xml",
+            R"(<?xml version="1.0" encoding="UTF-8"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3">)"
+            R"(<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>)"
+            R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/></manifest:manifest>)");
+    addPart(archive, "content.xml", content);
+    zip_close(archive);
 }
 
 void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ)
@@ -200,16 +267,93 @@ QString generatedXlsx(const QString& name, int rows, int columns, int differ)
     return path;
 }
 
-QString generatedXls(const QString& name, int rows, int columns)
+QString generatedXls(const QString& name, int rows, int columns, int differ, int sheets)
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("bench-data"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        std::printf("generating %s (%d sheet(s) of %d rows x %d columns)...\n", qPrintable(path), sheets, rows, columns);
+        writeGeneratedXls(path, rows, columns, differ, sheets);
+    }
+    return path;
+}
+
+QString generatedOds(const QString& name, int rows, int columns, int differ)
 {
     const QString folder = QDir::current().filePath(QStringLiteral("bench-data"));
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name);
     if (!QFileInfo::exists(path)) {
         std::printf("generating %s (%d rows x %d columns)...\n", qPrintable(path), rows, columns);
-        writeGeneratedXls(path, rows, columns);
+        writeGeneratedOds(path, rows, columns, differ);
     }
     return path;
+}
+
+namespace {
+
+// Unpacks one part and runs expat over it without any handler.
+void parseWithoutHandlers(zip_t* archive, zip_uint64_t index)
+{
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file)
+        return;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    for (;;) {
+        void* buffer = XML_GetBuffer(parser, 256 * 1024);
+        const zip_int64_t count = zip_fread(file, buffer, 256 * 1024);
+        XML_ParseBuffer(parser, int(std::max<zip_int64_t>(count, 0)), count <= 0);
+        if (count <= 0)
+            break;
+    }
+    XML_ParserFree(parser);
+    zip_fclose(file);
+}
+
+void unpackAndParse(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QFile probe(path);
+    if (probe.open(QIODevice::ReadOnly) && probe.read(4) == QByteArray("\xD0\xCF\x11\xE0", 4)) {
+        // A compound document: its workbook stream read whole.
+        GsfInput* input = gsf_input_stdio_new(name.constData(), nullptr);
+        GsfInfile* storage = input ? gsf_infile_msole_new(input, nullptr) : nullptr;
+        GsfInput* stream = storage ? gsf_infile_child_by_name(storage, "Workbook") : nullptr;
+        std::vector<guint8> buffer(256 * 1024);
+        while (stream && gsf_input_remaining(stream) > 0)
+            gsf_input_read(stream, std::min<gsf_off_t>(gsf_input_remaining(stream), gsf_off_t(buffer.size())), buffer.data());
+        for (GObject* object : {G_OBJECT(stream), G_OBJECT(storage), G_OBJECT(input)})
+            if (object)
+                g_object_unref(object);
+        return;
+    }
+    int error = 0;
+    zip_t* archive = zip_open(name.constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const std::string part = zip_get_name(archive, zip_uint64_t(index), 0);
+        const bool sheet = part.rfind("xl/worksheets/", 0) == 0 && part.size() > 4 && part.compare(part.size() - 4, 4, ".xml") == 0
+            && part.find('/', 14) == std::string::npos;
+        if (sheet || part == "xl/sharedStrings.xml" || part == "content.xml")
+            parseWithoutHandlers(archive, zip_uint64_t(index));
+    }
+    zip_discard(archive);
+}
+
+} // namespace
+
+double unpackAndParseSeconds(const QStringList& workbooks)
+{
+    return secondsOf([&] {
+        std::vector<std::thread> threads;
+        for (const QString& path : workbooks)
+            threads.emplace_back(unpackAndParse, path);
+        for (std::thread& thread : threads)
+            thread.join();
+    });
 }
 
 double peakMemoryMb()

@@ -13,12 +13,24 @@ void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ =
 
 // The same cells as an Excel 97-2003 workbook, written as Excel writes one:
 // the texts in the shared-string table (run on in CONTINUE records), whole
-// numbers as RK records, the others as NUMBER records.
-void writeGeneratedXls(const QString& path, int rows, int columns);
+// numbers as RK records, the others as NUMBER records. With more than one
+// sheet, each holds `rows` by `columns`, the cells counted on across them.
+void writeGeneratedXls(const QString& path, int rows, int columns, int differ = 0, int sheets = 1);
+
+// The same cells as an OpenDocument spreadsheet, written as LibreOffice
+// writes one: each value in its attributes, its text in a paragraph.
+void writeGeneratedOds(const QString& path, int rows, int columns, int differ = 0);
 
 // The path of a generated workbook in the benchmark folder, made on first use.
 QString generatedXlsx(const QString& name, int rows, int columns, int differ = 0);
-QString generatedXls(const QString& name, int rows, int columns);
+QString generatedXls(const QString& name, int rows, int columns, int differ = 0, int sheets = 1);
+QString generatedOds(const QString& name, int rows, int columns, int differ = 0);
+
+// Seconds that unpacking the parts that hold the cells (of an xlsx, its
+// worksheets and shared strings; of an ods, its content; of an xls, its
+// workbook stream) and parsing them with expat without any handler take,
+// every workbook on a thread of its own: the floor a reader stands on.
+double unpackAndParseSeconds(const QStringList& workbooks);
 
 // Peak resident memory of this process so far, in MB.
 double peakMemoryMb();

@@ -1,21 +1,30 @@
-// Comparison figures: duolex-diff on generated xlsx workbooks, both documents
+// Comparison figures: duolex-diff on generated workbooks, both documents
 // written, each run in a process of its own. Prints each run's wall time and
-// peak memory, with the tool's own split into reading, comparing and writing.
+// peak memory, with the tool's own split into reading, comparing and writing,
+// and beside the reading the floor any reader stands on, measured in the same
+// run: unpacking the parts that hold the cells and parsing them with expat
+// without any handler, both workbooks at once, each on a thread of its own.
 //   whole workbook: two 1,000,000-cell workbooks (100,000 rows by 10 columns,
-//                   one cell in ten differing, all in column F)
-//   rows keyed:     the same pair, identifying column A (every record agrees),
+//                   one cell in ten differing, a third of the cells texts) as
+//                   xlsx and as ods, and as xls in two sheets of 50,000 rows
+//                   (the format holds 65,536 rows)
+//   rows keyed:     the xlsx pair, identifying column A (every record agrees),
 //                   and identifying column F (every record differs)
 //   columns:        two 1,000 by 1,000 workbooks, every row compared, and every
 //                   row identifying (the split drawing)
+// --runs N repeats each case N times and adds the best and the spread.
 // Given two workbooks (and duolex-diff's options), it measures that one run:
-//   build/bench/compare_benchmark FILE1 FILE2 [--mode rows --end 1048576 ...]
+//   build/bench/compare_benchmark [--runs N] FILE1 FILE2 [--mode rows --end 1048576 ...]
 #include "bench_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <fcntl.h>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,10 +37,25 @@ using namespace duolex;
 
 namespace {
 
-// Runs duolex-diff with `arguments` and prints its figures.
-void measure(const char* title, const QString& program, const QStringList& arguments)
+struct Run {
+    double wall = 0;
+    double peakMb = 0;
+    int status = -1;
+    bool timed = false; // the tool printed its split
+    double reading = 0;
+    double comparing = 0;
+    double writing = 0;
+    double floor = 0;
+    double reportMb = 0;
+    double drawingMb = 0;
+};
+
+// Runs duolex-diff with `arguments`; its summary line reaches the terminal,
+// its timings are read from what it writes to its error output.
+Run runOnce(const QString& program, const QStringList& arguments)
 {
     QTemporaryDir output;
+    const QString errors = QDir(output.path()).filePath(QStringLiteral("stderr.txt"));
     QStringList all = arguments;
     all << QStringLiteral("-o") << output.path() << QStringLiteral("--timings");
     std::vector<QByteArray> storage{program.toLocal8Bit()};
@@ -42,25 +66,90 @@ void measure(const char* title, const QString& program, const QStringList& argum
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    std::printf("%s\n  ", title);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray errorsPath = QFile::encodeName(errors);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Run run;
     std::fflush(stdout);
     QElapsedTimer clock;
     clock.start();
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        std::printf("cannot start %s\n", argv[0]);
-        return;
+    const int started = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        std::printf("  cannot start %s\n", argv[0]);
+        return run;
     }
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    const double wall = clock.nsecsElapsed() / 1e9;
+    run.wall = clock.nsecsElapsed() / 1e9;
+    run.peakMb = usage.ru_maxrss / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const auto size = [&](const char* name) {
         return QFileInfo(QDir(output.path()).filePath(QLatin1String(name))).size() / 1e6;
     };
-    std::printf("  %.3f s wall, peak memory %.0f MB, exit status %d; report.htm %.1f MB, visualized.htm %.1f MB\n\n",
-                wall, usage.ru_maxrss / 1024.0, WIFEXITED(status) ? WEXITSTATUS(status) : -1, size("report.htm"),
-                size("visualized.htm"));
+    run.reportMb = size("report.htm");
+    run.drawingMb = size("visualized.htm");
+    QFile file(errors);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (std::sscanf(line.constData(), "reading %lf s, comparing %lf s, writing %lf s", &run.reading,
+                            &run.comparing, &run.writing) == 3)
+                run.timed = true;
+            else if (!line.isEmpty())
+                std::printf("  %s\n", line.constData());
+        }
+    }
+    return run;
+}
+
+struct Spread {
+    double best;
+    double worst;
+};
+
+template <typename Field>
+Spread spreadOf(const std::vector<Run>& runs, Field field)
+{
+    Spread spread{1e300, 0};
+    for (const Run& run : runs) {
+        spread.best = std::min(spread.best, field(run));
+        spread.worst = std::max(spread.worst, field(run));
+    }
+    return spread;
+}
+
+// Runs one case `runs` times, the floor of its two workbooks before each.
+void measure(const char* title, const QString& program, const QStringList& arguments, int runs)
+{
+    std::printf("%s\n", title);
+    const QStringList workbooks = arguments.mid(0, 2);
+    std::vector<Run> done;
+    for (int i = 0; i < runs; ++i) {
+        const double floor = bench::unpackAndParseSeconds(workbooks);
+        std::printf("  ");
+        Run run = runOnce(program, arguments);
+        run.floor = floor;
+        std::printf("  %.3f s wall, peak memory %.0f MB, exit status %d; ", run.wall, run.peakMb, run.status);
+        if (run.timed)
+            std::printf("reading %.3f s (floor %.3f s, %.2fx), comparing %.3f s, writing %.3f s; ", run.reading,
+                        run.floor, run.reading / run.floor, run.comparing, run.writing);
+        std::printf("report.htm %.1f MB, visualized.htm %.1f MB\n", run.reportMb, run.drawingMb);
+        done.push_back(run);
+    }
+    if (runs > 1) {
+        const Spread wall = spreadOf(done, [](const Run& run) { return run.wall; });
+        const Spread reading = spreadOf(done, [](const Run& run) { return run.reading; });
+        const Spread floor = spreadOf(done, [](const Run& run) { return run.floor; });
+        const Spread peak = spreadOf(done, [](const Run& run) { return run.peakMb; });
+        std::printf("  best of %d: %.3f s wall (up to %.3f), reading %.3f s (up to %.3f), floor %.3f s (up to %.3f): "
+                    "reading %.2fx the floor; peak memory %.0f to %.0f MB\n",
+                    runs, wall.best, wall.worst, reading.best, reading.worst, floor.best, floor.worst,
+                    reading.best / floor.best, peak.best, peak.worst);
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -69,27 +158,38 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/duolex-diff"));
-    const QStringList given = QCoreApplication::arguments().mid(1);
+    QStringList given = QCoreApplication::arguments().mid(1);
+    int runs = 1;
+    if (const qsizetype at = given.indexOf(QStringLiteral("--runs")); at >= 0 && at + 1 < given.size()) {
+        runs = std::max(1, given[at + 1].toInt());
+        given.remove(at, 2);
+    }
     if (given.size() >= 2) {
         QStringList shown = given;
         shown[0] = QFileInfo(given[0]).fileName();
         shown[1] = QFileInfo(given[1]).fileName();
-        measure(qPrintable(shown.join(QLatin1Char(' '))), program, given);
+        measure(qPrintable(shown.join(QLatin1Char(' '))), program, given, runs);
         return 0;
     }
     const QString a = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
     const QString b = bench::generatedXlsx(QStringLiteral("compare-1m-b.xlsx"), 100000, 10, 10);
+    const QString xlsA = bench::generatedXls(QStringLiteral("compare-1m-a.xls"), 50000, 10, 0, 2);
+    const QString xlsB = bench::generatedXls(QStringLiteral("compare-1m-b.xls"), 50000, 10, 10, 2);
+    const QString odsA = bench::generatedOds(QStringLiteral("compare-1m-a.ods"), 100000, 10);
+    const QString odsB = bench::generatedOds(QStringLiteral("compare-1m-b.ods"), 100000, 10, 10);
     const QString squareA = bench::generatedXlsx(QStringLiteral("compare-1k-a.xlsx"), 1000, 1000);
     const QString squareB = bench::generatedXlsx(QStringLiteral("compare-1k-b.xlsx"), 1000, 1000, 10);
 
-    measure("whole workbook, 100,000 x 10 cells each", program, {a, b});
+    measure("whole workbook, 100,000 x 10 cells each (xlsx)", program, {a, b}, runs);
+    measure("whole workbook, 2 sheets of 50,000 x 10 cells each (xls)", program, {xlsA, xlsB}, runs);
+    measure("whole workbook, 100,000 x 10 cells each (ods)", program, {odsA, odsB}, runs);
     measure("rows keyed by column A, 100,000 x 10 cells each", program,
-            {a, b, "--mode", "rows", "--sheet1", "1", "--identifying", "A"});
+            {a, b, "--mode", "rows", "--sheet1", "1", "--identifying", "A"}, runs);
     measure("rows keyed by column F (every record differs), 100,000 x 10 cells each", program,
-            {a, b, "--mode", "rows", "--sheet1", "1", "--identifying", "F"});
+            {a, b, "--mode", "rows", "--sheet1", "1", "--identifying", "F"}, runs);
     measure("columns, every row compared, 1,000 x 1,000 cells each", program,
-            {squareA, squareB, "--mode", "columns", "--sheet1", "1"});
+            {squareA, squareB, "--mode", "columns", "--sheet1", "1"}, runs);
     measure("columns keyed by every row (split drawing), 1,000 x 1,000 cells each", program,
-            {squareA, squareB, "--mode", "columns", "--sheet1", "1", "--identifying", "1-1000"});
+            {squareA, squareB, "--mode", "columns", "--sheet1", "1", "--identifying", "1-1000"}, runs);
     return 0;
 }

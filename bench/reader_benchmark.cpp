@@ -1,10 +1,11 @@
-// Reading figures: a generated 1,000,000-cell xlsx (100,000 rows by 10
-// columns, a third texts) opened through the spreadsheet application, and the
-// comparison text of every cell produced; beside it, what plain decompression
-// and XML parsing of the same parts cost, the floor any reader stands on.
-//   reader_benchmark [xlsx|xls]
-//   reader_benchmark encrypted FILE PASSWORD: FILE (the generated xlsx
-//     encrypted, e.g. by tests/fixtures' tools) opened with its password
+// Reading figures: a generated 1,000,000-cell xlsx and ods (100,000 rows by
+// 10 columns, a third texts) and a 960,000-cell xls opened through the
+// spreadsheet application, and the comparison text of every cell produced;
+// beside each, what unpacking the parts that hold its cells and parsing them
+// with expat without handlers cost, the floor any reader stands on.
+//   build/bench/reader_benchmark [xlsx|xls|ods]
+//   build/bench/reader_benchmark encrypted FILE PASSWORD: FILE (the generated
+//     xlsx encrypted, e.g. by tests/fixtures' tools) opened with its password
 //     (key derivation included), next to the generated xlsx itself.
 #include "bench_support.h"
 #include "engine/cell_text.h"
@@ -14,37 +15,8 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <optional>
-#include <expat.h>
-#include <zip.h>
 
 using namespace duolex;
-
-namespace {
-
-// Inflates each part and runs expat over it without any handler.
-double plainParseSeconds(const QString& path)
-{
-    return bench::secondsOf([&] {
-        int error = 0;
-        zip_t* archive = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &error);
-        for (const char* part : {"xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"}) {
-            zip_file_t* file = zip_fopen(archive, part, 0);
-            XML_Parser parser = XML_ParserCreate(nullptr);
-            for (;;) {
-                void* buffer = XML_GetBuffer(parser, 256 * 1024);
-                const zip_int64_t count = zip_fread(file, buffer, 256 * 1024);
-                XML_ParseBuffer(parser, int(count), count == 0);
-                if (count <= 0)
-                    break;
-            }
-            XML_ParserFree(parser);
-            zip_fclose(file);
-        }
-        zip_discard(archive);
-    });
-}
-
-} // namespace
 
 // Opens the workbook through the spreadsheet application and produces the
 // comparison text of every cell; prints the seconds of each step.
@@ -82,16 +54,23 @@ int main(int argc, char** argv)
         std::printf("peak memory %.0f MB\n", bench::peakMemoryMb());
         return 0;
     }
+    const auto floorOf = [](const QString& path, double open) {
+        const double plain = bench::unpackAndParseSeconds({path});
+        std::printf("  unpacking its cells' parts and parsing them with expat without handlers: %.3f s (opening is "
+                    "%.1fx that)\n",
+                    plain, open / plain);
+    };
     if (only.isEmpty() || only == QLatin1String("xlsx")) {
         const QString path = bench::generatedXlsx(QStringLiteral("reader-1m.xlsx"), 100000, 10);
-        const double plain = plainParseSeconds(path);
-        const double open = openAndReadAll("xlsx", path, 100000, 10);
-        std::printf("  plain decompression and XML parsing of the same parts: %.3f s (opening is %.1fx that)\n",
-                    plain, open / plain);
+        floorOf(path, openAndReadAll("xlsx", path, 100000, 10));
     }
     if (only.isEmpty() || only == QLatin1String("xls")) {
         const QString path = bench::generatedXls(QStringLiteral("reader-1m.xls"), 60000, 16);
-        openAndReadAll("xls", path, 60000, 16);
+        floorOf(path, openAndReadAll("xls", path, 60000, 16));
+    }
+    if (only.isEmpty() || only == QLatin1String("ods")) {
+        const QString path = bench::generatedOds(QStringLiteral("reader-1m.ods"), 100000, 10);
+        floorOf(path, openAndReadAll("ods", path, 100000, 10));
     }
     std::printf("peak memory %.0f MB\n", bench::peakMemoryMb());
     return 0;

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_xlsx fuzz_ods fuzz_csv fuzz_xls fuzz_address fuzz_crypto)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(fuzz_xlsx fuzz_ods fuzz_csv fuzz_xls fuzz_address fuzz_crypto fuzz_xml_scanner)
 
 bash scripts/install-deps.sh
 need=()
@@ -28,7 +28,7 @@ cmake --build build-fuzz --target "${harnesses[@]}"
 
 starts=build-fuzz/starts
 rm -rf "$starts"
-mkdir -p "$starts"/{fuzz_xlsx,fuzz_ods,fuzz_csv,fuzz_xls,fuzz_address,fuzz_crypto}
+mkdir -p "$starts"/{fuzz_xlsx,fuzz_ods,fuzz_csv,fuzz_xls,fuzz_address,fuzz_crypto,fuzz_xml_scanner}
 fixtures=tests/fixtures
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -40,6 +40,17 @@ for book in "$fixtures"/*.xlsx; do
     cat "$scratch/x/$part" 2>/dev/null || true
     printf '\0'
   done | head -c -1 >"$starts/fuzz_xlsx/$name.parts"
+done
+# The scanner's inputs: the sheets and shared strings of the xlsx fixtures,
+# and the larger parts of the ods ones, as they are.
+for book in "$fixtures"/*.xlsx "$fixtures"/*.xlsm; do
+  name=$(basename "$book")
+  for part in xl/worksheets/sheet1.xml xl/sharedStrings.xml; do
+    unzip -p "$book" "$part" >"$starts/fuzz_xml_scanner/$name.$(basename "$part")" 2>/dev/null || true
+  done
+done
+for book in "$fixtures"/*.ods; do
+  unzip -p "$book" content.xml >"$starts/fuzz_xml_scanner/$(basename "$book").content.xml" 2>/dev/null || true
 done
 for book in "$fixtures"/*.ods; do
   name=$(basename "$book" .ods)

@@ -106,6 +106,28 @@ void WorkbookData::beginSheet(int index)
     current_ = &sheets_[std::size_t(index)];
 }
 
+void WorkbookData::markPart()
+{
+    const std::ptrdiff_t current = current_ ? current_ - sheets_.data() : -1;
+    mark_ = Mark{sheets_.size(), current, current_ ? current_->cellCount() : 0, strings_.size(), textBytes_,
+                 cutTexts_, totalCells_, notices_.size(), moreNotices_};
+}
+
+void WorkbookData::restartPart()
+{
+    sheets_.erase(sheets_.begin() + std::ptrdiff_t(std::min(mark_.sheets, sheets_.size())), sheets_.end());
+    current_ = mark_.current >= 0 && std::size_t(mark_.current) < sheets_.size() ? &sheets_[std::size_t(mark_.current)]
+                                                                                 : nullptr;
+    if (current_)
+        current_->truncate(mark_.currentCells);
+    strings_.resize(std::min(mark_.strings, strings_.size()));
+    textBytes_ = mark_.textBytes;
+    cutTexts_ = mark_.cutTexts;
+    totalCells_ = mark_.totalCells;
+    notices_.resize(std::min(mark_.notices, notices_.size()));
+    moreNotices_ = mark_.moreNotices;
+}
+
 void WorkbookData::store(std::uint32_t row, std::uint32_t column, CellType type, double number,
                          std::uint32_t text, bool boolean, ErrorValue error)
 {

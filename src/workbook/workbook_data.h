@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -75,6 +76,7 @@ public:
 
     // Building, used by WorkbookData.
     void append(const StoredCell& cell) { cells_.push_back(cell); }
+    void truncate(std::size_t count) { cells_.resize(std::min(count, cells_.size())); }
     void finish();
 
 private:
@@ -125,6 +127,8 @@ public:
     void setBoolean(std::uint32_t row, std::uint32_t column, bool value) override;
     void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) override;
     void endSheet() override;
+    void markPart() override;
+    void restartPart() override;
     void addNotice(const QString& notice) override;
 
     // What the reader noticed, each once, in the order met.
@@ -142,6 +146,18 @@ private:
     std::uint64_t moreNotices_ = 0; // beyond those kept
     SheetData* current_ = nullptr;
     std::size_t totalCells_ = 0;
+    // What the workbook held at markPart().
+    struct Mark {
+        std::size_t sheets;
+        std::ptrdiff_t current; // index of the sheet begun, -1 for none
+        std::size_t currentCells;
+        std::size_t strings;
+        std::uint64_t textBytes;
+        std::uint64_t cutTexts;
+        std::size_t totalCells;
+        qsizetype notices;
+        std::uint64_t moreNotices;
+    } mark_{};
     std::uint32_t gridRows_ = 1048576;
     std::uint32_t gridColumns_ = 16384;
 };

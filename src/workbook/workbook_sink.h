@@ -33,6 +33,12 @@ public:
     virtual void setBoolean(std::uint32_t row, std::uint32_t column, bool value) = 0;
     virtual void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) = 0;
     virtual void endSheet() = 0;
+    // For a part read twice: markPart() notes what the workbook holds, and
+    // restartPart() forgets every sheet, text, cell and notice given since
+    // (the sheet begun before the mark stays begun), so that the part can be
+    // given again from its start.
+    virtual void markPart() = 0;
+    virtual void restartPart() = 0;
 
     // Something about the file the user should know although it was read:
     // a sentence without its end, the file not named ("the sheet \"A\" ...").

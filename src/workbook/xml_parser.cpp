@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <vector>
 #include <expat.h>
 
 namespace duolex {
@@ -24,7 +25,17 @@ struct ParseState {
     int depth = 0;
     std::uint64_t events = 0;  // anything the parser reported
     XML_Index lastEventAt = 0; // where in the part the last of them began
+    std::vector<XmlAttribute> attributes; // of the start tag being reported
 };
+
+// Expat reports namespaced names as "uri<separator>local".
+XmlName splitName(const char* qualified)
+{
+    const char* separator = std::strchr(qualified, kNamespaceSeparator);
+    if (!separator)
+        return XmlName{{}, std::string_view(qualified)};
+    return XmlName{std::string_view(qualified, std::size_t(separator - qualified)), std::string_view(separator + 1)};
+}
 
 Failure tokenTooLong(const ParseState& state)
 {
@@ -70,7 +81,10 @@ void XMLCALL onStart(void* userData, const XML_Char* name, const XML_Char** attr
             throw Failure(QStringLiteral("the part %1 nests its elements more than %2 deep, as no workbook does")
                               .arg(*state.partName)
                               .arg(kMaxXmlDepth));
-        state.handler->startElement(XmlAttributes::splitName(name), XmlAttributes(attributes));
+        state.attributes.clear();
+        for (const XML_Char** pair = attributes; *pair; pair += 2)
+            state.attributes.push_back(XmlAttribute{splitName(pair[0]), pair[1], std::strlen(pair[1])});
+        state.handler->startElement(splitName(name), XmlAttributes(state.attributes.data(), state.attributes.size()));
     });
 }
 
@@ -78,7 +92,7 @@ void XMLCALL onEnd(void* userData, const XML_Char* name)
 {
     guarded(userData, [&](ParseState& state) {
         --state.depth;
-        state.handler->endElement(XmlAttributes::splitName(name));
+        state.handler->endElement(splitName(name));
     });
 }
 
@@ -117,22 +131,6 @@ void XMLCALL onEntityDeclaration(void* userData, const XML_Char*, int, const XML
 
 } // namespace
 
-XmlName XmlAttributes::splitName(const char* qualified)
-{
-    const char* separator = std::strchr(qualified, kNamespaceSeparator);
-    if (!separator)
-        return XmlName{{}, std::string_view(qualified)};
-    return XmlName{std::string_view(qualified, std::size_t(separator - qualified)), std::string_view(separator + 1)};
-}
-
-const char* XmlAttributes::get(std::string_view uri, std::string_view local) const
-{
-    for (const char** p = pairs_; *p; p += 2)
-        if (splitName(p[0]).is(uri, local))
-            return p[1];
-    return nullptr;
-}
-
 void parseXml(ByteSource& source, XmlHandler& handler, const QString& partName)
 {
     XML_Parser parser = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
@@ -143,7 +141,7 @@ void parseXml(ByteSource& source, XmlHandler& handler, const QString& partName)
         ~ParserGuard() { XML_ParserFree(parser); }
     } guard{parser};
 
-    ParseState state{parser, &handler, &partName, nullptr};
+    ParseState state{parser, &handler, &partName, nullptr, false, 0, 0, 0, {}};
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, onStart, onEnd);
     XML_SetCharacterDataHandler(parser, onCharacters);

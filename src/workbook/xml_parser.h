@@ -16,26 +16,39 @@ struct XmlName {
     bool is(std::string_view uri, std::string_view localName) const { return local == localName && ns == uri; }
 };
 
+// One attribute of a start tag: its name split as elements' are, and its
+// value, which ends in a zero byte.
+struct XmlAttribute {
+    XmlName name;
+    const char* value;
+    std::size_t length;
+};
+
 // The attributes of one start tag, as the parser hands them over.
 class XmlAttributes {
 public:
-    explicit XmlAttributes(const char** pairs) : pairs_(pairs) {}
+    XmlAttributes(const XmlAttribute* items, std::size_t count) : items_(items), count_(count) {}
 
     // The value of the attribute `local` of exactly the namespace `uri` ("" for
     // an attribute without a prefix).
-    const char* get(std::string_view uri, std::string_view local) const;
+    const char* get(std::string_view uri, std::string_view local) const
+    {
+        for (std::size_t i = 0; i < count_; ++i)
+            if (items_[i].name.is(uri, local))
+                return items_[i].value;
+        return nullptr;
+    }
 
     template <typename Visitor>
     void forEach(Visitor&& visit) const
     {
-        for (const char** p = pairs_; *p; p += 2)
-            visit(splitName(p[0]), std::string_view(p[1]));
+        for (std::size_t i = 0; i < count_; ++i)
+            visit(items_[i].name, std::string_view(items_[i].value, items_[i].length));
     }
 
-    static XmlName splitName(const char* qualified);
-
 private:
-    const char** pairs_;
+    const XmlAttribute* items_;
+    std::size_t count_;
 };
 
 // The namespace of the xml: prefix (xml:space, xml:lang).

@@ -57,8 +57,9 @@ QString describeZipError(int code)
 
 class ZipPartSource final : public ByteSource {
 public:
-    ZipPartSource(const ZipArchive& archive, zip_file_t* file, QString name, std::uint64_t packed)
-        : archive_(archive), file_(file), name_(std::move(name)), packed_(packed)
+    ZipPartSource(const ZipArchive& archive, zip_t* zip, std::uint64_t index, zip_file_t* file, QString name,
+                  std::uint64_t packed)
+        : archive_(archive), zip_(zip), index_(index), file_(file), name_(std::move(name)), packed_(packed)
     {
     }
     ~ZipPartSource() override { zip_fclose(file_); }
@@ -70,17 +71,36 @@ public:
             const int code = zip_error_code_zip(zip_file_get_error(file_));
             throw Failure(QStringLiteral("the part %1 cannot be unpacked: %2").arg(name_, describeZipError(code)));
         }
-        unpacked_ += std::uint64_t(count);
-        archive_.countUnpacked(name_, std::uint64_t(count), unpacked_, packed_);
+        position_ += std::uint64_t(count);
+        // A part read again counts once towards the package's bounds.
+        if (position_ > unpacked_) {
+            const std::uint64_t fresh = position_ - unpacked_;
+            unpacked_ = position_;
+            archive_.countUnpacked(name_, fresh, unpacked_, packed_);
+        }
         return std::size_t(count);
+    }
+
+    bool restart() override
+    {
+        zip_file_t* again = zip_fopen_index(zip_, index_, 0);
+        if (!again)
+            return false;
+        zip_fclose(file_);
+        file_ = again;
+        position_ = 0;
+        return true;
     }
 
 private:
     const ZipArchive& archive_;
+    zip_t* zip_;
+    std::uint64_t index_;
     zip_file_t* file_;
     QString name_;
     std::uint64_t packed_;
-    std::uint64_t unpacked_ = 0;
+    std::uint64_t position_ = 0; // read so far
+    std::uint64_t unpacked_ = 0; // the most ever read
 };
 
 } // namespace
@@ -171,7 +191,7 @@ std::unique_ptr<ByteSource> ZipArchive::open(std::string_view name) const
         const int code = zip_error_code_zip(zip_get_error(archive_));
         throw Failure(QStringLiteral("the part %1 cannot be unpacked: %2").arg(partName(name), describeZipError(code)));
     }
-    return std::make_unique<ZipPartSource>(*this, file, partName(name), packed);
+    return std::make_unique<ZipPartSource>(*this, archive_, *index, file, partName(name), packed);
 }
 
 void ZipArchive::countUnpacked(const QString& name, std::uint64_t bytes, std::uint64_t unpacked,

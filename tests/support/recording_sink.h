@@ -28,9 +28,14 @@ public:
     void setBoolean(std::uint32_t row, std::uint32_t column, bool value) override { calls.push_back({row, column, "boolean", value ? 1.0 : 0.0}); }
     void setError(std::uint32_t row, std::uint32_t column, ErrorValue) override { calls.push_back({row, column, "error", 0}); }
     void endSheet() override {}
+    void markPart() override { mark_ = calls.size(); }
+    void restartPart() override { calls.resize(mark_); }
     void addNotice(const QString&) override {}
 
     std::vector<Call> calls;
+
+private:
+    std::size_t mark_ = 0;
 };
 
 } // namespace duolex::test

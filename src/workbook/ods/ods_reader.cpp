@@ -3,14 +3,15 @@
 #include "common/failure.h"
 #include "workbook/crypto/ods_decryption.h"
 #include "workbook/ods/ods_content_handler.h"
+#include "workbook/xml_scanner.h"
 #include "workbook/zip_archive.h"
 
 namespace duolex {
 namespace {
 
-void finish(const OdsContentHandler& handler)
+void finish(int sheetCount)
 {
-    if (handler.sheetCount() == 0)
+    if (sheetCount == 0)
         throw Failure(QStringLiteral("it is an OpenDocument file without spreadsheet tables"));
 }
 
@@ -30,10 +31,16 @@ void readOds(const ZipArchive& archive, WorkbookSink& sink, const crypto::OdsDec
         OdsStylesPartHandler handler(styles);
         parseXml(*source, handler, QStringLiteral("styles.xml"));
     }
-    auto source = open("content.xml");
-    OdsContentHandler handler(sink, styles);
-    parseXml(*source, handler, QStringLiteral("content.xml"));
-    finish(handler);
+    int sheets = 0;
+    readLargePart([&] { return open("content.xml"); }, "content.xml", sink, [&](auto&& parse) {
+        // The content's own styles join a copy, so that a second reading starts from the common ones.
+        OdsStyles all = styles;
+        OdsContentHandler handler(sink, all);
+        const bool read = parse(handler);
+        sheets = handler.sheetCount();
+        return read;
+    });
+    finish(sheets);
 }
 
 void readFlatOds(ByteSource& source, WorkbookSink& sink)
@@ -41,7 +48,7 @@ void readFlatOds(ByteSource& source, WorkbookSink& sink)
     OdsStyles styles;
     OdsContentHandler handler(sink, styles);
     parseXml(source, handler, QStringLiteral("document"));
-    finish(handler);
+    finish(handler.sheetCount());
 }
 
 } // namespace duolex

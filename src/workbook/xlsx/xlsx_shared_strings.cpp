@@ -4,6 +4,7 @@
 #include "workbook/xlsx/xlsx_markup.h"
 #include "workbook/xlsx/xlsx_text.h"
 #include "workbook/xml_parser.h"
+#include "workbook/xml_scanner.h"
 #include "workbook/zip_archive.h"
 
 namespace duolex {
@@ -76,10 +77,12 @@ std::vector<std::uint32_t> readXlsxSharedStrings(const ZipArchive& archive, cons
                                                  WorkbookSink& sink)
 {
     std::vector<std::uint32_t> ids;
-    auto source = archive.open(partName);
-    SharedStringsHandler handler(sink, ids);
-    AlternateContentFilter filter(handler);
-    parseXml(*source, filter, QString::fromStdString(partName));
+    readLargePart(archive, partName, sink, [&](auto&& parse) {
+        ids.clear();
+        SharedStringsHandler handler(sink, ids);
+        AlternateContentFilter filter(handler);
+        return parse(filter);
+    });
     return ids;
 }
 

@@ -8,6 +8,7 @@
 #include "workbook/xlsx/xlsx_text.h"
 #include "workbook/xlsx/xlsx_values.h"
 #include "workbook/xml_parser.h"
+#include "workbook/xml_scanner.h"
 #include "workbook/zip_archive.h"
 
 #include <charconv>
@@ -263,11 +264,12 @@ void readXlsxSheet(const ZipArchive& archive, const std::string& partName, const
                    WorkbookSink& sink, int sheetIndex)
 {
     const QString name = QString::fromStdString(partName);
-    auto source = archive.open(partName);
     sink.beginSheet(sheetIndex);
-    SheetHandler handler(context, sink, name);
-    AlternateContentFilter filter(handler);
-    parseXml(*source, filter, name);
+    readLargePart(archive, partName, sink, [&](auto&& parse) {
+        SheetHandler handler(context, sink, name);
+        AlternateContentFilter filter(handler);
+        return parse(filter);
+    });
     sink.endSheet();
 }
 
