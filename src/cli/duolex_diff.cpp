@@ -15,9 +15,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 
 using namespace duolex;
@@ -40,6 +43,23 @@ void printQtMessage(QtMsgType, const QMessageLogContext&, const QString& message
 {
     for (const QString& line : terminalLines(message))
         std::fprintf(stderr, "duolex-diff: %s\n", line.toUtf8().constData());
+}
+
+// Creates the output folder and its parents when missing, as mkdir -p does;
+// says nothing unless that fails, and then why.
+QString makeOutputFolder(const QString& output)
+{
+    const QString shown = QDir::toNativeSeparators(output);
+    std::error_code error;
+    const std::filesystem::path path(QFile::encodeName(output).toStdString());
+    if (std::filesystem::is_directory(path, error))
+        return {};
+    if (std::filesystem::exists(path, error))
+        return QStringLiteral("the output folder \"%1\" is not a folder").arg(shown);
+    if (!std::filesystem::create_directories(path, error) && error)
+        return QStringLiteral("the output folder \"%1\" cannot be created: %2")
+            .arg(shown, QString::fromLocal8Bit(error.message()));
+    return {};
 }
 
 int compare(int argc, char** argv);
@@ -78,7 +98,7 @@ int compare(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("The first workbook."));
     parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("The workbook to compare it with."));
     const QCommandLineOption outputOption({QStringLiteral("o"), QStringLiteral("output")},
-                                          QStringLiteral("Write the two documents into DIR (default: the current folder)."),
+                                          QStringLiteral("Write the two documents into DIR, created when missing (default: the current folder)."),
                                           QStringLiteral("DIR"), QStringLiteral("."));
     const QCommandLineOption timingsOption(QStringLiteral("timings"),
                                            QStringLiteral("Print how long reading, comparing and writing took."));
@@ -96,8 +116,8 @@ int compare(int argc, char** argv)
     if (files.size() != 2)
         return fail(QStringLiteral("two workbooks are needed, FILE1 and FILE2 (see --help)"));
     const QString output = parser.value(outputOption);
-    if (!QFileInfo(output).isDir())
-        return fail(QStringLiteral("the output folder \"%1\" does not exist").arg(QDir::toNativeSeparators(output)));
+    if (const QString problem = makeOutputFolder(output); !problem.isEmpty())
+        return fail(problem);
 
     // The documents are written into a private folder inside the output
     // folder (so on the same disk, where a full disk shows while writing) and
