@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin fonts-liberation
   libzip-dev libexpat1-dev libgsf-1-dev
   googletest libgtest-dev
+  desktop-file-utils groff-base
 )
 missing=()
 for package in "${packages[@]}"; do

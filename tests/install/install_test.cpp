@@ -64,8 +64,8 @@ TEST(Install, PutsEveryFileInPlaceAndTheInstalledProgramsFindTheirOwn)
                                    QStringLiteral("share/duolex/Samples/sample2.xls"),
                                    QStringLiteral("share/duolex/Splash/duolex-splash.png"),
                                    QStringLiteral("share/icons/hicolor/64x64/apps/duolex.png"),
-                                   QStringLiteral("share/man/man1/duolex-diff.1"),
-                                   QStringLiteral("share/man/man1/duolex.1"),
+                                   QStringLiteral("share/man/man1/duolex-diff.1.gz"),
+                                   QStringLiteral("share/man/man1/duolex.1.gz"),
                                }));
     for (const char* program : {"bin/duolex", "bin/duolex-diff"})
         EXPECT_TRUE(QFileInfo(usr + u'/' + QLatin1String(program)).isExecutable()) << program;
@@ -95,14 +95,15 @@ TEST(Install, PutsEveryFileInPlaceAndTheInstalledProgramsFindTheirOwn)
         EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
 
     // The manual pages format without a warning.
-    if (const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff")); !groff.isEmpty()) {
-        const Outcome pages = run(groff,
-                              {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
-                               usr + QStringLiteral("/share/man/man1/duolex.1"),
-                               usr + QStringLiteral("/share/man/man1/duolex-diff.1")},
-                              environment);
-        EXPECT_EQ(pages.status, 0);
-        EXPECT_EQ(pages.err, QString());
+    if (!QStandardPaths::findExecutable(QStringLiteral("groff")).isEmpty()) {
+        for (const char* page : {"duolex.1.gz", "duolex-diff.1.gz"}) {
+            const Outcome formatted = run(QStringLiteral("sh"),
+                                          {QStringLiteral("-c"), QStringLiteral("gzip -dc \"$0\" | groff -man -ww -z"),
+                                           usr + QStringLiteral("/share/man/man1/") + QLatin1String(page)},
+                                          environment);
+            EXPECT_EQ(formatted.status, 0) << page;
+            EXPECT_EQ(formatted.err, QString()) << page;
+        }
     }
 
     // The installed program finds its samples in the installed data folder
