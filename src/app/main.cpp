@@ -11,8 +11,8 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
-#include <QStringList>
 #include <QIcon>
+#include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>

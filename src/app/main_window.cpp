@@ -23,13 +23,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QMimeData>
-#include <QUrl>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <utility>
 
 namespace duolex {
@@ -87,7 +87,8 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4470)))
     setTabOrder(PushButton1, PushButton2);
     setTabOrder(PushButton2, PushButton3);
 
-    // Every change of a path box is stored at once, keystroke by keystroke.
+    // Every change of a path box is stored at once, keystroke by keystroke,
+    // except while paths named on the command line are held.
     connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!holdPaths_)
             SaveSetting(setting::kExcelFile, text);
