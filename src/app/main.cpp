@@ -29,11 +29,14 @@ int main(int argc, char** argv)
     QStringList raw;
     for (int at = 0; at < argc; ++at)
         raw << QFile::decodeName(argv[at]);
+    const auto printUsage = [] {
+        const QString samples = duolex::programFile(QStringLiteral("Samples"));
+        std::printf("%s", duolex::startUsage(samples).toLocal8Bit().constData());
+    };
     if (duolex::parseStartArguments(raw).help) {
         // Without a display: the program's own folder is all it needs.
         const QCoreApplication core(argc, argv);
-        const QString samples = duolex::programFile(QStringLiteral("Samples"));
-        std::printf("%s", duolex::startUsage(samples).toLocal8Bit().constData());
+        printUsage();
         return 0;
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -56,6 +59,10 @@ int main(int argc, char** argv)
     for (int at = 0; at < argc; ++at)
         arguments << QFile::decodeName(argv[at]);
     const duolex::StartArguments start = duolex::parseStartArguments(arguments);
+    if (start.help) { // behind one of Qt's own options
+        printUsage();
+        return 0;
+    }
     if (!start.problem.isEmpty()) {
         // Started from a file manager, the terminal may be nowhere to be seen.
         std::fprintf(stderr, "duolex: %s\n", start.problem.toLocal8Bit().constData());
