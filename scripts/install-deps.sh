@@ -8,6 +8,7 @@ packages=(
   libzip-dev libexpat1-dev libgsf-1-dev libssl-dev zlib1g-dev
   googletest libgtest-dev
   git
+  desktop-file-utils groff-base
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -12,11 +12,12 @@ DesktopServices* current = &realDesktop;
 
 } // namespace
 
-void DesktopServices::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool DesktopServices::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
-QString DesktopServices::chooseFileToOpen(QWidget* owner, const QString& title, const QString& filter)
+QString DesktopServices::chooseFileToOpen(QWidget* owner, const QString& title, const QString& filter,
+                                          const QString& folder)
 {
-    QFileDialog dialog(owner, title);
+    QFileDialog dialog(owner, title, folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(filter);

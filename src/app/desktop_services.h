@@ -13,9 +13,13 @@ namespace duolex {
 class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
-    virtual void openUrl(const QUrl& url);
-    // The chosen file's full path, or empty text when cancelled.
-    virtual QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& filter);
+    // False when no browser (or other handler) could be started for it.
+    virtual bool openUrl(const QUrl& url);
+    // The chosen file's full path, or empty text when cancelled. `filter`
+    // holds the filter's entries separated by ";;"; the dialog opens in
+    // `folder` (empty: where it would anyway).
+    virtual QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& filter,
+                                     const QString& folder);
     // The chosen folder, or empty text when cancelled.
     virtual QString chooseFolder(QWidget* owner, const QString& prompt);
 };

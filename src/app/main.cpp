@@ -2,12 +2,17 @@
 #include "app/main_window.h"
 #include "app/message_box_notifier.h"
 #include "app/results_window_host.h"
+#include "app/start_arguments.h"
 #include "area/area_window.h"
 #include "area/spreadsheet_windows.h"
+#include "common/notifier.h"
+#include "common/program_folder.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
 #include <QIcon>
+#include <QStringList>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -21,6 +26,19 @@ int main(int argc, char** argv)
     // draw in software.
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QStringList raw;
+    for (int at = 0; at < argc; ++at)
+        raw << QFile::decodeName(argv[at]);
+    const auto printUsage = [] {
+        const QString samples = duolex::programFile(QStringLiteral("Samples"));
+        std::printf("%s", duolex::startUsage(samples).toLocal8Bit().constData());
+    };
+    if (duolex::parseStartArguments(raw).help) {
+        // Without a display: the program's own folder is all it needs.
+        const QCoreApplication core(argc, argv);
+        printUsage();
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fprintf(stderr, "duolex: no display to show its windows on (DISPLAY is not set). Start it in a desktop "
@@ -36,10 +54,25 @@ int main(int argc, char** argv)
 
     duolex::MessageBoxNotifier notices;
     duolex::setNotifier(&notices);
+    // Read again now that Qt has taken its own options (-style, ...) out.
+    QStringList arguments;
+    for (int at = 0; at < argc; ++at)
+        arguments << QFile::decodeName(argv[at]);
+    const duolex::StartArguments start = duolex::parseStartArguments(arguments);
+    if (start.help) { // behind one of Qt's own options
+        printUsage();
+        return 0;
+    }
+    if (!start.problem.isEmpty()) {
+        // Started from a file manager, the terminal may be nowhere to be seen.
+        std::fprintf(stderr, "duolex: %s\n", start.problem.toLocal8Bit().constData());
+        duolex::showPlainNotice(start.problem);
+        return 2;
+    }
     duolex::ResultsWindowHost results;
     duolex::SpreadsheetWindows spreadsheetWindows;
     duolex::MainWindow window;
     duolex::AreaWindow area; // loads when first shown
-    window.Form_Load();
+    window.Form_Load(4, start);
     return application.exec();
 }

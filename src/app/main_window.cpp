@@ -20,11 +20,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
+#include <utility>
 
 namespace duolex {
 
@@ -81,19 +87,37 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4470)))
     setTabOrder(PushButton1, PushButton2);
     setTabOrder(PushButton2, PushButton3);
 
-    // Every change of a path box is stored at once, keystroke by keystroke.
-    connect(Text1, &QLineEdit::textChanged, this, [](const QString& text) { SaveSetting(setting::kExcelFile, text); });
-    connect(Text2, &QLineEdit::textChanged, this, [](const QString& text) { SaveSetting(setting::kCompareWith, text); });
+    // Every change of a path box is stored at once, keystroke by keystroke,
+    // except while paths named on the command line are held.
+    connect(Text1, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!holdPaths_)
+            SaveSetting(setting::kExcelFile, text);
+    });
+    connect(Text2, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!holdPaths_)
+            SaveSetting(setting::kCompareWith, text);
+    });
     Text1->installEventFilter(this);
     Text2->installEventFilter(this);
+    setAcceptDrops(true);
 
     connect(PushButton1, &QPushButton::clicked, this, &MainWindow::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
     connect(PushButton3, &QPushButton::clicked, this, &MainWindow::PushButton3_Click);
     connect(PushButton4, &QPushButton::clicked, this, &MainWindow::PushButton4_Click);
-    connect(PushButton5, &QPushButton::clicked, this, &MainWindow::PushButton5_Click);
+    // Paths from the command line are stored once the user compares them
+    // (a comparison started by --compare alone stores nothing: git's
+    // temporary files would otherwise greet the next start).
+    const auto storedWhenBothExist = [this](void (MainWindow::*click)()) {
+        return [this, click] {
+            if (FileExists(FilePath1()) && FileExists(FilePath2()))
+                storeHeldPaths();
+            (this->*click)();
+        };
+    };
+    connect(PushButton5, &QPushButton::clicked, this, storedWhenBothExist(&MainWindow::PushButton5_Click));
     connect(PushButton6, &QPushButton::clicked, this, &MainWindow::PushButton6_Click);
-    connect(chkNext, &QPushButton::clicked, this, &MainWindow::chkNext_Click);
+    connect(chkNext, &QPushButton::clicked, this, storedWhenBothExist(&MainWindow::chkNext_Click));
 
     feedback_ = std::make_unique<WindowRunFeedback>(ProgressBar1);
     setRunFeedback(feedback_.get());
@@ -107,13 +131,17 @@ MainWindow::~MainWindow()
         appWindows().main = nullptr;
 }
 
-void MainWindow::Form_Load(double splashSeconds)
+void MainWindow::Form_Load(double splashSeconds, const StartArguments& start)
 {
     ApplySkin(this);
     CenterForm(this);
     useButtonPointer(this);
-    OpenHomePageAtRandom();
-    SplashShow(splashSeconds);
+    // Started to compare (git difftool, a file manager), the results come
+    // without a wait or a browser in between.
+    if (!start.compare) {
+        OpenHomePageAtRandom();
+        SplashShow(splashSeconds);
+    }
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowIcon(QApplication::windowIcon());
     const QString folder = programFolder();
@@ -122,17 +150,113 @@ void MainWindow::Form_Load(double splashSeconds)
     // setText stores only a change; the value read is stored again, as typing would.
     SaveSetting(setting::kExcelFile, Text1->text());
     SaveSetting(setting::kCompareWith, Text2->text());
+    if (!start.files.isEmpty()) {
+        holdPaths_ = true;
+        Text1->setText(start.files[0]);
+        if (start.files.size() > 1)
+            Text2->setText(start.files[1]);
+    }
     CheckExcelInstalled();
     show();
     Text1->setFocus();
     Text1->selectAll();
+    if (start.compare)
+        QTimer::singleShot(0, this, &MainWindow::PushButton5_Click);
+}
+
+void MainWindow::storeHeldPaths()
+{
+    if (!std::exchange(holdPaths_, false))
+        return;
+    SaveSetting(setting::kExcelFile, Text1->text());
+    SaveSetting(setting::kCompareWith, Text2->text());
 }
 
 QString MainWindow::FilePath1() const { return Text1->text(); }
 QString MainWindow::FilePath2() const { return Text2->text(); }
 
+namespace {
+
+// The local files a drag carries, when it carries nothing else.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return {};
+        files << QDir::toNativeSeparators(path);
+    }
+    return files;
+}
+
+} // namespace
+
+std::vector<QLineEdit*> MainWindow::dropTargets(const QStringList& files, QPoint position) const
+{
+    if (files.size() == 2)
+        return {Text1, Text2};
+    if (files.size() == 1) {
+        if (Frame1->geometry().contains(position))
+            return {Text1};
+        if (Frame2->geometry().contains(position))
+            return {Text2};
+    }
+    return {};
+}
+
+bool MainWindow::acceptDrag(QDropEvent* event, QPoint position, bool drop)
+{
+    // Nothing changes while a comparison runs.
+    if (WindowRun::going())
+        return false;
+    const QStringList files = droppedFiles(event->mimeData());
+    const std::vector<QLineEdit*> targets = dropTargets(files, position);
+    if (targets.empty())
+        return false;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    if (drop) {
+        for (std::size_t at = 0; at < targets.size(); ++at)
+            targets[at]->setText(files[qsizetype(at)]);
+        activateWindow();
+    }
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!acceptDrag(event, event->position().toPoint(), false))
+        event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!acceptDrag(event, event->position().toPoint(), false))
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (!acceptDrag(event, event->position().toPoint(), true))
+        event->ignore();
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // Files dragged onto a path box are the window's to take (the box would
+    // insert their addresses as text); text is the box's own.
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (auto* box = qobject_cast<QLineEdit*>(watched); box && drag->mimeData()->hasUrls()) {
+            const QPoint position = box->mapTo(this, drag->position().toPoint());
+            if (!acceptDrag(drag, position, event->type() == QEvent::Drop))
+                drag->ignore();
+            return true;
+        }
+    }
     // A path box that receives focus selects its whole text (after the
     // focus-in handling, which would otherwise place the caret).
     if (event->type() == QEvent::FocusIn)
@@ -144,7 +268,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::PushButton1_Click()
 {
     ErrorTrap trap("Form1", "PushButton1_Click");
-    trap.run(100, [] { desktopServices().openUrl(QUrl(QString::fromLatin1(kProductPage))); });
+    bool opened = true;
+    trap.run(100, [&] { opened = desktopServices().openUrl(QUrl(QString::fromLatin1(kProductPage))); });
+    // Without a browser the click would otherwise do nothing at all.
+    if (!opened)
+        trap.run(102, [] {
+            showPlainNotice(QStringLiteral("No web browser could be started to show %1 . Please open that address "
+                                           "in a browser.")
+                                .arg(QString::fromLatin1(kProductPage)));
+        });
 }
 
 void MainWindow::PushButton2_Click()
@@ -166,8 +298,8 @@ void MainWindow::browseInto(QLineEdit* box, const char* handler)
     ErrorTrap trap("Form1", handler);
     QString chosen;
     trap.run(100, [&] {
-        chosen = desktopServices().chooseFileToOpen(this, QStringLiteral("Select Excel File"),
-                                                    QStringLiteral("All Excel Files (*.xl*)"));
+        chosen = desktopServices().chooseFileToOpen(this, QStringLiteral("Select Excel File"), WorkbookFileFilter(),
+                                                    BrowseStartFolder(box->text()));
     });
     if (!chosen.isEmpty())
         trap.run(102, [&] { box->setText(chosen); });

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/start_arguments.h"
 #include "app/window_geometry.h"
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
+class QDropEvent;
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
@@ -25,8 +28,11 @@ public:
 
     // The start-up sequence: skin, centring, pointer, home page, start-up
     // window, saved paths, the spreadsheet check. `splashSeconds` is how long
-    // the start-up window stays.
-    void Form_Load(double splashSeconds = 4);
+    // the start-up window stays. Workbooks named in `start` fill the path
+    // boxes in place of the saved paths (which stay as they are until the
+    // user compares); with --compare the comparison starts once the window is
+    // up, without the start-up window or the home page.
+    void Form_Load(double splashSeconds = 4, const StartArguments& start = {});
 
     QString FilePath1() const;
     QString FilePath2() const;
@@ -57,9 +63,22 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void browseInto(QLineEdit* box, const char* handler);
+    // Stores both paths once a comparison starts from paths that came from
+    // the command line (until then they are not stored).
+    void storeHeldPaths();
+    // The boxes a drop of `files` at `position` (in this window) fills: one
+    // workbook the box of the frame it lands in, two both boxes in order;
+    // nothing (empty) for anything else.
+    std::vector<QLineEdit*> dropTargets(const QStringList& files, QPoint position) const;
+    bool acceptDrag(QDropEvent* event, QPoint position, bool drop);
+
+    bool holdPaths_ = false;
 
     std::unique_ptr<WindowRunFeedback> feedback_;
     // The window widens (the path boxes grow); its height stays.

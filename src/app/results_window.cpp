@@ -278,7 +278,7 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowIcon(QApplication::windowIcon());
     useButtonPointer(this);
-    Text1->setText(GetSetting(setting::kOutputFolder, GetDesktopFolder()));
+    Text1->setText(GetSetting(setting::kOutputFolder, DefaultOutputFolder()));
     SaveSetting(setting::kOutputFolder, Text1->text());
 
     Timer1 = new QTimer(this);

@@ -5,6 +5,7 @@
 #include "common/notifier.h"
 #include "common/program_folder.h"
 #include "spreadsheet/spreadsheet_app.h"
+#include "workbook/libreoffice_converter.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -77,12 +78,51 @@ void OpenHomePageAtRandom(const std::function<int()>& draw)
         desktopServices().openUrl(QUrl(QString::fromLatin1(kHomePage)));
 }
 
-QString GetDesktopFolder()
+namespace {
+
+QString withOneSeparator(QString folder)
 {
-    QString desktop = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    while (desktop.endsWith(QDir::separator()))
-        desktop.chop(1);
-    return desktop + QDir::separator();
+    folder = QDir::toNativeSeparators(folder);
+    while (folder.endsWith(QDir::separator()))
+        folder.chop(1);
+    return folder + QDir::separator();
+}
+
+} // namespace
+
+QString GetDesktopFolder() { return withOneSeparator(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)); }
+
+QString DefaultOutputFolder()
+{
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return withOneSeparator(folder);
+    }
+    return withOneSeparator(QDir::homePath());
+}
+
+QString WorkbookFileFilter()
+{
+    QStringList patterns;
+    for (const char* suffix : {"xlsx", "xlsm", "xltx", "xltm", "xls", "ods", "fods", "csv"})
+        patterns << QStringLiteral("*.") + QLatin1String(suffix);
+    if (!libreOfficeProgram().isEmpty())
+        for (const QString& suffix : libreOfficeSuffixes())
+            patterns << QStringLiteral("*.") + suffix;
+    return QStringLiteral("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
+}
+
+QString BrowseStartFolder(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return {};
+    const QFileInfo named(path);
+    if (named.isDir())
+        return named.absoluteFilePath();
+    // A file, or one since moved or deleted from a folder that still exists.
+    const QFileInfo folder(named.absolutePath());
+    return folder.isDir() ? folder.absoluteFilePath() : QString();
 }
 
 QString BrowseForFolder(QWidget* owner, const QString& prompt)

@@ -38,6 +38,19 @@ void OpenHomePageAtRandom(const std::function<int()>& draw = {});
 // The user's desktop folder with one trailing separator.
 QString GetDesktopFolder();
 
+// Where results are saved until the user picks a folder: the desktop folder
+// when it exists, else the documents folder, else the home folder (a fresh
+// account may have neither), with one trailing separator.
+QString DefaultOutputFolder();
+
+// The browse dialog's filter: every format the program reads (with the
+// formats LibreOffice converts when it is installed), then "All files".
+QString WorkbookFileFilter();
+
+// The folder a browse dialog for `path` opens in: the folder of the file it
+// names, or the folder itself; empty when neither exists.
+QString BrowseStartFolder(const QString& path);
+
 // The folder the user picks, or empty text when cancelled.
 QString BrowseForFolder(QWidget* owner, const QString& prompt);
 

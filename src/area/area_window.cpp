@@ -9,10 +9,12 @@
 #include "app/window_run.h"
 #include "app/window_run_feedback.h"
 #include "area/picking.h"
+#include "area/spreadsheet_windows.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
 #include "common/notifier.h"
 #include "engine/comparison_engines.h"
+#include "spreadsheet/spreadsheet_host.h"
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QApplication>
@@ -548,25 +550,41 @@ void AreaWindow::showSheetIn(QComboBox* list, const QString& name)
         throw Failure(QStringLiteral("The worksheet list has no sheet \"%1\"").arg(quotedText(name)));
 }
 
+std::pair<SpreadsheetApp*, QString> AreaWindow::pickingIn(int file, const QLabel* label) const
+{
+    const SpreadsheetSession& session = spreadsheetSession();
+    SpreadsheetApp* app = (file == 1 ? session.App1 : session.App2).get();
+    const QComboBox* list = file == 1 ? Combo1 : Combo2;
+    if (auto* windows = dynamic_cast<SpreadsheetWindows*>(spreadsheetWindowHost()); windows && app)
+        windows->openOnSheet(*app, list->currentIndex() >= 1 ? list->currentText() : QString());
+    QString field = label->text();
+    if (field.endsWith(u':'))
+        field.chop(1);
+    return {app, QStringLiteral("%1 (Excel File #%2)").arg(field).arg(file)};
+}
+
 void AreaWindow::PushButton7_Click()
 {
+    const auto [app, title] = pickingIn(1, lblSelectRange);
     pickWithMouse(
-        spreadsheetSession().App1.get(), txtRange1->text(),
+        app, title, txtRange1->text(),
         [&](const QString& address) { txtRange1->setText(pickedRangeText(chosenOption(), address)); },
         [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
 }
 
 void AreaWindow::PushButton3_Click()
 {
+    const auto [app, title] = pickingIn(2, lblCompareRange);
     pickWithMouse(
-        spreadsheetSession().App2.get(), txtRange2->text(), [&](const QString& address) { txtRange2->setText(address); },
+        app, title, txtRange2->text(), [&](const QString& address) { txtRange2->setText(address); },
         [&](const QString& sheet) { showSheetIn(Combo2, sheet); });
 }
 
 void AreaWindow::pickBound(bool forStart)
 {
+    const auto [app, title] = pickingIn(1, forStart ? lblStartColumn : lblEndColumn);
     pickWithMouse(
-        spreadsheetSession().App1.get(), boundsDefault(txtStartColumn->text(), txtEndColumn->text()),
+        app, title, boundsDefault(txtStartColumn->text(), txtEndColumn->text()),
         [&](const QString& address) {
             const PickedBounds bounds = pickedBounds(chosenOption(), address, forStart);
             if (bounds.start)
@@ -580,15 +598,16 @@ void AreaWindow::pickBound(bool forStart)
 void AreaWindow::PushButton2_Click() { pickBound(true); }
 void AreaWindow::PushButton8_Click() { pickBound(false); }
 
-void AreaWindow::pickList(QLineEdit* field)
+void AreaWindow::pickList(QLineEdit* field, const QLabel* label)
 {
+    const auto [app, title] = pickingIn(1, label);
     pickWithMouse(
-        spreadsheetSession().App1.get(), txtRange1->text(),
+        app, title, txtRange1->text(),
         [&](const QString& address) { field->setText(pickedList(chosenOption(), address)); },
         [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
 }
 
-void AreaWindow::PushButton9_Click() { pickList(txtIdentifyingColumns); }
-void AreaWindow::PushButton10_Click() { pickList(txtIgnoreColumns); }
+void AreaWindow::PushButton9_Click() { pickList(txtIdentifyingColumns, lblIdentifyingColumns); }
+void AreaWindow::PushButton10_Click() { pickList(txtIgnoreColumns, lblIgnoreColumns); }
 
 } // namespace duolex

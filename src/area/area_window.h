@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <utility>
 
 class QComboBox;
 class QGroupBox;
@@ -107,7 +108,11 @@ private:
     QString usedRangeTextOfBook1() const;
     void switchToKeyedMode(bool rows);
     void pickBound(bool forStart);
-    void pickList(QLineEdit* field);
+    void pickList(QLineEdit* field, const QLabel* label);
+    // Readies a pick in the instance of file #`file`: its window opens on the
+    // sheet chosen in that file's list. Returns the instance and the prompt's
+    // title, which names the field by its label.
+    std::pair<SpreadsheetApp*, QString> pickingIn(int file, const QLabel* label) const;
     // Makes the list show the sheet named `name`; throws when it has none.
     void showSheetIn(QComboBox* list, const QString& name);
     // Opens the session again, or refills the lists, when the main window's

@@ -60,7 +60,7 @@ QString boundsDefault(const QString& start, const QString& end)
     return u'$' + start + QLatin1String(":$") + (end.isEmpty() ? start : end);
 }
 
-bool pickWithMouse(SpreadsheetApp* app, const QString& defaultAddress,
+bool pickWithMouse(SpreadsheetApp* app, const QString& title, const QString& defaultAddress,
                    const std::function<void(const QString& address)>& write,
                    const std::function<void(const QString& sheetName)>& showSheet)
 {
@@ -73,7 +73,7 @@ bool pickWithMouse(SpreadsheetApp* app, const QString& defaultAddress,
             app->setVisible(true);
         }) &&
         trap.run(102, [&] {
-            picked = app->InputBox(QString::fromLatin1(kPrompt), defaultAddress, 8);
+            picked = app->InputBox(QString::fromLatin1(kPrompt), defaultAddress, 8, title);
             if (!picked)
                 throw Failure(QStringLiteral("Cancelled"));
         }) &&

@@ -37,11 +37,12 @@ QString pickedList(AreaOption mode, const QString& address);
 QString boundsDefault(const QString& start, const QString& end);
 
 // The steps every picking button takes: shows the instance, asks it for a
-// range starting from `defaultAddress`, hands the range to `write` and its
+// range starting from `defaultAddress` under `title` (the field being
+// picked), hands the range to `write` and its
 // sheet's name to `showSheet`, and hides the instance again. Any failure,
 // cancelling included, ends it silently; what was written stays. Returns
 // true when every step completed.
-bool pickWithMouse(SpreadsheetApp* app, const QString& defaultAddress,
+bool pickWithMouse(SpreadsheetApp* app, const QString& title, const QString& defaultAddress,
                    const std::function<void(const QString& address)>& write,
                    const std::function<void(const QString& sheetName)>& showSheet);
 

@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -30,9 +31,67 @@ RangeArea areaOf(const QItemSelectionRange& range)
 // A sheet name as a tab shows it: "&" would otherwise mark a shortcut key.
 QString tabCaption(QString name) { return name.replace(u'&', QLatin1String("&&")); }
 
+bool isMovementKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A sheet's grid, moved in as in a spreadsheet: Ctrl with a movement key
+// selects where it lands (Shift extends the selection there) instead of
+// moving the current cell alone, so that the address field follows; Ctrl+End
+// goes to the last used cell (the bottom right of the cells held), not to the
+// grid's last cell; Escape is the window's (it cancels the prompt).
+class SheetGrid final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && state() != EditingState) {
+            event->ignore();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override
+    {
+        if (event && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if ((key->modifiers() & Qt::ControlModifier) && isMovementKey(key->key()))
+                return (key->modifiers() & Qt::ShiftModifier) ? QItemSelectionModel::SelectCurrent
+                                                               : QItemSelectionModel::ClearAndSelect;
+        }
+        return QTableView::selectionCommand(index, event);
+    }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveEnd && (modifiers & Qt::ControlModifier)) {
+            const CellBounds& used = static_cast<const SheetTableModel*>(model())->sheet().valueBounds();
+            return used.isEmpty() ? model()->index(0, 0)
+                                  : model()->index(int(used.lastRow - 1), int(used.lastColumn - 1));
+        }
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
+
 QTableView* makeGrid(const Sheet& sheet, QWidget* parent)
 {
-    auto* grid = new QTableView(parent);
+    auto* grid = new SheetGrid(parent);
     auto* model = new SheetTableModel(sheet, grid);
     grid->setModel(model);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -104,6 +163,7 @@ SpreadsheetWindow::SpreadsheetWindow(std::shared_ptr<const Workbook> workbook) :
     connect(Address, &QLineEdit::returnPressed, this, [this] { answer(true); });
     connect(OkButton, &QPushButton::clicked, this, [this] { answer(true); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { answer(false); });
+
 }
 
 SpreadsheetWindow::~SpreadsheetWindow() = default;
@@ -183,8 +243,12 @@ void SpreadsheetWindow::showPrompt(bool shown)
     Problem->hide(); // shown only once an answer is refused
 }
 
-std::optional<CellRange> SpreadsheetWindow::askForRange(const QString& prompt, const QString& defaultAddress)
+std::optional<CellRange> SpreadsheetWindow::askForRange(const QString& prompt, const QString& defaultAddress,
+                                                        const QString& title)
 {
+    const QString fileName = windowTitle();
+    if (!title.isEmpty())
+        setWindowTitle(title + QStringLiteral(" - ") + fileName);
     Prompt->setText(prompt);
     showPrompt(true);
     if (!selectAddress(defaultAddress) && currentGrid())
@@ -203,6 +267,7 @@ std::optional<CellRange> SpreadsheetWindow::askForRange(const QString& prompt, c
     loop.exec();
     waitingLoop_ = nullptr;
     showPrompt(false);
+    setWindowTitle(fileName);
     return std::move(answer_);
 }
 
@@ -222,6 +287,17 @@ void SpreadsheetWindow::answer(bool accepted)
         answer_ = CellRange(model->sheet(), *areas);
     }
     waitingLoop_->quit();
+}
+
+void SpreadsheetWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape, wherever the focus is, cancels the prompt as Cancel does.
+    if (event->key() == Qt::Key_Escape && waitingLoop_) {
+        answer(false);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SpreadsheetWindow::closeEvent(QCloseEvent* event)

@@ -32,8 +32,11 @@ public:
     ~SpreadsheetWindow() override;
 
     // Shows the prompt with `defaultAddress` selected on the current sheet
-    // and waits until the user answers; nothing when cancelled or closed.
-    std::optional<CellRange> askForRange(const QString& prompt, const QString& defaultAddress);
+    // and waits until the user answers (Escape cancels); nothing when
+    // cancelled or closed. The window's title names `title` (the field being
+    // picked) and the workbook while it waits.
+    std::optional<CellRange> askForRange(const QString& prompt, const QString& defaultAddress,
+                                         const QString& title = {});
 
     // The grid of the sheet shown, and the sheet tabs (tests select with them).
     QTableView* currentGrid() const;
@@ -59,6 +62,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showSelectionAddress();

@@ -19,11 +19,7 @@ void SpreadsheetWindows::setApplicationVisible(SpreadsheetApp& app, bool visible
 {
     if (!visible) {
         // The window goes, and with it its hold on the workbook.
-        const auto shown = windows_.find(&app);
-        if (shown != windows_.end()) {
-            lastSheets_[shown->second->workbookName()] = shown->second->currentSheetName();
-            windows_.erase(shown);
-        }
+        windows_.erase(&app);
         return;
     }
     if (windows_.count(&app))
@@ -33,18 +29,33 @@ void SpreadsheetWindows::setApplicationVisible(SpreadsheetApp& app, bool visible
     auto window = std::make_unique<SpreadsheetWindow>(app.Workbooks()(1));
     connect(window.get(), &SpreadsheetWindow::promptShown, this,
             [this, shown = window.get()] { emit promptShown(shown); });
-    if (const auto last = lastSheets_.find(window->workbookName()); last != lastSheets_.end())
-        window->showSheet(last->second);
+    if (const auto sheet = sheetsToOpenOn_.find(&app); sheet != sheetsToOpenOn_.end()) {
+        window->showSheet(sheet->second);
+        sheetsToOpenOn_.erase(sheet);
+    }
     window->show();
     CenterForm(window.get());
     windows_[&app] = std::move(window);
 }
 
 std::optional<CellRange> SpreadsheetWindows::pickRange(SpreadsheetApp& app, const QString& prompt,
-                                                       const QString& defaultAddress)
+                                                       const QString& defaultAddress, const QString& title)
 {
     setApplicationVisible(app, true);
-    return windows_.at(&app)->askForRange(prompt, defaultAddress);
+    return windows_.at(&app)->askForRange(prompt, defaultAddress, title);
+}
+
+void SpreadsheetWindows::openOnSheet(const SpreadsheetApp& app, const QString& sheetName)
+{
+    if (SpreadsheetWindow* shown = windowOf(app)) {
+        if (!sheetName.isEmpty())
+            shown->showSheet(sheetName);
+        return;
+    }
+    if (sheetName.isEmpty())
+        sheetsToOpenOn_.erase(&app);
+    else
+        sheetsToOpenOn_[&app] = sheetName;
 }
 
 SpreadsheetWindow* SpreadsheetWindows::windowOf(const SpreadsheetApp& app) const

@@ -21,8 +21,13 @@ public:
     ~SpreadsheetWindows() override;
 
     void setApplicationVisible(SpreadsheetApp& app, bool visible) override;
-    std::optional<CellRange> pickRange(SpreadsheetApp& app, const QString& prompt,
-                                       const QString& defaultAddress) override;
+    std::optional<CellRange> pickRange(SpreadsheetApp& app, const QString& prompt, const QString& defaultAddress,
+                                       const QString& title) override;
+
+    // The instance's window opens on the sheet of that name the next time it
+    // is shown (the sheet chosen in the area window's list); without one, on
+    // the first sheet.
+    void openOnSheet(const SpreadsheetApp& app, const QString& sheetName);
 
     // The window of the instance, while it is shown.
     SpreadsheetWindow* windowOf(const SpreadsheetApp& app) const;
@@ -33,9 +38,7 @@ signals:
 
 private:
     std::map<const SpreadsheetApp*, std::unique_ptr<SpreadsheetWindow>> windows_;
-    // The sheet last shown for each workbook, shown again when its window
-    // reopens for the next pick.
-    std::map<QString, QString> lastSheets_;
+    std::map<const SpreadsheetApp*, QString> sheetsToOpenOn_;
 };
 
 } // namespace duolex

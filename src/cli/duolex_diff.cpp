@@ -20,11 +20,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <array>
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <optional>
 #include <tuple>
@@ -52,6 +55,23 @@ void printQtMessage(QtMsgType, const QMessageLogContext&, const QString& message
 }
 
 void writeOut(const QByteArray& bytes) { std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout); }
+
+// Creates the output folder and its parents when missing, as mkdir -p does;
+// says nothing unless that fails, and then why.
+QString makeOutputFolder(const QString& output)
+{
+    const QString shown = QDir::toNativeSeparators(output);
+    std::error_code error;
+    const std::filesystem::path path(QFile::encodeName(output).toStdString());
+    if (std::filesystem::is_directory(path, error))
+        return {};
+    if (std::filesystem::exists(path, error))
+        return QStringLiteral("the output folder \"%1\" is not a folder").arg(shown);
+    if (!std::filesystem::create_directories(path, error) && error)
+        return QStringLiteral("the output folder \"%1\" cannot be created: %2")
+            .arg(shown, QString::fromLocal8Bit(error.message()));
+    return {};
+}
 
 int run(int argc, char** argv);
 
@@ -148,8 +168,8 @@ int compare(ComparisonRequest request, const Outputs& outputs)
     std::optional<ReportDocuments> documents;
     if (!outputs.documentsFolder.isEmpty()) {
         const QString& output = outputs.documentsFolder;
-        if (!QFileInfo(output).isDir())
-            return fail(QStringLiteral("the output folder \"%1\" does not exist").arg(QDir::toNativeSeparators(output)));
+        if (const QString problem = makeOutputFolder(output); !problem.isEmpty())
+            return fail(problem);
         staging.emplace(QDir(output).filePath(QStringLiteral(".duolex-XXXXXX")));
         if (!staging->isValid())
             return fail(QStringLiteral("the output folder \"%1\" cannot be written: %2")
@@ -221,7 +241,8 @@ int run(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("The workbook to compare it with."));
     const QCommandLineOption outputOption(
         {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write the two documents into DIR (default: the current folder, unless --format is given)."),
+        QStringLiteral("Write the two documents into DIR, created when missing (default: the current folder, unless "
+                       "--format is given)."),
         QStringLiteral("DIR"));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),

@@ -83,12 +83,13 @@ void SpreadsheetApp::setVisible(bool value)
     visible_ = value;
 }
 
-std::optional<CellRange> SpreadsheetApp::InputBox(const QString& Prompt, const QString& Default, int Type)
+std::optional<CellRange> SpreadsheetApp::InputBox(const QString& Prompt, const QString& Default, int Type,
+                                                  const QString& Title)
 {
     ensureRunning();
     if (Type != 8)
         throw Failure(QStringLiteral("The spreadsheet prompt only asks for ranges (type 8), not type %1").arg(Type));
-    return requireHost().pickRange(*this, Prompt, Default);
+    return requireHost().pickRange(*this, Prompt, Default, Title);
 }
 
 void SpreadsheetApp::Quit()

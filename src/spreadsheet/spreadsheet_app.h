@@ -47,9 +47,10 @@ public:
     void setVisible(bool value);
     bool Visible() const { return visible_; }
 
-    // The range prompt. `Type` 8 asks for a range, the only kind supported.
-    // Nothing when the user cancels.
-    std::optional<CellRange> InputBox(const QString& Prompt, const QString& Default, int Type);
+    // The range prompt. `Type` 8 asks for a range, the only kind supported;
+    // `Title` is the prompt's title. Nothing when the user cancels.
+    std::optional<CellRange> InputBox(const QString& Prompt, const QString& Default, int Type,
+                                      const QString& Title = {});
 
     // Ends the instance: its workbooks are closed and every later call fails.
     void Quit();

@@ -16,9 +16,9 @@ public:
     virtual ~SpreadsheetWindowHost() = default;
     virtual void setApplicationVisible(SpreadsheetApp& app, bool visible) = 0;
     // Lets the user select cells in the instance's workbook, starting from
-    // `defaultAddress`; nothing when the user cancels.
+    // `defaultAddress`, under `title`; nothing when the user cancels.
     virtual std::optional<CellRange> pickRange(SpreadsheetApp& app, const QString& prompt,
-                                               const QString& defaultAddress) = 0;
+                                               const QString& defaultAddress, const QString& title) = 0;
 };
 
 SpreadsheetWindowHost* spreadsheetWindowHost();

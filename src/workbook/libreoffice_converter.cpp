@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <optional>
+#include <utility>
 
 namespace duolex {
 namespace {
@@ -22,30 +23,43 @@ NeedsLibreOffice::NeedsLibreOffice(const QString& format)
 {
 }
 
+namespace {
+
+constexpr std::pair<const char*, const char*> kLibreOfficeFormats[] = {
+    {"xlsb", "Excel binary workbook (.xlsb)"},
+    {"numbers", "Apple Numbers"},
+    {"sxc", "OpenOffice.org 1 spreadsheet"},
+    {"stc", "OpenOffice.org 1 spreadsheet template"},
+    {"wk1", "Lotus 1-2-3"},
+    {"wks", "Lotus 1-2-3"},
+    {"123", "Lotus 1-2-3"},
+    {"wb2", "Quattro Pro"},
+    {"qpw", "Quattro Pro"},
+    {"slk", "SYLK"},
+    {"dif", "Data Interchange Format"},
+    {"gnumeric", "Gnumeric"},
+    {"dbf", "dBASE"},
+    {"uos", "Uniform Office Format"},
+    {"xlr", "Works spreadsheet"},
+};
+
+} // namespace
+
 QString libreOfficeFormatName(const QString& suffix)
 {
-    static const std::pair<const char*, const char*> formats[] = {
-        {"xlsb", "Excel binary workbook (.xlsb)"},
-        {"numbers", "Apple Numbers"},
-        {"sxc", "OpenOffice.org 1 spreadsheet"},
-        {"stc", "OpenOffice.org 1 spreadsheet template"},
-        {"wk1", "Lotus 1-2-3"},
-        {"wks", "Lotus 1-2-3"},
-        {"123", "Lotus 1-2-3"},
-        {"wb2", "Quattro Pro"},
-        {"qpw", "Quattro Pro"},
-        {"slk", "SYLK"},
-        {"dif", "Data Interchange Format"},
-        {"gnumeric", "Gnumeric"},
-        {"dbf", "dBASE"},
-        {"uos", "Uniform Office Format"},
-        {"xlr", "Works spreadsheet"},
-    };
     const QString lower = suffix.toLower();
-    for (const auto& [extension, name] : formats)
+    for (const auto& [extension, name] : kLibreOfficeFormats)
         if (lower == QLatin1String(extension))
             return QString::fromLatin1(name);
     return {};
+}
+
+QStringList libreOfficeSuffixes()
+{
+    QStringList suffixes;
+    for (const auto& format : kLibreOfficeFormats)
+        suffixes << QString::fromLatin1(format.first);
+    return suffixes;
 }
 
 QString libreOfficeProgram()

@@ -3,6 +3,7 @@
 #include "common/failure.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace duolex {
 
@@ -19,6 +20,8 @@ private:
 
 // The name of a format LibreOffice opens, by file extension; empty otherwise.
 QString libreOfficeFormatName(const QString& suffix);
+// The extensions of those formats, lower case, without the dot.
+QStringList libreOfficeSuffixes();
 
 // The LibreOffice program on PATH (soffice or libreoffice), or empty.
 QString libreOfficeProgram();

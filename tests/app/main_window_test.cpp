@@ -6,16 +6,25 @@
 #include "app/results_window.h"
 #include "app/results_window_host.h"
 #include "app/settings_store.h"
+#include "app/shell_utils.h"
+#include "app/start_arguments.h"
 #include "app/splash_window.h"
 #include "app/window_test_support.h"
 #include "common/program_folder.h"
 #include "common/run_feedback.h"
 #include "spreadsheet/spreadsheet_session.h"
+#include "workbook/libreoffice_converter.h"
 #include "support/test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -35,16 +44,23 @@ class FakeDesktop final : public DesktopServices {
 public:
     FakeDesktop() { setDesktopServices(this); }
     ~FakeDesktop() override { setDesktopServices(nullptr); }
-    void openUrl(const QUrl& url) override { opened << url.toString(); }
-    QString chooseFileToOpen(QWidget*, const QString& title, const QString& filter) override
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url.toString();
+        return browser;
+    }
+    QString chooseFileToOpen(QWidget*, const QString& title, const QString& filter, const QString& folder) override
     {
         titles << title + u'|' + filter;
+        folders << folder;
         return chosen;
     }
     QString chooseFolder(QWidget*, const QString&) override { return {}; }
     QString chosen;
+    bool browser = true;
     QStringList opened;
     QStringList titles;
+    QStringList folders;
 };
 
 TEST(MainWindow, FirstStartOffersTheDefaultPathsAndStoresThem)
@@ -112,10 +128,236 @@ TEST(MainWindow, BrowsingFillsTheBoxOnlyWhenAFileIsChosen)
     desktop.chosen.clear(); // cancelled
     window.PushButton6->click();
     EXPECT_EQ(window.Text2->text(), QStringLiteral("kept"));
-    EXPECT_EQ(desktop.titles.front(), QStringLiteral("Select Excel File|All Excel Files (*.xl*)"));
+    EXPECT_TRUE(desktop.titles.front().startsWith(QStringLiteral("Select Excel File|Workbooks (")));
 
+    test::RecordingNotifier notices;
     window.PushButton1->click();
     EXPECT_EQ(desktop.opened, QStringList{QStringLiteral("https://www.corvane.dev/duolex/")});
+    EXPECT_TRUE(notices.notices.empty());
+    // Without a browser the click says so instead of doing nothing.
+    desktop.browser = false;
+    window.PushButton1->click();
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_TRUE(notices.texts()[0].startsWith(
+        QStringLiteral("No web browser could be started to show https://www.corvane.dev/duolex/ .")));
+    EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
+}
+
+TEST(MainWindow, BrowsingOpensBesideTheNamedFileAndOffersEveryFormatRead)
+{
+    SaveSetting(setting::kShowAgain, QStringLiteral("1"));
+    FakeDesktop desktop;
+    MainWindow window;
+    window.Form_Load(0);
+    QTemporaryDir dir;
+    const QString named = QDir(dir.path()).filePath(QStringLiteral("book.xlsx"));
+    QFile(named).open(QIODevice::WriteOnly);
+    window.Text1->setText(named);
+    window.Text2->setText(QDir(dir.path()).filePath(QStringLiteral("gone.xls"))); // its folder stays
+    window.PushButton4->click();
+    window.PushButton6->click();
+    window.Text1->setText(dir.path()); // a folder: that folder
+    window.PushButton4->click();
+    window.Text1->setText(QStringLiteral("/nowhere/at/all.xlsx"));
+    window.PushButton4->click();
+    window.Text1->clear();
+    window.PushButton4->click();
+    EXPECT_EQ(desktop.folders, (QStringList{dir.path(), dir.path(), dir.path(), QString(), QString()}));
+
+    const auto entries = [](const QString& titleAndFilter) {
+        return titleAndFilter.section(u'|', 1).split(QStringLiteral(";;"));
+    };
+    setLibreOfficeProgram(QString(QLatin1String(""))); // not installed
+    window.PushButton4->click();
+    EXPECT_EQ(entries(desktop.titles.back()),
+              (QStringList{QStringLiteral("Workbooks (*.xlsx *.xlsm *.xltx *.xltm *.xls *.ods *.fods *.csv)"),
+                           QStringLiteral("All files (*)")}));
+    setLibreOfficeProgram(QStringLiteral("/usr/bin/soffice"));
+    window.PushButton4->click();
+    const QStringList withConversion = entries(desktop.titles.back());
+    setLibreOfficeProgram(QString());
+    ASSERT_EQ(withConversion.size(), 2);
+    EXPECT_TRUE(withConversion[0].startsWith(QStringLiteral("Workbooks (*.xlsx *.xlsm *.xltx *.xltm *.xls *.ods *.fods *.csv *.xlsb ")));
+    EXPECT_TRUE(withConversion[0].contains(QStringLiteral(" *.numbers ")));
+    EXPECT_EQ(withConversion[1], QStringLiteral("All files (*)"));
+}
+
+TEST(StartArguments, FilesBecomeAbsolutePathsAndMistakesAreNamed)
+{
+    const QString here = QDir::currentPath();
+    const auto parse = [](QStringList arguments) {
+        arguments.prepend(QStringLiteral("duolex"));
+        return parseStartArguments(arguments);
+    };
+    EXPECT_TRUE(parse({}).files.isEmpty());
+    EXPECT_TRUE(parse({}).problem.isEmpty());
+    const StartArguments two = parse({QStringLiteral("a.xlsx"), QStringLiteral("/data/b.ods")});
+    EXPECT_EQ(two.files, (QStringList{here + QStringLiteral("/a.xlsx"), QStringLiteral("/data/b.ods")}));
+    EXPECT_FALSE(two.compare);
+    const StartArguments compare =
+        parse({QStringLiteral("--compare"), QStringLiteral("file:///data/with%20space.xls"), QStringLiteral("--"),
+               QStringLiteral("-dash.csv")});
+    EXPECT_TRUE(compare.compare);
+    EXPECT_EQ(compare.files, (QStringList{QStringLiteral("/data/with space.xls"), here + QStringLiteral("/-dash.csv")}));
+    EXPECT_TRUE(compare.problem.isEmpty());
+    EXPECT_TRUE(parse({QStringLiteral("--help")}).help);
+
+    EXPECT_EQ(parse({QStringLiteral("--compare"), QStringLiteral("a.xlsx")}).problem,
+              QStringLiteral("--compare needs two workbooks, FILE1 and FILE2 (see duolex --help)."));
+    const StartArguments three = parse({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    EXPECT_EQ(three.problem, QStringLiteral("Duolex compares two workbooks at a time; 3 were given."));
+    EXPECT_TRUE(three.files.isEmpty());
+    EXPECT_EQ(parse({QStringLiteral("--bogus"), QStringLiteral("a")}).problem,
+              QStringLiteral("Unknown option \"--bogus\" (see duolex --help)."));
+}
+
+TEST(MainWindow, StartedWithTwoFilesNamesThemAndStoresThemOnlyWhenCompared)
+{
+    const QString saved1 = test::fixture(QStringLiteral("compare-a.xlsx"));
+    const QString saved2 = test::fixture(QStringLiteral("compare-a.ods"));
+    test::rememberWorkbooks(saved1, saved2);
+    test::RecordingNotifier notices;
+    ResultsWindowHost results;
+    FakeDesktop desktop;
+    StartArguments start;
+    start.files = {test::fixture(QStringLiteral("compare-b.xlsx")), test::fixture(QStringLiteral("compare-a.xlsx"))};
+    {
+        MainWindow window;
+        window.Form_Load(0, start);
+        EXPECT_EQ(window.Text1->text(), start.files[0]);
+        EXPECT_EQ(window.Text2->text(), start.files[1]);
+        EXPECT_FALSE(results.made() && results.window()->isVisible());
+        // Edits before comparing are not stored either.
+        window.Text2->setText(test::fixture(QStringLiteral("compare-b.xlsx")));
+        EXPECT_EQ(GetSetting(setting::kExcelFile, {}), saved1);
+        EXPECT_EQ(GetSetting(setting::kCompareWith, {}), saved2);
+        window.PushButton5->click();
+        ASSERT_TRUE(results.made() && results.window()->isVisible());
+        EXPECT_EQ(GetSetting(setting::kExcelFile, {}), start.files[0]);
+        EXPECT_EQ(GetSetting(setting::kCompareWith, {}), test::fixture(QStringLiteral("compare-b.xlsx")));
+        // From then on every change is stored as ever.
+        window.Text1->setText(saved1);
+        EXPECT_EQ(GetSetting(setting::kExcelFile, {}), saved1);
+        results.window()->hide();
+    }
+    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(notices.notices.empty());
+}
+
+TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
+{
+    const QString saved1 = test::fixture(QStringLiteral("compare-a.xlsx"));
+    test::rememberWorkbooks(saved1, saved1);
+    SaveSetting(setting::kShowAgain, QStringLiteral("0")); // the start-up window would show
+    test::RecordingNotifier notices;
+    ResultsWindowHost results;
+    StartArguments start;
+    start.compare = true;
+    start.files = {test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx"))};
+    MainWindow window;
+    bool splash = false;
+    QTimer::singleShot(0, [&] { splash = shownSplashWindow() && shownSplashWindow()->isVisible(); });
+    window.Form_Load(10, start); // a start-up window would hold it 10 s
+    EXPECT_FALSE(splash);
+    ASSERT_TRUE(test::waitUntil([&] { return results.made() && results.window()->isVisible(); }));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
+    EXPECT_EQ(GetSetting(setting::kExcelFile, {}), saved1);
+    EXPECT_EQ(GetSetting(setting::kCompareWith, {}), saved1);
+    // Only the comparison's own note (a sheet file 2 lacks).
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_TRUE(notices.texts()[0].startsWith(QStringLiteral("The sheet \"OnlyInA\"")));
+    notices.notices.clear();
+    results.window()->hide();
+    if (spreadsheetSession().App1)
+        closeExcelFiles();
+
+    // A file that is not there: the notice, and the window to put it right.
+    start.files[1] = QStringLiteral("/nowhere/b.xlsx");
+    MainWindow again;
+    again.Form_Load(0, start);
+    ASSERT_TRUE(test::waitUntil([&] { return !notices.notices.empty(); }));
+    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist.")});
+    EXPECT_TRUE(again.isVisible());
+    EXPECT_EQ(again.Text2->text(), QStringLiteral("/nowhere/b.xlsx"));
+}
+
+// A drag of these files (URLs, as file managers give them) onto `target`
+// at `at`; true when the target takes it.
+bool dropFiles(QWidget* target, QPoint at, const QStringList& files)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& file : files)
+        urls << QUrl::fromLocalFile(file);
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+TEST(MainWindow, DroppedWorkbooksFillThePathBoxes)
+{
+    test::rememberWorkbooks(QStringLiteral("/old/1.xls"), QStringLiteral("/old/2.xls"));
+    MainWindow window;
+    window.Form_Load(0);
+    const QString a = test::fixture(QStringLiteral("compare-a.xlsx")), b = test::fixture(QStringLiteral("compare-b.xlsx"));
+    const QPoint inBox = window.Text2->rect().center();
+
+    // One on a path box fills that box (and is stored, as typing would be).
+    EXPECT_TRUE(dropFiles(window.Text2, inBox, {a}));
+    EXPECT_EQ(window.Text2->text(), a);
+    EXPECT_EQ(window.Text1->text(), QStringLiteral("/old/1.xls"));
+    EXPECT_EQ(GetSetting(setting::kCompareWith, {}), a);
+    // One on the frame around the first box fills the first.
+    EXPECT_TRUE(dropFiles(&window, window.Frame1->geometry().topLeft() + QPoint(4, 4), {b}));
+    EXPECT_EQ(window.Text1->text(), b);
+
+    // Two anywhere on the window fill both, in their order; on a box too.
+    EXPECT_TRUE(dropFiles(&window, window.PushButton5->geometry().center(), {a, b}));
+    EXPECT_EQ(window.Text1->text(), a);
+    EXPECT_EQ(window.Text2->text(), b);
+    EXPECT_TRUE(dropFiles(window.Text2, inBox, {b, a}));
+    EXPECT_EQ(window.Text1->text(), b);
+    EXPECT_EQ(window.Text2->text(), a);
+
+    // Refused, changing nothing: one file outside the boxes, three files, a
+    // folder, an address that is no local file.
+    EXPECT_FALSE(dropFiles(&window, window.PushButton5->geometry().center(), {a}));
+    EXPECT_FALSE(dropFiles(&window, window.PushButton5->geometry().center(), {a, b, a}));
+    EXPECT_FALSE(dropFiles(window.Text1, inBox, {QDir::tempPath()}));
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.com/book.xlsx"))});
+    QDragEnterEvent enter(inBox, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.Text1, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_EQ(window.Text1->text(), b);
+    EXPECT_EQ(window.Text2->text(), a);
+}
+
+TEST(ShellUtils, ResultsGoToTheDesktopElseTheDocumentsElseHome)
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    const QString fresh = DefaultOutputFolder();
+    QDir(home.path()).mkdir(QStringLiteral("Documents"));
+    const QString documents = DefaultOutputFolder();
+    QDir(home.path()).mkdir(QStringLiteral("Desktop"));
+    const QString desktop = DefaultOutputFolder();
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    EXPECT_EQ(fresh, home.path() + u'/');
+    EXPECT_EQ(documents, home.path() + QStringLiteral("/Documents/"));
+    EXPECT_EQ(desktop, home.path() + QStringLiteral("/Desktop/"));
 }
 
 TEST(MainWindow, WidensWithItsPathBoxesAndKeepsItsHeight)

@@ -157,7 +157,11 @@ TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
 struct RecordingDesktop final : DesktopServices {
     RecordingDesktop() { setDesktopServices(this); }
     ~RecordingDesktop() override { setDesktopServices(nullptr); }
-    void openUrl(const QUrl& url) override { opened << url; }
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
     QList<QUrl> opened;
 };
 

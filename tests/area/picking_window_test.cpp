@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -29,6 +30,19 @@ namespace {
 
 std::string text(const QString& value) { return value.toStdString(); }
 
+// Presses Escape in `widget`; should the prompt stay, the test fails and
+// Cancel ends it rather than waiting for ever.
+void escapeOrFail(SpreadsheetWindow* window, QWidget* widget)
+{
+    QTest::keyClick(widget, Qt::Key_Escape);
+    QTimer::singleShot(3000, window, [window] {
+        if (window->CancelButton->isVisible()) {
+            ADD_FAILURE() << "Escape left the prompt up";
+            window->CancelButton->click();
+        }
+    });
+}
+
 // How the test answers the prompt: on which sheet, which areas (each an
 // address, selected as with Ctrl), and OK or Cancel.
 struct Answer {
@@ -36,6 +50,8 @@ struct Answer {
     QStringList areas;
     bool ok = true;
     bool closeWindow = false; // the window's close box instead of a button
+    bool escape = false;      // Escape instead of a button
+    bool untouched = false;   // OK at once, on the sheet and selection offered
 };
 
 class PickingTest : public testing::Test {
@@ -59,6 +75,11 @@ protected:
         prompts.push_back({window->Prompt->text(), window->Address->text()});
         shownApp1 = spreadsheetSession().App1->Visible();
         sheetShown = window->currentSheetName();
+        titleShown = window->windowTitle();
+        if (answer.untouched) {
+            window->OkButton->click();
+            return;
+        }
         if (!answer.sheet.isEmpty())
             window->showSheet(answer.sheet);
         QTableView* grid = window->currentGrid();
@@ -86,6 +107,8 @@ protected:
         addressShown = window->Address->text();
         if (answer.closeWindow)
             window->close();
+        else if (answer.escape)
+            escapeOrFail(window, window->currentGrid());
         else
             (answer.ok ? window->OkButton : window->CancelButton)->click();
     }
@@ -112,6 +135,7 @@ protected:
     std::vector<std::pair<QString, QString>> prompts; // prompt text, default shown
     QString addressShown;
     QString sheetShown; // when the prompt came up
+    QString titleShown; // the window's title while the prompt is up
     bool shownApp1 = false;
 };
 
@@ -131,9 +155,14 @@ TEST_F(PickingTest, RangeButtonsWriteTheAddressAndShowItsSheet)
     EXPECT_EQ(text(area.txtRange2->text()), "$C$3:$D$4,$F$7");
     EXPECT_EQ(text(area.Combo2->currentText()), "Offset");
 
-    // The window opens again on the sheet last picked from.
+    // The window opens on the sheet chosen in the list, which the last pick set.
     pick(area.PushButton7, {QString(), {QStringLiteral("C3")}, false});
     EXPECT_EQ(text(sheetShown), "Headers");
+    EXPECT_EQ(text(titleShown), "Range (Excel File #1) - narrow-a.xlsx");
+    EXPECT_EQ(text(area.Combo2->currentText()), "Offset");
+    pick(area.PushButton3, {QString(), {QStringLiteral("C3")}, false});
+    EXPECT_EQ(text(sheetShown), "Offset");
+    EXPECT_EQ(text(titleShown), "Range (Excel File #2) - narrow-b.xlsx");
 
     // Cancel leaves every field as it was.
     pick(area.PushButton7, {QStringLiteral("Records"), {QStringLiteral("A1")}, false});
@@ -197,6 +226,80 @@ TEST_F(PickingTest, ListButtonsNameEveryColumnOrRowPicked)
     pick(area.PushButton10, {QStringLiteral("Records"), {QStringLiteral("A3:D3")}});
     EXPECT_EQ(text(area.txtIgnoreColumns->text()), "3");
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+}
+
+TEST_F(PickingTest, TheWindowOpensOnTheListsSheetAndOkOrEscapeLeaveTheListAlone)
+{
+    area.Combo1->setCurrentIndex(1); // Records
+    pick(area.PushButton7, {QStringLiteral("Headers"), {QStringLiteral("B2:D10")}});
+    ASSERT_EQ(text(area.Combo1->currentText()), "Headers");
+
+    // The user chooses another sheet in the list: the next pick opens there,
+    // not on the sheet the window last showed.
+    area.Combo1->setCurrentIndex(1);
+    const QString range = area.txtRange1->text();
+    pick(area.PushButton7, {QString(), {}, true, false, false, true});
+    EXPECT_EQ(text(sheetShown), "Records");
+    // OK without a change keeps the list's sheet, and the field its range.
+    EXPECT_EQ(text(area.Combo1->currentText()), "Records");
+    EXPECT_EQ(area.txtRange1->text(), range);
+
+    // Escape cancels like Cancel: nothing changes, the instance is hidden.
+    pick(area.PushButton7, {QStringLiteral("Offset"), {QStringLiteral("A1")}, true, false, true});
+    EXPECT_EQ(text(area.Combo1->currentText()), "Records");
+    EXPECT_EQ(area.txtRange1->text(), range);
+
+    // Without a sheet chosen, the first; the title names the field by its label.
+    area.Combo1->setCurrentIndex(0);
+    area.Option1->click();
+    pick(area.PushButton7, {QString(), {QStringLiteral("A1")}, false});
+    EXPECT_EQ(text(sheetShown), "Records");
+    area.Combo1->setCurrentIndex(2); // Headers
+    area.Option2->click();
+    pick(area.PushButton9, {QString(), {QStringLiteral("A1")}, false});
+    EXPECT_EQ(text(sheetShown), "Headers");
+    EXPECT_EQ(text(titleShown), "Identifying Columns (Excel File #1) - narrow-a.xlsx");
+    pick(area.PushButton8, {QString(), {QStringLiteral("A1")}, false});
+    EXPECT_EQ(text(titleShown), "End Row (Excel File #1) - narrow-a.xlsx");
+    EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+}
+
+TEST(SpreadsheetWindow, TheAddressFollowsTheKeyboardAndCtrlEndGoesToTheLastUsedCell)
+{
+    const auto app = OpenExcelFile(test::fixture(QStringLiteral("narrow-a.xlsx")));
+    SpreadsheetWindow window(app->Workbooks()(1));
+    ASSERT_EQ(window.currentSheetName(), QStringLiteral("Records")); // cells A1:D6
+    QStringList addresses;
+    QString title;
+    QObject::connect(&window, &SpreadsheetWindow::promptShown, &window, [&] {
+        title = window.windowTitle();
+        QTableView* grid = window.currentGrid();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        addresses << window.Address->text();
+        QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+        addresses << window.Address->text();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        addresses << window.Address->text();
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+        addresses << window.Address->text();
+        window.OkButton->click();
+    });
+    const auto picked =
+        window.askForRange(QStringLiteral("select range with mouse"), QStringLiteral("$A$1"), QStringLiteral("Range"));
+    EXPECT_EQ(addresses, (QStringList{QStringLiteral("$A$2"), QStringLiteral("$A$2:$B$2"), QStringLiteral("$D$6"),
+                                      QStringLiteral("$A$1:$D$6")}));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(text(picked->Address()), "$A$1:$D$6");
+    EXPECT_EQ(text(title), "Range - narrow-a.xlsx");
+    EXPECT_EQ(text(window.windowTitle()), "narrow-a.xlsx"); // the prompt's title goes with it
+
+    // Escape in the address field cancels too.
+    QObject::disconnect(&window, &SpreadsheetWindow::promptShown, nullptr, nullptr);
+    QObject::connect(&window, &SpreadsheetWindow::promptShown, &window,
+                     [&] { escapeOrFail(&window, window.Address); });
+    EXPECT_FALSE(window.askForRange(QStringLiteral("select range with mouse"), QStringLiteral("$A$1")));
+    app->Quit();
 }
 
 TEST(SpreadsheetWindow, ShowsTheWholeGridAndTakesTypedAddresses)

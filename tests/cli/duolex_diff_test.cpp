@@ -46,6 +46,15 @@ TEST(DuolexDiff, ComparesAndSaysWhetherTheWorkbooksDiffer)
     EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("report.htm"))));
     EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("visualized.htm"))));
 
+    // A missing output folder is made, parents included, without a word.
+    const QString nested = QDir(dir.path()).filePath(QStringLiteral("new/deeper"));
+    const Result made = run({a, b, QStringLiteral("-o"), nested});
+    EXPECT_EQ(made.status, 1);
+    EXPECT_EQ(made.out, different.out);
+    EXPECT_FALSE(made.err.contains(QStringLiteral("new/deeper")));
+    EXPECT_TRUE(QFile::exists(QDir(nested).filePath(QStringLiteral("report.htm"))));
+    EXPECT_TRUE(QFile::exists(QDir(nested).filePath(QStringLiteral("visualized.htm"))));
+
     // Without -o the documents go to the current folder.
     QTemporaryDir here;
     const Result same = run({a, test::fixture(QStringLiteral("compare-a.ods"))}, here.path());
@@ -64,9 +73,19 @@ TEST(DuolexDiff, ErrorsNameTheFileAndExitWithTwo)
     EXPECT_TRUE(missing.out.isEmpty());
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("report.htm"))));
 
-    const Result noFolder = run({a, a, QStringLiteral("-o"), QStringLiteral("/nonexistent/out")});
-    EXPECT_EQ(noFolder.status, 2);
-    EXPECT_EQ(noFolder.err, QStringLiteral("duolex-diff: the output folder \"/nonexistent/out\" does not exist\n"));
+    // An output folder that cannot be made, or a file in its place, is named
+    // with the reason.
+    QFile blocker(QDir(dir.path()).filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const Result underFile = run({a, a, QStringLiteral("-o"), blocker.fileName() + QStringLiteral("/out")});
+    EXPECT_EQ(underFile.status, 2);
+    EXPECT_TRUE(underFile.err.startsWith(
+        QStringLiteral("duolex-diff: the output folder \"%1/out\" cannot be created: ").arg(blocker.fileName())))
+        << underFile.err.toStdString();
+    const Result isFile = run({a, a, QStringLiteral("-o"), blocker.fileName()});
+    EXPECT_EQ(isFile.status, 2);
+    EXPECT_EQ(isFile.err, QStringLiteral("duolex-diff: the output folder \"%1\" is not a folder\n").arg(blocker.fileName()));
 
     EXPECT_EQ(run({a}).status, 2);
     EXPECT_EQ(run({QStringLiteral("--bogus"), a, a}).status, 2);

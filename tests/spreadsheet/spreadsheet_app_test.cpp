@@ -85,13 +85,16 @@ TEST(SpreadsheetApp, WindowOperationsNeedAHost)
 
     struct FakeHost final : SpreadsheetWindowHost {
         void setApplicationVisible(SpreadsheetApp&, bool visible) override { shown = visible; }
-        std::optional<CellRange> pickRange(SpreadsheetApp& app, const QString& prompt, const QString& address) override
+        std::optional<CellRange> pickRange(SpreadsheetApp& app, const QString& prompt, const QString& address,
+                                           const QString& title) override
         {
             lastPrompt = prompt;
+            lastTitle = title;
             return app.Workbooks()(1)->Sheets()(2).Range(address);
         }
         bool shown = false;
         QString lastPrompt;
+        QString lastTitle;
     } host;
     setSpreadsheetWindowHost(&host);
     app->Workbooks().Open(test::fixture(QStringLiteral("values.xlsx")));
@@ -102,6 +105,9 @@ TEST(SpreadsheetApp, WindowOperationsNeedAHost)
     EXPECT_EQ(picked->Address(), QStringLiteral("$B$2:$D$10"));
     EXPECT_EQ(picked->Worksheet().name(), QStringLiteral("Offset"));
     EXPECT_EQ(host.lastPrompt, QStringLiteral("select range with mouse"));
+    EXPECT_EQ(host.lastTitle, QString());
+    app->InputBox(QStringLiteral("select range with mouse"), QStringLiteral("B2"), 8, QStringLiteral("Range"));
+    EXPECT_EQ(host.lastTitle, QStringLiteral("Range"));
     EXPECT_FALSE(failureOf([&] { app->InputBox({}, {}, 2); }).isEmpty());
     app->Quit();
     EXPECT_FALSE(host.shown);
