@@ -52,6 +52,18 @@ void SinkFanOut::columnReplaced(std::uint32_t column)
         sink->columnReplaced(column);
 }
 
+void SinkFanOut::columnRemoved(std::uint32_t column1)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->columnRemoved(column1);
+}
+
+void SinkFanOut::columnAdded(std::uint32_t column2)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->columnAdded(column2);
+}
+
 void SinkFanOut::rowStarted(std::uint32_t row, RowRole role)
 {
     for (ComparisonSink* sink : sinks_)
