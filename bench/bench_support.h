@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace duolex::bench {
 
@@ -10,6 +11,11 @@ namespace duolex::bench {
 // text (all different, through the shared-string table), the others numbers,
 // whole and fractional. `differ` (0 for none) changes one cell in that many.
 void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ = 0);
+
+// The same, row r holding the values that row sourceRows[r - 1] of the
+// generated workbook holds (a number beyond its rows: values of its own), so
+// that rows can be inserted, deleted, moved or repeated.
+void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows, int columns, int differ = 0);
 
 // The same cells as an Excel 97-2003 workbook, written as Excel writes one:
 // the texts in the shared-string table (run on in CONTINUE records), whole
@@ -19,6 +25,7 @@ void writeGeneratedXls(const QString& path, int rows, int columns);
 // The path of a generated workbook in the benchmark folder, made on first use.
 QString generatedXlsx(const QString& name, int rows, int columns, int differ = 0);
 QString generatedXls(const QString& name, int rows, int columns);
+QString generatedRowsXlsx(const QString& name, const std::vector<long long>& sourceRows, int columns, int differ = 0);
 
 // Peak resident memory of this process so far, in MB.
 double peakMemoryMb();

@@ -88,18 +88,19 @@ LineContents AlignedBlock::rowContents(int s) const
     }
     struct Placed {
         std::uint32_t place;
-        QString text;
+        std::uint64_t hash;
     };
     std::vector<Placed> row;
     std::uint32_t i = 0;
     const auto flush = [&](std::uint32_t upTo) {
         std::sort(row.begin(), row.end(), [](const Placed& a, const Placed& b) { return a.place < b.place; });
         for (const Placed& cell : row)
-            contents.addCell(cell.place, cell.text);
+            contents.addCellHash(cell.place, cell.hash);
         row.clear();
         for (; i < upTo; ++i)
             contents.endLine();
     };
+    QString text;
     for (const StoredCell& cell : side.sheet->storedCells(side.firstRow, side.firstRow + rows_ - 1)) {
         const std::int64_t j = columnOffset(cell.column);
         if (j < 0)
@@ -107,7 +108,9 @@ LineContents AlignedBlock::rowContents(int s) const
         const std::uint32_t at = cell.row - side.firstRow;
         if (at != i)
             flush(at);
-        row.push_back({placeOf[std::size_t(j)], CompareCellText(side.sheet->Cells(cell.row, cell.column))});
+        text = CompareCellText(side.sheet->Cells(cell.row, cell.column));
+        if (!text.isEmpty())
+            row.push_back({placeOf[std::size_t(j)], LineContents::hashOf(text)});
     }
     flush(rows_);
     return contents;
@@ -118,36 +121,33 @@ LineContents AlignedBlock::columnContents(int s, bool orderFree) const
     struct Placed {
         std::uint32_t column;
         std::uint32_t row;
-        QString text;
+        std::uint64_t hash;
     };
     std::vector<Placed> cells;
     const Side& side = sides_[s];
+    QString text;
     if (side.sheet && rows_ > 0)
         for (const StoredCell& cell : side.sheet->storedCells(side.firstRow, side.firstRow + rows_ - 1)) {
             const std::int64_t j = columnOffset(cell.column);
-            if (j >= 0)
-                cells.push_back({std::uint32_t(j), cell.row - side.firstRow,
-                                 CompareCellText(side.sheet->Cells(cell.row, cell.column))});
+            if (j < 0)
+                continue;
+            text = CompareCellText(side.sheet->Cells(cell.row, cell.column));
+            if (!text.isEmpty())
+                cells.push_back({std::uint32_t(j), cell.row - side.firstRow, LineContents::hashOf(text)});
         }
-    std::stable_sort(cells.begin(), cells.end(), [](const Placed& a, const Placed& b) { return a.column < b.column; });
+    // By column, then (order-free) by value or by row.
+    std::sort(cells.begin(), cells.end(), [orderFree](const Placed& a, const Placed& b) {
+        if (a.column != b.column)
+            return a.column < b.column;
+        return orderFree ? a.hash < b.hash : a.row < b.row;
+    });
     LineContents contents;
-    std::vector<std::uint64_t> values;
     std::size_t k = 0;
     for (std::uint32_t j = 0; j < columns_.size(); ++j) {
-        if (!orderFree) {
-            for (; k < cells.size() && cells[k].column == j; ++k)
-                contents.addCell(cells[k].row, cells[k].text);
-        } else {
-            // A value's place is the value itself: columns compare as the
-            // multisets of their values, whatever rows were inserted or moved.
-            values.clear();
-            for (; k < cells.size() && cells[k].column == j; ++k)
-                if (!cells[k].text.isEmpty())
-                    values.push_back(LineContents::hashOf(cells[k].text));
-            std::sort(values.begin(), values.end());
-            for (const std::uint64_t value : values)
-                contents.addCellHash(std::uint32_t(value >> 32), value);
-        }
+        // Order-free, a value's place is the value itself: columns compare as
+        // the multisets of their values, whatever rows were inserted or moved.
+        for (; k < cells.size() && cells[k].column == j; ++k)
+            contents.addCellHash(orderFree ? std::uint32_t(cells[k].hash >> 32) : cells[k].row, cells[k].hash);
         contents.endLine();
     }
     return contents;

@@ -226,6 +226,48 @@ bool pairBySimilarity(const std::vector<std::uint32_t>& gap1, const std::vector<
     return true;
 }
 
+// Pairs the lines of a gap beyond the budget of the full pairing: walking
+// both sides in order, a line similar to the other side's next line is paired
+// with it; else, when a similar line stands within kGapLookahead lines on one
+// side, the lines before it are only in their file; else the two next lines
+// are paired by position. Returns whether any pair was made by position.
+bool pairAlongGap(const std::vector<std::uint32_t>& gap1, const std::vector<std::uint32_t>& gap2,
+                  const LineContents& side1, const LineContents& side2, Alignment& alignment)
+{
+    const auto similar = [&](std::size_t i, std::size_t j) {
+        return side1.similarity(gap1[i], side2, gap2[j]) >= kSimilarEnough;
+    };
+    const auto pair = [&](std::size_t i, std::size_t j) {
+        alignment.partners1[gap1[i]] = gap2[j];
+        alignment.partners2[gap2[j]] = gap1[i];
+    };
+    bool byPosition = false;
+    std::size_t i = 0, j = 0;
+    while (i < gap1.size() && j < gap2.size()) {
+        if (similar(i, j)) {
+            pair(i++, j++);
+            continue;
+        }
+        // The nearest similar line ahead on either side.
+        std::size_t skip1 = 0, skip2 = 0;
+        for (std::size_t d = 1; d <= kGapLookahead && !skip1 && !skip2; ++d) {
+            if (j + d < gap2.size() && similar(i, j + d))
+                skip2 = d;
+            else if (i + d < gap1.size() && similar(i + d, j))
+                skip1 = d;
+        }
+        if (skip2) {
+            j += skip2; // lines only in file 2
+        } else if (skip1) {
+            i += skip1; // lines only in file 1
+        } else {
+            pair(i++, j++);
+            byPosition = true;
+        }
+    }
+    return byPosition;
+}
+
 } // namespace
 
 void LineContents::addCell(std::uint32_t position, const QString& text)
@@ -348,13 +390,9 @@ Alignment alignByContent(const LineContents& side1, const LineContents& side2)
         j = end2 + 1;
         if (gap1.empty() || gap2.empty())
             continue;
-        if (!pairBySimilarity(gap1, gap2, side1, side2, alignment)) {
+        if (!pairBySimilarity(gap1, gap2, side1, side2, alignment) &&
+            pairAlongGap(gap1, gap2, side1, side2, alignment))
             alignment.byPosition = true;
-            for (std::size_t k = 0; k < std::min(gap1.size(), gap2.size()); ++k) {
-                alignment.partners1[gap1[k]] = gap2[k];
-                alignment.partners2[gap2[k]] = gap1[k];
-            }
-        }
         for (const std::uint32_t line : gap1)
             if (alignment.partners1[line] != kNoLine)
                 inOrder1[line] = 1;

@@ -15,13 +15,15 @@ namespace duolex {
 //
 // Costs are bounded: the content diff spends at most kAlignmentWork steps,
 // the exact diff of a stretch without unique lines at most kExactDiffCells
-// table cells, and the pairing of edited lines inside one gap at most
-// kGapPairingCells comparisons of two lines. Beyond a budget the lines of a
-// gap are paired by position, in order, as without alignment, and the
-// alignment says so.
+// table cells, and the best pairing of edited lines inside one gap at most
+// kGapPairingCells comparisons of two lines. A larger gap is paired walking
+// along it, looking at most kGapLookahead lines ahead for a similar line;
+// where none is, the two lines are paired by position, as without
+// alignment, and the alignment says so.
 inline constexpr std::uint64_t kAlignmentWork = 40'000'000;
 inline constexpr std::uint64_t kExactDiffCells = 4'000'000;
 inline constexpr std::uint64_t kGapPairingCells = 250'000;
+inline constexpr std::size_t kGapLookahead = 16;
 
 inline constexpr std::uint32_t kNoLine = std::numeric_limits<std::uint32_t>::max();
 

@@ -94,6 +94,21 @@ TEST(LineAlignmentTest, AdversarialInputsStayWithinTheBudgetAndFallBackToPositio
     for (std::uint32_t k = 0; k < 3000; ++k)
         EXPECT_EQ(different.lines[k], (AlignedLine{k, k}));
 
+    // Every line edited, and a few inserted: one gap beyond the full
+    // pairing, paired walking along it, the inserted lines found.
+    QStringList edited1, edited2;
+    for (int k = 0; k < 1000; ++k) {
+        edited1 << QStringLiteral("%1|name %1|%1").arg(k);
+        edited2 << QStringLiteral("%1|name %1|%2").arg(k).arg(k + 1);
+        if (k % 300 == 100)
+            edited2 << QStringLiteral("new %1|x|y").arg(k);
+    }
+    const Alignment walked = alignByContent(contentsOf(edited1), contentsOf(edited2));
+    EXPECT_FALSE(walked.byPosition);
+    EXPECT_EQ(walked.added, 3u);
+    EXPECT_EQ(walked.removed, 0u);
+    EXPECT_EQ(walked.partners1[999], 1002u);
+
     // Thousands of equal lines with a few inserted among them: no unique
     // lines to anchor on, aligned by the exact diff, every line paired once.
     QStringList dup1, dup2;
