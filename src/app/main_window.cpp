@@ -18,6 +18,7 @@
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
@@ -32,7 +33,7 @@ MainWindow::MainWindow()
 {
     setObjectName(QStringLiteral("Form1"));
     setFont(windowFont());
-    setFixedSize(px(8040), px(4470));
+    setFixedSize(px(8040), px(4830));
 
     Frame1 = new QGroupBox(QStringLiteral("Excel File #1"), this);
     placeAt(Frame1, 120, 600, 7800, 825);
@@ -54,6 +55,8 @@ MainWindow::MainWindow()
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
     placeAt(ProgressBar1, 120, 3940, 7800, 405);
+    chkAlign = new QCheckBox(QString::fromLatin1(kAlignCaption), this);
+    placeAt(chkAlign, 120, 4440, 7800, 285);
     PushButton2 = pushButtonAt(this, "Clear Files", 4080, 120, 3840, 405);
     PushButton3 = pushButtonAt(this, "Load Sample/Example Files", 120, 120, 3840, 405);
 
@@ -65,12 +68,14 @@ MainWindow::MainWindow()
     setTabOrder(chkNext, PushButton1);
     setTabOrder(PushButton1, PushButton2);
     setTabOrder(PushButton2, PushButton3);
+    setTabOrder(PushButton3, chkAlign);
 
     // Every change of a path box is stored at once, keystroke by keystroke.
     connect(Text1, &QLineEdit::textChanged, this, [](const QString& text) { SaveSetting(setting::kExcelFile, text); });
     connect(Text2, &QLineEdit::textChanged, this, [](const QString& text) { SaveSetting(setting::kCompareWith, text); });
     Text1->installEventFilter(this);
     Text2->installEventFilter(this);
+    connect(chkAlign, &QCheckBox::toggled, this, [](bool on) { saveAlignSetting(on); });
 
     connect(PushButton1, &QPushButton::clicked, this, &MainWindow::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
@@ -107,6 +112,7 @@ void MainWindow::Form_Load(double splashSeconds)
     // setText stores only a change; the value read is stored again, as typing would.
     SaveSetting(setting::kExcelFile, Text1->text());
     SaveSetting(setting::kCompareWith, Text2->text());
+    chkAlign->setChecked(alignSetting());
     CheckExcelInstalled();
     show();
     Text1->setFocus();
@@ -177,6 +183,7 @@ void MainWindow::PushButton5_Click()
     request.Mode = CompareMode::WholeWorkbook;
     request.FilePath1 = FilePath1();
     request.FilePath2 = FilePath2();
+    request.AlignRows = request.AlignColumns = chkAlign->isChecked();
     trap.run(104, [&] { initializeExcelFiles(request.FilePath1, request.FilePath2); });
     trap.run(106, [&] { DoItByFile(request, resultsWindowListeners()); });
     trap.run(108, [] { appWindows().ReturnWindow = QStringLiteral("Form1"); });

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <memory>
 
+class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
@@ -39,6 +40,7 @@ public:
     QPushButton* PushButton6; // browse for file #2
     QPushButton* chkNext;     // "Optional: Select Smaller Area"
     QProgressBar* ProgressBar1;
+    QCheckBox* chkAlign; // "Align inserted and deleted rows and columns"
     QGroupBox* Frame1;
     QGroupBox* Frame2;
 

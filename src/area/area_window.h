@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -42,6 +43,7 @@ public:
     QRadioButton* Option1; // "Range"
     QRadioButton* Option2; // "Rows"
     QRadioButton* Option3; // "Columns"
+    QCheckBox* chkAlign;   // "Align inserted and deleted rows and columns", shared with the main window
     QGroupBox* Frame2;     // file #1
     QLabel* Label1_0;
     QComboBox* Combo1;
