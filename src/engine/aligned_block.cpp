@@ -206,6 +206,8 @@ void AlignedBlock::describe(ComparedBlock& block) const
     block.rowsAligned = rowsAligned_;
     block.columnsAligned = columnsAligned_;
     block.shownColumns = std::uint32_t(columnLines_.size());
+    if (columnsAligned_.aligned)
+        block.columns = block.shownColumns;
 }
 
 void AlignedBlock::report(ComparisonSink& sink, const std::function<bool(std::uint32_t)>& leftOut,

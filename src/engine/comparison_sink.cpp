@@ -125,10 +125,17 @@ void ComparisonSummary::runStarted(const ComparisonRequest&)
 
 void ComparisonSummary::columnReplaced(std::uint32_t) { ++replacedColumns_; }
 
+void ComparisonSummary::columnRemoved(std::uint32_t) { ++removedColumns_; }
+void ComparisonSummary::columnAdded(std::uint32_t) { ++addedColumns_; }
+
 void ComparisonSummary::rowStarted(std::uint32_t, RowRole role)
 {
     if (role == RowRole::OtherRecord)
         ++otherRecords_;
+    else if (role == RowRole::Added)
+        ++addedRows_;
+    else if (role == RowRole::Removed)
+        ++removedRows_;
 }
 
 void ComparisonSummary::cellCompared(const ComparedCell& cell)

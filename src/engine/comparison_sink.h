@@ -208,6 +208,8 @@ class ComparisonSummary : public ComparisonSink {
 public:
     void runStarted(const ComparisonRequest& request) override;
     void columnReplaced(std::uint32_t column) override;
+    void columnRemoved(std::uint32_t column1) override;
+    void columnAdded(std::uint32_t column2) override;
     void rowStarted(std::uint32_t row, RowRole role) override;
     void cellCompared(const ComparedCell& cell) override;
     void notice(const QString& text) override;
@@ -222,6 +224,11 @@ public:
     // Keyed rows and columns whose identifying values differ.
     int otherRecords() const { return otherRecords_; }
     int replacedColumns() const { return replacedColumns_; }
+    // Aligned rows and columns only in file 2 (added) or only in file 1 (removed).
+    int addedRows() const { return addedRows_; }
+    int removedRows() const { return removedRows_; }
+    int addedColumns() const { return addedColumns_; }
+    int removedColumns() const { return removedColumns_; }
     const QStringList& notices() const { return notices_; }
 
     // Every result was given and published (comparisonEnded went through).
@@ -240,6 +247,10 @@ private:
     int missingIn2_ = 0;
     int otherRecords_ = 0;
     int replacedColumns_ = 0;
+    int addedRows_ = 0;
+    int removedRows_ = 0;
+    int addedColumns_ = 0;
+    int removedColumns_ = 0;
     QStringList notices_;
     bool published_ = false;
     bool ended_ = false;

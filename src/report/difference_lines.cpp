@@ -156,11 +156,13 @@ void DifferenceLines::alignedLineOf(const char* kind, bool rows, std::uint32_t n
 
 void DifferenceLines::columnRemoved(std::uint32_t column1)
 {
+    counts_.columnRemoved(column1);
     alignedLineOf("column-removed", false, column1, 0, QStringLiteral("column removed from FILE1"));
 }
 
 void DifferenceLines::columnAdded(std::uint32_t column2)
 {
+    counts_.columnAdded(column2);
     alignedLineOf("column-added", false, 0, column2, QStringLiteral("column added in FILE2"));
 }
 
@@ -233,17 +235,24 @@ void DifferenceLines::comparisonEnded()
 {
     if (format_ != Format::Json)
         return;
-    const QJsonObject summary{{QStringLiteral("kind"), QStringLiteral("summary")},
-                              {QStringLiteral("file1"), request_.FilePath1},
-                              {QStringLiteral("file2"), request_.FilePath2},
-                              {QStringLiteral("differences"), counts_.differences()},
-                              {QStringLiteral("different"), counts_.differentValues()},
-                              {QStringLiteral("missing"), counts_.missingValues()},
-                              {QStringLiteral("missingInFile1"), counts_.missingInFile1()},
-                              {QStringLiteral("missingInFile2"), counts_.missingInFile2()},
-                              {QStringLiteral("rowsReplaced"), counts_.otherRecords()},
-                              {QStringLiteral("columnsReplaced"), counts_.replacedColumns()},
-                              {QStringLiteral("notices"), QJsonArray::fromStringList(counts_.notices())}};
+    QJsonObject summary{{QStringLiteral("kind"), QStringLiteral("summary")},
+                        {QStringLiteral("file1"), request_.FilePath1},
+                        {QStringLiteral("file2"), request_.FilePath2},
+                        {QStringLiteral("differences"), counts_.differences()},
+                        {QStringLiteral("different"), counts_.differentValues()},
+                        {QStringLiteral("missing"), counts_.missingValues()},
+                        {QStringLiteral("missingInFile1"), counts_.missingInFile1()},
+                        {QStringLiteral("missingInFile2"), counts_.missingInFile2()},
+                        {QStringLiteral("rowsReplaced"), counts_.otherRecords()},
+                        {QStringLiteral("columnsReplaced"), counts_.replacedColumns()},
+                        {QStringLiteral("notices"), QJsonArray::fromStringList(counts_.notices())}};
+    // Aligned runs say what the alignment found.
+    if (request_.AlignRows || request_.AlignColumns) {
+        summary.insert(QStringLiteral("rowsAdded"), counts_.addedRows());
+        summary.insert(QStringLiteral("rowsRemoved"), counts_.removedRows());
+        summary.insert(QStringLiteral("columnsAdded"), counts_.addedColumns());
+        summary.insert(QStringLiteral("columnsRemoved"), counts_.removedColumns());
+    }
     writer_(QJsonDocument(summary).toJson(QJsonDocument::Compact) + '\n');
 }
 

@@ -64,6 +64,8 @@ TEST_F(AlignedComparisonTest, RowsAlignedByContentReportOnlyTheRealEdits)
     EXPECT_EQ(run.summary.missingInFile1(), 3);
     EXPECT_EQ(run.summary.missingInFile2(), 3);
     EXPECT_TRUE(run.report.contains(QStringLiteral("Rows aligned by content: 1 added, 1 removed, 1 moved")));
+    EXPECT_EQ(run.summary.addedRows(), 1);
+    EXPECT_EQ(run.summary.removedRows(), 1);
     // Dan's row (5 in file 1) drawn removed, Zoe's (4 in file 2) added.
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<td class='removed'>")));
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("!@5\">5</a></td>")));
@@ -107,6 +109,9 @@ TEST_F(AlignedComparisonTest, ColumnsAlignedByContentAndByKey)
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("!C\">C</a></td>"))); // New, added
     EXPECT_TRUE(lines.contains(QStringLiteral("Columns!D:D: column removed from FILE1")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Columns!C:C: column added in FILE2")));
+    EXPECT_EQ(run.summary.addedColumns(), 1);
+    EXPECT_EQ(run.summary.removedColumns(), 1);
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("<table colls=6>")));
     expectLinksLand();
     TearDown();
 
