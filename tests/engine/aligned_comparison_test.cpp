@@ -6,8 +6,10 @@
 #include "report/difference_lines.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/comparison_run.h"
+#include "support/xlsx_builder.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace duolex {
@@ -146,6 +148,27 @@ TEST_F(AlignedComparisonTest, WholeWorkbookAlignsRowsAndColumnsOfEverySheet)
         EXPECT_EQ(run.summary.differences(), 16) << format;
         TearDown();
     }
+}
+
+TEST_F(AlignedComparisonTest, FarFlungCellsAreComparedByPositionWithANotice)
+{
+    // Values at the grid's corners: drawn with folded gaps, so compared as
+    // without alignment, and the run says so; a row inserted on top of them
+    // is then one more difference, not a crash or a sheet-sized drawing.
+    QTemporaryDir dir;
+    const QString a = test::XlsxBuilder().number(1, 1, 1).number(1048576, 16384, 2).write(dir.path(), "far-a.xlsx");
+    const QString b =
+        test::XlsxBuilder().number(1, 1, 7).number(2, 1, 1).number(1048576, 16384, 2).write(dir.path(), "far-b.xlsx");
+    request.AlignRows = request.AlignColumns = true;
+    request.FilePath1 = a;
+    request.FilePath2 = b;
+    request.Mode = CompareMode::WholeWorkbook;
+    initializeExcelFiles(a, b);
+    runComparison(request, run.sink());
+    EXPECT_EQ(run.summary.differences(), 2);
+    ASSERT_EQ(run.notices.texts().size(), 1);
+    EXPECT_TRUE(run.notices.texts().front().contains(QStringLiteral("compared by position, not aligned")));
+    EXPECT_FALSE(run.report.contains(QStringLiteral("aligned by")));
 }
 
 } // namespace
