@@ -202,6 +202,15 @@ void writeGeneratedOds(const QString& path, int rows, int columns, int differ)
 
 void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ)
 {
+    std::vector<long long> sourceRows(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        sourceRows[std::size_t(r)] = r + 1;
+    writeRowsXlsx(path, sourceRows, columns, differ);
+}
+
+void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows, int columns, int differ)
+{
+    const int rows = int(sourceRows.size());
     std::string sheet;
     std::string strings;
     sheet.reserve(std::size_t(rows) * std::size_t(columns) * 32);
@@ -211,17 +220,21 @@ void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ)
     long long index = 0;
     for (int r = 1; r <= rows; ++r) {
         sheet += "<row r=\"" + std::to_string(r) + "\">";
+        // The row's values are those of its source row, wherever it stands.
+        const long long source = sourceRows[std::size_t(r - 1)];
+        index = (source - 1) * columns;
         for (int c = 1; c <= columns; ++c, ++index) {
             const bool changed = differ > 0 && index % differ == differ / 2;
             std::string ref;
             appendColumnLetters(ref, c);
             ref += std::to_string(r);
             if (index % 3 == 0) {
-                strings += "<si><t>text " + std::to_string(r) + "-" + std::to_string(c) + (changed ? " changed" : "") + "</t></si>";
+                strings += "<si><t>text " + std::to_string(source) + "-" + std::to_string(c) + (changed ? " changed" : "") + "</t></si>";
                 sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(stringCount++) + "</v></c>";
             } else {
                 char number[32];
-                const double value = (index % 3 == 1 ? double(r * c) : r * 0.37 + c / 7.0) + (changed ? 1 : 0);
+                const double value =
+                    (index % 3 == 1 ? double(source * c) : double(source) * 0.37 + c / 7.0) + (changed ? 1 : 0);
                 std::snprintf(number, sizeof number, "%.15g", value);
                 sheet += "<c r=\"" + ref + "\"><v>" + number + "</v></c>";
             }
@@ -263,6 +276,18 @@ QString generatedXlsx(const QString& name, int rows, int columns, int differ)
     if (!QFileInfo::exists(path)) {
         std::printf("generating %s (%d rows x %d columns)...\n", qPrintable(path), rows, columns);
         writeGeneratedXlsx(path, rows, columns, differ);
+    }
+    return path;
+}
+
+QString generatedRowsXlsx(const QString& name, const std::vector<long long>& sourceRows, int columns, int differ)
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("bench-data"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        std::printf("generating %s (%zu rows x %d columns)...\n", qPrintable(path), sourceRows.size(), columns);
+        writeRowsXlsx(path, sourceRows, columns, differ);
     }
     return path;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace duolex::bench {
 
@@ -10,6 +11,11 @@ namespace duolex::bench {
 // text (all different, through the shared-string table), the others numbers,
 // whole and fractional. `differ` (0 for none) changes one cell in that many.
 void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ = 0);
+
+// The same, row r holding the values that row sourceRows[r - 1] of the
+// generated workbook holds (a number beyond its rows: values of its own), so
+// that rows can be inserted, deleted, moved or repeated.
+void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows, int columns, int differ = 0);
 
 // The same cells as an Excel 97-2003 workbook, written as Excel writes one:
 // the texts in the shared-string table (run on in CONTINUE records), whole
@@ -25,6 +31,7 @@ void writeGeneratedOds(const QString& path, int rows, int columns, int differ = 
 QString generatedXlsx(const QString& name, int rows, int columns, int differ = 0);
 QString generatedXls(const QString& name, int rows, int columns, int differ = 0, int sheets = 1);
 QString generatedOds(const QString& name, int rows, int columns, int differ = 0);
+QString generatedRowsXlsx(const QString& name, const std::vector<long long>& sourceRows, int columns, int differ = 0);
 
 // Seconds that unpacking the parts that hold the cells (of an xlsx, its
 // worksheets and shared strings; of an ods, its content; of an xls, its

@@ -12,8 +12,14 @@
 //                   and identifying column F (every record differs)
 //   columns:        two 1,000 by 1,000 workbooks, every row compared, and every
 //                   row identifying (the split drawing)
-// --runs N repeats each case N times and adds the best and the spread.
-// Given two workbooks (and duolex-diff's options), it measures that one run:
+//   aligned:        100,000 x 10 cells with one row in a hundred inserted or
+//                   deleted (and one cell in ten edited), unaligned and with
+//                   --align rows, by content and by key; then the hard cases
+//                   for the alignment: every row different, every row equal,
+//                   and 20,000 equal rows with 200 others inserted among them
+// With "aligned" it runs only the aligned cases. --runs N repeats each case N
+// times and adds the best and the spread. Given two workbooks (and
+// duolex-diff's options), it measures that one run:
 //   build/bench/compare_benchmark [--runs N] FILE1 FILE2 [--mode rows --end 1048576 ...]
 #include "bench_support.h"
 
@@ -122,7 +128,7 @@ Spread spreadOf(const std::vector<Run>& runs, Field field)
 }
 
 // Runs one case `runs` times, the floor of its two workbooks before each.
-void measure(const char* title, const QString& program, const QStringList& arguments, int runs)
+void measure(const char* title, const QString& program, const QStringList& arguments, int runs = 1)
 {
     std::printf("%s\n", title);
     const QStringList workbooks = arguments.mid(0, 2);
@@ -152,6 +158,9 @@ void measure(const char* title, const QString& program, const QStringList& argum
     std::printf("\n");
 }
 
+void measureUnaligned(const QString& program, const QString& a, int runs);
+void measureAligned(const QString& program, const QString& a);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,6 +181,16 @@ int main(int argc, char** argv)
         return 0;
     }
     const QString a = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
+    if (given != QStringList{QStringLiteral("aligned")})
+        measureUnaligned(program, a, runs);
+    measureAligned(program, a);
+    return 0;
+}
+
+namespace {
+
+void measureUnaligned(const QString& program, const QString& a, int runs)
+{
     const QString b = bench::generatedXlsx(QStringLiteral("compare-1m-b.xlsx"), 100000, 10, 10);
     const QString xlsA = bench::generatedXls(QStringLiteral("compare-1m-a.xls"), 50000, 10, 0, 2);
     const QString xlsB = bench::generatedXls(QStringLiteral("compare-1m-b.xls"), 50000, 10, 10, 2);
@@ -191,5 +210,52 @@ int main(int argc, char** argv)
             {squareA, squareB, "--mode", "columns", "--sheet1", "1"}, runs);
     measure("columns keyed by every row (split drawing), 1,000 x 1,000 cells each", program,
             {squareA, squareB, "--mode", "columns", "--sheet1", "1", "--identifying", "1-1000"}, runs);
-    return 0;
 }
+
+void measureAligned(const QString& program, const QString& a)
+{
+    // File 2: every 200th row deleted, and a new row inserted 100 rows after each.
+    std::vector<long long> shifted;
+    for (long long r = 1; r <= 100000; ++r) {
+        if (r % 200 == 0)
+            continue;
+        shifted.push_back(r);
+        if (r % 200 == 100)
+            shifted.push_back(1000000 + r);
+    }
+    const QString shiftedB = bench::generatedRowsXlsx(QStringLiteral("compare-1m-shifted.xlsx"), shifted, 10);
+    const QString editedB = bench::generatedRowsXlsx(QStringLiteral("compare-1m-shifted-edited.xlsx"), shifted, 10, 10);
+    measure("whole workbook, 1% of the rows inserted or deleted, by position", program, {a, shiftedB});
+    measure("whole workbook, 1% of the rows inserted or deleted, --align rows", program,
+            {a, shiftedB, "--align", "rows"});
+    measure("whole workbook, 1% of the rows inserted or deleted, --align both", program,
+            {a, shiftedB, "--align", "both"});
+    measure("whole workbook, 1% of the rows inserted or deleted and one cell in ten edited, by position", program,
+            {a, editedB});
+    measure("whole workbook, 1% of the rows inserted or deleted and one cell in ten edited, --align rows", program,
+            {a, editedB, "--align", "rows"});
+    measure("rows keyed by column A, 1% of the rows inserted or deleted, --align rows", program,
+            {a, shiftedB, "--mode", "rows", "--sheet1", "1", "--identifying", "A", "--align", "rows"});
+
+    std::vector<long long> others(100000);
+    for (long long r = 0; r < 100000; ++r)
+        others[std::size_t(r)] = 2000000 + r;
+    const QString otherB = bench::generatedRowsXlsx(QStringLiteral("compare-1m-others.xlsx"), others, 10);
+    measure("adversarial: every row different, by position", program, {a, otherB});
+    measure("adversarial: every row different, --align rows", program, {a, otherB, "--align", "rows"});
+    measure("adversarial: every row equal, by position", program, {a, a});
+    measure("adversarial: every row equal, --align rows", program, {a, a, "--align", "rows"});
+    measure("adversarial: every row equal, --align both", program, {a, a, "--align", "both"});
+    std::vector<long long> same(20000, 1), sameWithOthers;
+    for (long long r = 0; r < 20000; ++r) {
+        sameWithOthers.push_back(1);
+        if (r % 100 == 50)
+            sameWithOthers.push_back(3000000 + r);
+    }
+    const QString sameA = bench::generatedRowsXlsx(QStringLiteral("compare-duplicates-a.xlsx"), same, 10);
+    const QString sameB = bench::generatedRowsXlsx(QStringLiteral("compare-duplicates-b.xlsx"), sameWithOthers, 10);
+    measure("adversarial: 20,000 equal rows, 200 others inserted, --align rows", program,
+            {sameA, sameB, "--align", "rows"});
+}
+
+} // namespace

@@ -18,6 +18,7 @@
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -34,13 +35,13 @@
 
 namespace duolex {
 
-MainWindow::MainWindow() : layout_(QSize(px(8040), px(4470)))
+MainWindow::MainWindow() : layout_(QSize(px(8040), px(4830)))
 {
     setObjectName(QStringLiteral("Form1"));
     setFont(windowFont());
-    resize(px(8040), px(4470));
-    setMinimumSize(px(8040), px(4470));
-    setMaximumHeight(px(4470));
+    resize(px(8040), px(4830));
+    setMinimumSize(px(8040), px(4830));
+    setMaximumHeight(px(4830));
 
     Frame1 = new QGroupBox(QStringLiteral("Excel File #1"), this);
     placeAt(Frame1, 120, 600, 7800, 825);
@@ -62,6 +63,8 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4470)))
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
     placeAt(ProgressBar1, 120, 3940, 7800, 405);
+    chkAlign = new QCheckBox(QString::fromLatin1(kAlignCaption), this);
+    placeAt(chkAlign, 120, 4440, 7800, 285);
     PushButton2 = pushButtonAt(this, "Clear Files", 4080, 120, 3840, 405);
     PushButton3 = pushButtonAt(this, "Load Sample/Example Files", 120, 120, 3840, 405);
 
@@ -86,6 +89,7 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4470)))
     setTabOrder(chkNext, PushButton1);
     setTabOrder(PushButton1, PushButton2);
     setTabOrder(PushButton2, PushButton3);
+    setTabOrder(PushButton3, chkAlign);
 
     // Every change of a path box is stored at once, keystroke by keystroke,
     // except while paths named on the command line are held.
@@ -100,6 +104,7 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4470)))
     Text1->installEventFilter(this);
     Text2->installEventFilter(this);
     setAcceptDrops(true);
+    connect(chkAlign, &QCheckBox::toggled, this, [](bool on) { saveAlignSetting(on); });
 
     connect(PushButton1, &QPushButton::clicked, this, &MainWindow::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
@@ -156,6 +161,7 @@ void MainWindow::Form_Load(double splashSeconds, const StartArguments& start)
         if (start.files.size() > 1)
             Text2->setText(start.files[1]);
     }
+    chkAlign->setChecked(alignSetting());
     CheckExcelInstalled();
     show();
     Text1->setFocus();
@@ -326,6 +332,7 @@ void MainWindow::PushButton5_Click()
     request.FilePath2 = FilePath2();
     ProgressBar1->setValue(ProgressBar1->minimum());
     const RunOutcome outcome;
+    request.AlignRows = request.AlignColumns = chkAlign->isChecked();
     trap.run(104, [&] { initializeExcelFiles(request.FilePath1, request.FilePath2); });
     // A workbook that cannot be opened has been reported with its reason;
     // nothing that needs it runs, and no results (old or empty) are shown.

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QDropEvent;
+class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QProgressBar;
@@ -47,6 +48,7 @@ public:
     QPushButton* PushButton6; // browse for file #2
     QPushButton* chkNext;     // "Optional: Select Smaller Area"
     QProgressBar* ProgressBar1;
+    QCheckBox* chkAlign; // "Align inserted and deleted rows and columns"
     QGroupBox* Frame1;
     QGroupBox* Frame2;
 

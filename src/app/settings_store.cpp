@@ -25,4 +25,8 @@ void SaveSetting(const char* key, const QString& value)
     settings.setValue(keyOf(key), value);
 }
 
+bool alignSetting() { return GetSetting(setting::kAlign, QStringLiteral("0")) == QLatin1String("1"); }
+
+void saveAlignSetting(bool on) { SaveSetting(setting::kAlign, on ? QStringLiteral("1") : QStringLiteral("0")); }
+
 } // namespace duolex

@@ -17,9 +17,17 @@ inline constexpr auto kShowAgain = "ShowAgain";
 inline constexpr auto kResultsWindowSize = "Results Window Size";
 inline constexpr auto kResultsWindowMaximized = "Results Window Maximized";
 inline constexpr auto kResultsPanesSplit = "Results Panes Split";
+// "1" when inserted and deleted rows and columns are aligned, "0" otherwise.
+inline constexpr auto kAlign = "Align";
 } // namespace setting
 
 QString GetSetting(const char* key, const QString& defaultValue);
 void SaveSetting(const char* key, const QString& value);
+
+// The caption of the windows' alignment check box, and its saved state (off
+// unless saved on).
+inline constexpr auto kAlignCaption = "Align inserted and deleted rows and columns";
+bool alignSetting();
+void saveAlignSetting(bool on);
 
 } // namespace duolex

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
+#include "app/settings_store.h"
 #include "app/shell_utils.h"
 #include "app/window_geometry.h"
 #include "app/window_run.h"
@@ -18,6 +19,7 @@
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -115,6 +117,14 @@ AreaWindow::AreaWindow() : layout_(QSize(px(9120), px(5895)))
     Option3 = new QRadioButton(QStringLiteral("Columns"), Frame1);
     placeAt(Option3, 2400, 315, 1230, 285);
     Option3->setEnabled(false);
+    chkAlign = new QCheckBox(QString::fromLatin1(kAlignCaption), Frame1);
+    placeAt(chkAlign, 3840, 315, 4800, 285);
+    // One setting for both windows: a change here shows in the main window too.
+    connect(chkAlign, &QCheckBox::toggled, this, [](bool on) {
+        saveAlignSetting(on);
+        if (MainWindow* main = appWindows().main)
+            main->chkAlign->setChecked(on);
+    });
 
     Frame2 = new QGroupBox(QStringLiteral("Excel File #1"), Frame1);
     placeAt(Frame2, 240, 720, 8400, 825);
@@ -238,6 +248,7 @@ void AreaWindow::showEvent(QShowEvent* event)
     // Shown again after a run: its progress is over.
     ProgressBar1->setValue(ProgressBar1->minimum());
     QWidget::showEvent(event);
+    chkAlign->setChecked(alignSetting());
     if (!loaded_)
         Form_Load();
     else
@@ -473,6 +484,7 @@ ComparisonRequest AreaWindow::request() const
     request.EndColumn = txtEndColumn->text();
     request.IdentifyingColumns = txtIdentifyingColumns->text();
     request.IgnoreColumns = txtIgnoreColumns->text();
+    request.AlignRows = request.AlignColumns = chkAlign->isChecked();
     return request;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -45,6 +46,7 @@ public:
     QRadioButton* Option1; // "Range"
     QRadioButton* Option2; // "Rows"
     QRadioButton* Option3; // "Columns"
+    QCheckBox* chkAlign;   // "Align inserted and deleted rows and columns", shared with the main window
     QGroupBox* Frame2;     // file #1
     QLabel* Label1_0;
     QComboBox* Combo1;

@@ -46,13 +46,18 @@ RequestOptions::RequestOptions()
                                "rows: identifying columns, such as \"A, C\" or B-D; columns: identifying rows, "
                                "such as \"1, 2\".",
                                "TEXT")),
-      ignore_(valueOption("ignore", "rows: columns left out; columns: rows left out (same form).", "TEXT"))
+      ignore_(valueOption("ignore", "rows: columns left out; columns: rows left out (same form).", "TEXT")),
+      align_(valueOption("align",
+                         "Find inserted, deleted and moved rows and columns instead of pairing them by position: "
+                         "rows, columns or both (whole); rows (rows mode, paired by the identifying columns when "
+                         "given, else by content); columns (columns mode, by the identifying rows, else by content).",
+                         "WHAT"))
 {
 }
 
 void RequestOptions::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_});
+    parser.addOptions({mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_});
 }
 
 RequestOptions::Result RequestOptions::requestFrom(const QCommandLineParser& parser, const QString& filePath1,
@@ -104,6 +109,29 @@ RequestOptions::Result RequestOptions::requestFrom(const QCommandLineParser& par
     request.EndColumn = parser.value(end_);
     request.IdentifyingColumns = parser.value(identifying_);
     request.IgnoreColumns = parser.value(ignore_);
+    if (parser.isSet(align_)) {
+        const QString align = parser.value(align_).trimmed().toLower();
+        const bool both = align == QLatin1String("both");
+        request.AlignRows = both || align == QLatin1String("rows");
+        request.AlignColumns = both || align == QLatin1String("columns");
+        if (!request.AlignRows && !request.AlignColumns) {
+            result.problem = QStringLiteral("unknown alignment \"%1\": it is rows, columns or both").arg(align);
+            return result;
+        }
+        // Rows mode aligns its rows, columns mode its columns.
+        const bool made = request.Mode == CompareMode::WholeWorkbook ||
+                          (request.Mode == CompareMode::Rows && request.AlignRows && !request.AlignColumns) ||
+                          (request.Mode == CompareMode::Columns && request.AlignColumns && !request.AlignRows);
+        if (!made) {
+            result.problem = request.Mode == CompareMode::Range
+                                 ? QStringLiteral("--align is not read in mode %1").arg(mode)
+                                 : QStringLiteral("--align %1 is not made in mode %2: it aligns %3")
+                                       .arg(align, mode,
+                                            request.Mode == CompareMode::Rows ? QStringLiteral("rows")
+                                                                              : QStringLiteral("columns"));
+            return result;
+        }
+    }
 
     if (auto problem = startFieldProblem(request.Mode, request.StartColumn))
         result.problem = problem->text;

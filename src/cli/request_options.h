@@ -19,7 +19,8 @@ public:
 
     // The request for the two files, or the reason the options make none
     // (an unknown mode, a position that is not a number, an option the mode
-    // does not read, or the bound checks of "Start Comparing").
+    // does not read, an alignment the mode does not make, or the bound
+    // checks of "Start Comparing").
     struct Result {
         ComparisonRequest request;
         QString problem;
@@ -32,7 +33,7 @@ public:
     static void fillDefaultSpan(ComparisonRequest& request);
 
 private:
-    QCommandLineOption mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_;
+    QCommandLineOption mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_;
 };
 
 } // namespace duolex

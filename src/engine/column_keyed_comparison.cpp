@@ -1,6 +1,7 @@
 #include "engine/column_keyed_comparison.h"
 
 #include "common/run_feedback.h"
+#include "engine/aligned_block.h"
 #include "engine/area_bounds.h"
 #include "engine/area_list.h"
 #include "engine/block_layout.h"
@@ -53,6 +54,35 @@ void ColumnKeyedComparison(const ComparisonRequest& request, ComparisonSink& res
     block.ignore = ignored.isEmpty() ? QString() : request.IgnoreColumns;
     block.keyRow = keyRow.value_or(0);
     describeLayout(block, layout);
+    if (request.AlignColumns) {
+        // Columns paired by their identifying values, or by content, and
+        // every row that is not ignored compared.
+        if (!alignable(layout)) {
+            result.notice(unalignedNotice(block.sheet1));
+        } else {
+            std::vector<std::uint32_t> sheetColumns, keyRows;
+            for (std::uint32_t c = columns.first; c <= columns.last; ++c)
+                sheetColumns.push_back(c);
+            for (std::uint32_t r = rows.first; keyed && r <= rows.last; ++r)
+                if (isIdentifying(r))
+                    keyRows.push_back(r);
+            AlignedBlock aligned({&sheet1, rows.first}, {&sheet2, rows.first}, rows.count(), std::move(sheetColumns));
+            aligned.alignColumns(keyRows);
+            aligned.describe(block);
+            block.keyed = false;
+            block.keyRow = 0;
+            result.blockStarted(block);
+            runFeedback().setProgressMaximum(int(rows.count()));
+            aligned.report(
+                result, [&](std::uint32_t r) { return ignored.contains(r); },
+                [](std::uint32_t done) { runFeedback().setProgressValue(int(done)); });
+            result.blockEnded();
+            result.comparisonEnded();
+            closeExcelFiles();
+            result.runEnded({});
+            return;
+        }
+    }
     result.blockStarted(block);
     runFeedback().setProgressMaximum(int(rows.count()));
 

@@ -24,6 +24,10 @@ struct ComparisonRequest {
     QString EndColumn;
     QString IdentifyingColumns;
     QString IgnoreColumns;
+    // Pair rows and columns by key or by content rather than by position,
+    // so that inserted, deleted and moved ones are found (off by default).
+    bool AlignRows = false;
+    bool AlignColumns = false;
 
     // A side that names no sheet (-1, nothing chosen, or 0, the blank entry)
     // uses the other side's choice.

@@ -52,6 +52,18 @@ void SinkFanOut::columnReplaced(std::uint32_t column)
         sink->columnReplaced(column);
 }
 
+void SinkFanOut::columnRemoved(std::uint32_t column1)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->columnRemoved(column1);
+}
+
+void SinkFanOut::columnAdded(std::uint32_t column2)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->columnAdded(column2);
+}
+
 void SinkFanOut::rowStarted(std::uint32_t row, RowRole role)
 {
     for (ComparisonSink* sink : sinks_)
@@ -113,10 +125,17 @@ void ComparisonSummary::runStarted(const ComparisonRequest&)
 
 void ComparisonSummary::columnReplaced(std::uint32_t) { ++replacedColumns_; }
 
+void ComparisonSummary::columnRemoved(std::uint32_t) { ++removedColumns_; }
+void ComparisonSummary::columnAdded(std::uint32_t) { ++addedColumns_; }
+
 void ComparisonSummary::rowStarted(std::uint32_t, RowRole role)
 {
     if (role == RowRole::OtherRecord)
         ++otherRecords_;
+    else if (role == RowRole::Added)
+        ++addedRows_;
+    else if (role == RowRole::Removed)
+        ++removedRows_;
 }
 
 void ComparisonSummary::cellCompared(const ComparedCell& cell)

@@ -37,6 +37,18 @@ enum class BlockKind : std::uint8_t { Cells, Rows, Columns };
 // value, or only the cells that hold a value.
 enum class DrawnPart : std::uint8_t { Whole, ValueLines, ValueCells };
 
+// What aligning the rows or the columns of a block found: lines only in
+// file 2 (added), only in file 1 (removed), paired out of order (moved), and
+// whether a gap beyond the budget was paired by position.
+struct LinesAligned {
+    bool aligned = false;
+    bool byKey = false;
+    std::uint32_t added = 0;
+    std::uint32_t removed = 0;
+    std::uint32_t moved = 0;
+    bool byPosition = false;
+};
+
 // One compared block. Block row i and column j are, in file 1, row
 // firstRow1 + i and column firstColumn1 + j (the keyed rows' columns skip
 // those left out), and in file 2 the same from firstRow2 and firstColumn2.
@@ -74,6 +86,10 @@ struct ComparedBlock {
     // same (the first identifying row); 0 when no row identifies.
     std::uint32_t keyRow = 0;
     DrawnPart drawn = DrawnPart::Whole;
+    // Whether rows and columns were aligned (paired by key or content rather
+    // than by position), and what that found.
+    LinesAligned rowsAligned;
+    LinesAligned columnsAligned;
 
     // The name the compared sheet goes by: file 1's, or file 2's where file 1 has none.
     const QString& sheetName() const { return inFile1 ? sheet1 : sheet2; }
@@ -85,12 +101,15 @@ enum class RowRole : std::uint8_t {
     SameRecord,  // keyed rows: the identifying values agree; shown with file 1's texts
     OtherRecord, // keyed rows: an identifying value differs: file 1's row is removed, file 2's added
     LeftOut,     // ignored, or (keyed columns) not identifying: no cells
+    Removed,     // aligned: a row only in file 1 (its number is file 1's)
+    Added,       // aligned: a row only in file 2 (its number is file 2's)
 };
 
 // One compared cell of the current row: its place in each file, both texts
 // (the comparison texts) and what they came to. A key cell is an
 // identifying cell of a keyed row (a keyed column's key cells are those of
-// its identifying rows).
+// its identifying rows). In an aligned block, a cell of a row or column
+// that only one file has gives 0 as the other file's row or column.
 struct ComparedCell {
     std::uint32_t row1;
     std::uint32_t column1;
@@ -134,6 +153,10 @@ public:
     virtual void columnShown(std::uint32_t column) {}
     virtual void columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count) {}
     virtual void columnReplaced(std::uint32_t column) {}
+    // Aligned columns: one only in file 1 (file 1's number) or only in file
+    // 2 (file 2's number), in the drawing's order among those shown.
+    virtual void columnRemoved(std::uint32_t column1) {}
+    virtual void columnAdded(std::uint32_t column2) {}
     // A row (file 1's number) with its role; its cells follow in order.
     virtual void rowStarted(std::uint32_t row, RowRole role) {}
     virtual void cellCompared(const ComparedCell& cell) {}
@@ -163,6 +186,8 @@ public:
     void columnShown(std::uint32_t column) override;
     void columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count) override;
     void columnReplaced(std::uint32_t column) override;
+    void columnRemoved(std::uint32_t column1) override;
+    void columnAdded(std::uint32_t column2) override;
     void rowStarted(std::uint32_t row, RowRole role) override;
     void cellCompared(const ComparedCell& cell) override;
     void cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span) override;
@@ -183,6 +208,8 @@ class ComparisonSummary : public ComparisonSink {
 public:
     void runStarted(const ComparisonRequest& request) override;
     void columnReplaced(std::uint32_t column) override;
+    void columnRemoved(std::uint32_t column1) override;
+    void columnAdded(std::uint32_t column2) override;
     void rowStarted(std::uint32_t row, RowRole role) override;
     void cellCompared(const ComparedCell& cell) override;
     void notice(const QString& text) override;
@@ -197,6 +224,11 @@ public:
     // Keyed rows and columns whose identifying values differ.
     int otherRecords() const { return otherRecords_; }
     int replacedColumns() const { return replacedColumns_; }
+    // Aligned rows and columns only in file 2 (added) or only in file 1 (removed).
+    int addedRows() const { return addedRows_; }
+    int removedRows() const { return removedRows_; }
+    int addedColumns() const { return addedColumns_; }
+    int removedColumns() const { return removedColumns_; }
     const QStringList& notices() const { return notices_; }
 
     // Every result was given and published (comparisonEnded went through).
@@ -215,6 +247,10 @@ private:
     int missingIn2_ = 0;
     int otherRecords_ = 0;
     int replacedColumns_ = 0;
+    int addedRows_ = 0;
+    int removedRows_ = 0;
+    int addedColumns_ = 0;
+    int removedColumns_ = 0;
     QStringList notices_;
     bool published_ = false;
     bool ended_ = false;

@@ -1,6 +1,7 @@
 #include "engine/row_keyed_comparison.h"
 
 #include "common/run_feedback.h"
+#include "engine/aligned_block.h"
 #include "engine/area_bounds.h"
 #include "engine/area_list.h"
 #include "engine/block_layout.h"
@@ -55,6 +56,32 @@ void RowKeyedComparison(const ComparisonRequest& request, ComparisonSink& result
     block.identifying = keyed ? request.IdentifyingColumns : QString();
     block.ignore = ignored.isEmpty() ? QString() : request.IgnoreColumns;
     describeLayout(block, layout);
+    if (request.AlignRows) {
+        // Rows paired by their identifying values, or by content, and every
+        // cell of a pair compared.
+        if (!alignable(layout)) {
+            result.notice(unalignedNotice(block.sheet1));
+        } else {
+            AlignedBlock aligned({&sheet1, rows.first}, {&sheet2, rows.first}, rows.count(), included);
+            std::vector<std::uint32_t> keyColumns;
+            for (std::uint32_t j = 0; j < includedCount; ++j)
+                if (identifies[j])
+                    keyColumns.push_back(included[j]);
+            aligned.alignRows(keyColumns);
+            aligned.describe(block);
+            block.keyed = false;
+            result.blockStarted(block);
+            runFeedback().setProgressMaximum(int(rows.count()));
+            aligned.report(
+                result, [](std::uint32_t) { return false; },
+                [](std::uint32_t done) { runFeedback().setProgressValue(int(done)); });
+            result.blockEnded();
+            result.comparisonEnded();
+            closeExcelFiles();
+            result.runEnded({});
+            return;
+        }
+    }
     result.blockStarted(block);
     reportColumns(result, layout);
     runFeedback().setProgressMaximum(int(rows.count()));

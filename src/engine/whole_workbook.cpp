@@ -3,6 +3,7 @@
 #include "common/error_trap.h"
 #include "common/failure.h"
 #include "common/run_feedback.h"
+#include "engine/aligned_block.h"
 #include "engine/block_layout.h"
 #include "engine/cell_text.h"
 #include "engine/sheet_pair.h"
@@ -82,7 +83,40 @@ void DoItByFile(const ComparisonRequest& request, ComparisonSink& result)
         if (!laidOut)
             continue;
         describeLayout(block, *layout);
+        // Rows and columns aligned where asked for, in a sheet that both files have.
+        std::optional<AlignedBlock> aligned;
+        if ((request.AlignRows || request.AlignColumns) && side1->cells() && side2->cells()) {
+            if (!alignable(*layout))
+                unpaired << unalignedNotice(block.sheetName());
+            else if (!trap.run(118, [&] {
+                    std::vector<std::uint32_t> sheetColumns(columns);
+                    for (std::uint32_t j = 0; j < columns; ++j)
+                        sheetColumns[j] = j + 1;
+                    aligned.emplace(AlignedBlock::Side{side1->cells()}, AlignedBlock::Side{side2->cells()}, rows,
+                                    std::move(sheetColumns));
+                    if (request.AlignColumns)
+                        aligned->alignColumns({}, request.AlignRows);
+                    if (request.AlignRows)
+                        aligned->alignRows({});
+                    aligned->describe(block);
+                }))
+                aligned.reset();
+        }
         trap.run(120, [&] { result.blockStarted(block); });
+        if (aligned) {
+            if (rows >= 1) // 132
+                trap.run(134, [&] { runFeedback().setProgressMaximum(int(rows)); });
+            trap.run(136, [&] {
+                aligned->report(
+                    result, [](std::uint32_t) { return false; },
+                    [&](std::uint32_t done) {
+                        letPendingEventsRun();
+                        runFeedback().setProgressValue(int(done));
+                    });
+            });
+            trap.run(176, [&] { result.blockEnded(); });
+            continue;
+        }
         trap.run(122, [&] { reportColumns(result, *layout); });
         if (rows >= 1) // 132
             trap.run(134, [&] { runFeedback().setProgressMaximum(int(rows)); });

@@ -128,6 +128,44 @@ void DifferenceLines::lineOf(const char* kind, std::uint32_t number1, std::uint3
     writer_(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
+void DifferenceLines::alignedLineOf(const char* kind, bool rows, std::uint32_t number1, std::uint32_t number2,
+                                    const QString& what)
+{
+    const auto place = [rows](std::uint32_t number) {
+        const QString one = rows ? QString::number(number) : columnLetters(number);
+        return one + QLatin1Char(':') + one;
+    };
+    const bool in1 = number1 != 0 && block_.inFile1;
+    if (format_ == Format::Text) {
+        write((in1 ? sheetRef1_ + place(number1) : sheetRef2_ + place(number2)) + QStringLiteral(": ") + what);
+        return;
+    }
+    const auto value = [rows](std::uint32_t number) {
+        if (number == 0)
+            return QJsonValue();
+        return rows ? QJsonValue(qint64(number)) : QJsonValue(columnLetters(number));
+    };
+    const QString field = rows ? QStringLiteral("row") : QStringLiteral("column");
+    const QJsonObject object{{QStringLiteral("kind"), QLatin1String(kind)},
+                             {QStringLiteral("sheet1"), orNull(block_.inFile1, block_.sheet1)},
+                             {field + QLatin1Char('1'), value(number1)},
+                             {QStringLiteral("sheet2"), orNull(block_.inFile2, block_.sheet2)},
+                             {field + QLatin1Char('2'), value(number2)}};
+    writer_(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void DifferenceLines::columnRemoved(std::uint32_t column1)
+{
+    counts_.columnRemoved(column1);
+    alignedLineOf("column-removed", false, column1, 0, QStringLiteral("column removed from FILE1"));
+}
+
+void DifferenceLines::columnAdded(std::uint32_t column2)
+{
+    counts_.columnAdded(column2);
+    alignedLineOf("column-added", false, 0, column2, QStringLiteral("column added in FILE2"));
+}
+
 void DifferenceLines::columnReplaced(std::uint32_t column)
 {
     counts_.columnReplaced(column);
@@ -138,6 +176,10 @@ void DifferenceLines::columnReplaced(std::uint32_t column)
 void DifferenceLines::rowStarted(std::uint32_t row, RowRole role)
 {
     counts_.rowStarted(row, role);
+    if (role == RowRole::Removed)
+        return alignedLineOf("row-removed", true, row, 0, QStringLiteral("row removed from FILE1"));
+    if (role == RowRole::Added)
+        return alignedLineOf("row-added", true, 0, row, QStringLiteral("row added in FILE2"));
     if (role != RowRole::OtherRecord)
         return;
     const std::uint32_t row2 = row - block_.firstRow1 + block_.firstRow2;
@@ -150,8 +192,11 @@ void DifferenceLines::cellCompared(const ComparedCell& cell)
     if (!isDifference(cell.outcome))
         return;
     counts_.cellCompared(cell);
-    const QString cell1 = cellName(cell.row1, cell.column1);
-    const QString cell2 = cellName(cell.row2, cell.column2);
+    // A place that one file lacks (an aligned row or column only in the other) is none.
+    const bool placed1 = cell.row1 != 0 && cell.column1 != 0;
+    const bool placed2 = cell.row2 != 0 && cell.column2 != 0;
+    const QString cell1 = placed1 ? cellName(cell.row1, cell.column1) : QString();
+    const QString cell2 = placed2 ? cellName(cell.row2, cell.column2) : QString();
     if (format_ == Format::Text) {
         QString what;
         switch (cell.outcome) {
@@ -165,7 +210,8 @@ void DifferenceLines::cellCompared(const ComparedCell& cell)
             what = QStringLiteral("missing in FILE1 (%1)").arg(escapedText(cell.text2, true));
             break;
         }
-        write(address(cell1, cell2) + QStringLiteral(": ") + what);
+        const QString where = !placed1 ? sheetRef2_ + cell2 : !placed2 ? sheetRef1_ + cell1 : address(cell1, cell2);
+        write(where + QStringLiteral(": ") + what);
         return;
     }
     const char* kind = cell.outcome == CellOutcome::Different        ? "different"
@@ -173,9 +219,9 @@ void DifferenceLines::cellCompared(const ComparedCell& cell)
                                                                       : "missing-in-file1";
     QJsonObject object{{QStringLiteral("kind"), QLatin1String(kind)},
                        {QStringLiteral("sheet1"), orNull(block_.inFile1, block_.sheet1)},
-                       {QStringLiteral("cell1"), orNull(block_.inFile1, cell1)},
+                       {QStringLiteral("cell1"), orNull(block_.inFile1 && placed1, cell1)},
                        {QStringLiteral("sheet2"), orNull(block_.inFile2, block_.sheet2)},
-                       {QStringLiteral("cell2"), orNull(block_.inFile2, cell2)},
+                       {QStringLiteral("cell2"), orNull(block_.inFile2 && placed2, cell2)},
                        {QStringLiteral("text1"), cell.text1},
                        {QStringLiteral("text2"), cell.text2}};
     if (cell.key)
@@ -189,17 +235,24 @@ void DifferenceLines::comparisonEnded()
 {
     if (format_ != Format::Json)
         return;
-    const QJsonObject summary{{QStringLiteral("kind"), QStringLiteral("summary")},
-                              {QStringLiteral("file1"), request_.FilePath1},
-                              {QStringLiteral("file2"), request_.FilePath2},
-                              {QStringLiteral("differences"), counts_.differences()},
-                              {QStringLiteral("different"), counts_.differentValues()},
-                              {QStringLiteral("missing"), counts_.missingValues()},
-                              {QStringLiteral("missingInFile1"), counts_.missingInFile1()},
-                              {QStringLiteral("missingInFile2"), counts_.missingInFile2()},
-                              {QStringLiteral("rowsReplaced"), counts_.otherRecords()},
-                              {QStringLiteral("columnsReplaced"), counts_.replacedColumns()},
-                              {QStringLiteral("notices"), QJsonArray::fromStringList(counts_.notices())}};
+    QJsonObject summary{{QStringLiteral("kind"), QStringLiteral("summary")},
+                        {QStringLiteral("file1"), request_.FilePath1},
+                        {QStringLiteral("file2"), request_.FilePath2},
+                        {QStringLiteral("differences"), counts_.differences()},
+                        {QStringLiteral("different"), counts_.differentValues()},
+                        {QStringLiteral("missing"), counts_.missingValues()},
+                        {QStringLiteral("missingInFile1"), counts_.missingInFile1()},
+                        {QStringLiteral("missingInFile2"), counts_.missingInFile2()},
+                        {QStringLiteral("rowsReplaced"), counts_.otherRecords()},
+                        {QStringLiteral("columnsReplaced"), counts_.replacedColumns()},
+                        {QStringLiteral("notices"), QJsonArray::fromStringList(counts_.notices())}};
+    // Aligned runs say what the alignment found.
+    if (request_.AlignRows || request_.AlignColumns) {
+        summary.insert(QStringLiteral("rowsAdded"), counts_.addedRows());
+        summary.insert(QStringLiteral("rowsRemoved"), counts_.removedRows());
+        summary.insert(QStringLiteral("columnsAdded"), counts_.addedColumns());
+        summary.insert(QStringLiteral("columnsRemoved"), counts_.removedColumns());
+    }
     writer_(QJsonDocument(summary).toJson(QJsonDocument::Compact) + '\n');
 }
 

@@ -33,6 +33,9 @@ QString sheetReference(const QString& name);
 //     Records!4:4: row added in FILE2           whose key cells follow)
 //     Headers!B:B: column removed from FILE1   (keyed columns)
 //     Headers!B:B: column added in FILE2
+// With alignment, a row or column only in one file gets the same lines, with
+// only that file's address, and each of its values is missing in the other;
+// a cell only file 2 has is named by its place there.
 // JSON: one object per line per difference, with its kind ("different",
 // "missing-in-file1", "missing-in-file2", "row-removed", "row-added",
 // "column-removed", "column-added"), the sheet names and the addresses in
@@ -50,6 +53,8 @@ public:
     void runStarted(const ComparisonRequest& request) override;
     void blockStarted(const ComparedBlock& block) override;
     void columnReplaced(std::uint32_t column) override;
+    void columnRemoved(std::uint32_t column1) override;
+    void columnAdded(std::uint32_t column2) override;
     void rowStarted(std::uint32_t row, RowRole role) override;
     void cellCompared(const ComparedCell& cell) override;
     void notice(const QString& text) override;
@@ -60,6 +65,9 @@ private:
     QString address(const QString& place1, const QString& place2) const;
     // A line of a keyed row or column: its number in each file.
     void lineOf(const char* kind, std::uint32_t number1, std::uint32_t number2, const QString& what);
+    // The same for an aligned row or column only in one file (0 for the other's number).
+    void alignedLineOf(const char* kind, bool rows, std::uint32_t number1, std::uint32_t number2,
+                       const QString& what);
     void write(const QString& text);
 
     Format format_;

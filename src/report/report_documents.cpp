@@ -64,6 +64,8 @@ void ReportDocuments::blockStarted(const ComparedBlock& block)
         break;
     }
     }
+    pieces::alignmentText(texts_.AreasText, block.kind == BlockKind::Cells ? block.sheetName() : QString(),
+                          block.rowsAligned, block.columnsAligned);
     pieces::cornerCell(body);
     split_.assign(block.kind == BlockKind::Columns && block.keyed ? block.columns : 0, false);
 }
@@ -87,6 +89,21 @@ void ReportDocuments::columnReplaced(std::uint32_t column)
     pieces::removedCell(texts_.VisualizedBody, name, letters);
 }
 
+// Aligned columns only in one file: headed as removed from file 1 or added in file 2.
+void ReportDocuments::columnRemoved(std::uint32_t column1)
+{
+    const QString letters = columnLetters(column1);
+    pieces::removedCell(texts_.VisualizedBody, pieces::alignedLineAnchorName(filePath1_, block_.sheet1, letters),
+                        letters);
+}
+
+void ReportDocuments::columnAdded(std::uint32_t column2)
+{
+    const QString letters = columnLetters(column2);
+    pieces::addedCell(texts_.VisualizedBody, pieces::alignedLineAnchorName(filePath2_, block_.sheet2, letters),
+                      letters);
+}
+
 void ReportDocuments::rowStarted(std::uint32_t row, RowRole role)
 {
     role_ = role;
@@ -99,6 +116,16 @@ void ReportDocuments::rowStarted(std::uint32_t row, RowRole role)
         pieces::rowStart(texts_.ReportRows);
     if (role == RowRole::LeftOut)
         return;
+    // Aligned rows only in one file: headed as removed from file 1 or added in file 2.
+    if (role == RowRole::Removed || role == RowRole::Added) {
+        const QString number = QString::number(row);
+        const QString line = QLatin1Char('@') + number;
+        if (role == RowRole::Removed)
+            pieces::removedCell(body, pieces::alignedLineAnchorName(filePath1_, block_.sheet1, line), number);
+        else
+            pieces::addedCell(body, pieces::alignedLineAnchorName(filePath2_, block_.sheet2, line), number);
+        return;
+    }
     if (role != RowRole::OtherRecord) {
         pieces::rowHeaderCell(body, row);
         return;
@@ -115,6 +142,14 @@ QString ReportDocuments::anchorOf(std::uint32_t row, std::uint32_t column) const
     return anchorPrefix_ + cellName(row, column);
 }
 
+// A cell that only file 2 has (an aligned row or column only there) is named by its place in file 2.
+QString ReportDocuments::anchorOf(const ComparedCell& cell) const
+{
+    if (cell.row1 == 0 || cell.column1 == 0)
+        return pieces::fileTwoAnchor(anchorPrefix_, cellName(cell.row2, cell.column2));
+    return anchorOf(cell.row1, cell.column1);
+}
+
 void ReportDocuments::cellCompared(const ComparedCell& cell)
 {
     QString anchor;
@@ -123,11 +158,11 @@ void ReportDocuments::cellCompared(const ComparedCell& cell)
     case CellOutcome::Uncompared:
         break;
     case CellOutcome::MissingInFile2:
-        anchor = anchorOf(cell.row1, cell.column1);
+        anchor = anchorOf(cell);
         pieces::missingValueRow(texts_.ReportRows, filePath2_, anchor);
         break;
     case CellOutcome::MissingInFile1:
-        anchor = anchorOf(cell.row1, cell.column1);
+        anchor = anchorOf(cell);
         pieces::missingValueRow(texts_.ReportRows, filePath1_, anchor);
         break;
     case CellOutcome::Different:
@@ -153,14 +188,21 @@ void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anc
     case CellOutcome::Uncompared:
         pieces::equalCell(body, cell.text1);
         break;
-    case CellOutcome::MissingInFile2:
-        pieces::missingValueCell(body, filePath2_, lackingSheet2_, cellName(cell.row2, cell.column2), anchor,
-                                 cell.text1);
+    case CellOutcome::MissingInFile2: {
+        // A cell file 2 has no place for (an aligned row or column only in file 1) is named by file 1's place.
+        const bool placed = cell.row2 != 0 && cell.column2 != 0;
+        pieces::missingValueCell(body, filePath2_, lackingSheet2_,
+                                 placed ? cellName(cell.row2, cell.column2) : cellName(cell.row1, cell.column1),
+                                 anchor, cell.text1);
         break;
-    case CellOutcome::MissingInFile1:
-        pieces::missingValueCell(body, filePath1_, lackingSheet1_, cellName(cell.row1, cell.column1), anchor,
-                                 cell.text2);
+    }
+    case CellOutcome::MissingInFile1: {
+        const bool placed = cell.row1 != 0 && cell.column1 != 0;
+        pieces::missingValueCell(body, filePath1_, lackingSheet1_,
+                                 placed ? cellName(cell.row1, cell.column1) : cellName(cell.row2, cell.column2),
+                                 anchor, cell.text2);
         break;
+    }
     case CellOutcome::Different:
         pieces::changedCell(body, anchor, cell.text1, cell.text2);
         break;

@@ -39,6 +39,8 @@ public:
     void columnShown(std::uint32_t column) override;
     void columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count) override;
     void columnReplaced(std::uint32_t column) override;
+    void columnRemoved(std::uint32_t column1) override;
+    void columnAdded(std::uint32_t column2) override;
     void rowStarted(std::uint32_t row, RowRole role) override;
     void cellCompared(const ComparedCell& cell) override;
     void cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span) override;
@@ -52,6 +54,7 @@ public:
 
 private:
     QString anchorOf(std::uint32_t row, std::uint32_t column) const;
+    QString anchorOf(const ComparedCell& cell) const;
     void drawPlainCell(const ComparedCell& cell, const QString& anchor);
     void drawSplitCell(const ComparedCell& cell, const QString& anchor);
     void drawRecordCell(const ComparedCell& cell);

@@ -305,6 +305,54 @@ void missingValueCellWithSpacer(QString& out, const QString& lackingPath, const 
     out += u"<td>&nbsp</td>";
 }
 
+namespace {
+
+void alignedLines(QString& out, const char16_t* what, const LinesAligned& lines)
+{
+    out += what;
+    out += lines.byKey ? QStringView(u" aligned by key: ") : QStringView(u" aligned by content: ");
+    out += QString::number(lines.added);
+    out += u" added, ";
+    out += QString::number(lines.removed);
+    out += u" removed, ";
+    out += QString::number(lines.moved);
+    out += u" moved";
+    if (lines.byPosition)
+        out += u" (where too many differ to align, paired by position)";
+}
+
+} // namespace
+
+void alignmentText(QString& out, const QString& sheetName, const LinesAligned& rows, const LinesAligned& columns)
+{
+    if (!rows.aligned && !columns.aligned)
+        return;
+    if (!out.isEmpty() && !out.endsWith(u"<br>"))
+        out += u"<br>";
+    if (!sheetName.isEmpty()) {
+        appendEscaped(out, sheetName);
+        out += u": ";
+    }
+    if (columns.aligned)
+        alignedLines(out, sheetName.isEmpty() ? u"Columns" : u"columns", columns);
+    if (rows.aligned) {
+        if (columns.aligned)
+            out += u"; ";
+        alignedLines(out, sheetName.isEmpty() && !columns.aligned ? u"Rows" : u"rows", rows);
+    }
+    out += u"<br>";
+}
+
+QString fileTwoAnchor(const QString& sheetPrefix, const QString& cell)
+{
+    return sheetPrefix + cell + QStringLiteral(" (file 2)");
+}
+
+QString alignedLineAnchorName(const QString& path, const QString& sheetName, const QString& line)
+{
+    return path + QLatin1Char('!') + sheetName + QLatin1Char('!') + line;
+}
+
 void addedCell(QString& out, const QString& anchorName, const QString& text)
 {
     anchoredCell(out, "added", anchorName, text);

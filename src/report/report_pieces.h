@@ -41,6 +41,17 @@ struct ComparedArea {
 };
 void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area);
 
+// What aligning a block's rows and columns found, added to the areas text:
+// one line per block, led by the sheet's name where a drawing has several.
+void alignmentText(QString& out, const QString& sheetName, const LinesAligned& rows, const LinesAligned& columns);
+
+// Aligned blocks: the anchor of a cell of a row or column only in file 2
+// (`sheetPrefix` is the drawn sheet's name and "!", `cell` its place in file
+// 2, "B7"), and the anchor name of an added or
+// removed row's or column's header (`line` is "@7" for row 7, or the letters).
+QString fileTwoAnchor(const QString& sheetPrefix, const QString& cell);
+QString alignedLineAnchorName(const QString& path, const QString& sheetName, const QString& line);
+
 // The table the keyed comparisons put their report rows in.
 void reportTableStart(QString& out);
 

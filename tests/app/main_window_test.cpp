@@ -78,6 +78,14 @@ TEST(MainWindow, FirstStartOffersTheDefaultPathsAndStoresThem)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Duolex"));
     EXPECT_TRUE(notices.notices.empty());
+    // Alignment is off until asked for, and then stays on from one start to the next.
+    EXPECT_FALSE(window.chkAlign->isChecked());
+    window.chkAlign->click();
+    EXPECT_EQ(GetSetting(setting::kAlign, {}), QStringLiteral("1"));
+    MainWindow next;
+    next.Form_Load(0);
+    EXPECT_TRUE(next.chkAlign->isChecked());
+    saveAlignSetting(false);
 }
 
 TEST(MainWindow, PathsAreStoredAndCheckedBeforeAComparison)

@@ -13,6 +13,7 @@
 #include "support/biff_builder.h"
 #include "support/test_support.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -292,6 +293,44 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     EXPECT_TRUE(area.Option3->isChecked());
     EXPECT_EQ(area.Combo1->currentIndex(), 2);
     EXPECT_EQ(text(area.txtIdentifyingColumns->text()), "1");
+}
+
+TEST_F(AreaWindowTest, TheAlignBoxIsOneSavedSettingOfBothWindowsAndAlignsTheRuns)
+{
+    main.chkAlign->setChecked(false);
+    EXPECT_FALSE(area.chkAlign->isChecked());
+    EXPECT_EQ(text(area.chkAlign->text()), "Align inserted and deleted rows and columns");
+
+    // Checked here: saved, and checked in the main window too.
+    area.chkAlign->click();
+    EXPECT_TRUE(area.chkAlign->isChecked());
+    EXPECT_TRUE(main.chkAlign->isChecked());
+    EXPECT_EQ(GetSetting(setting::kAlign, {}), QStringLiteral("1"));
+
+    // Rows keyed by column A, aligned: records paired by their IDs.
+    area.Combo1->setCurrentIndex(1);
+    area.Combo2->setCurrentIndex(1);
+    area.Option2->click();
+    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
+    QString report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Rows aligned by key:"))) << text(report.left(600));
+    host.window()->PushButton8->click();
+
+    // The whole workbooks from the main window, aligned by content.
+    area.chkBack->click();
+    main.PushButton5->click();
+    ResultsWindow* results = host.window();
+    ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
+    report = test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.body.innerText")).toString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Records: columns aligned by content:"))) << text(report.left(600));
+    results->PushButton8->click();
+
+    // Unchecked in the main window: saved, and the area window shows it when it opens.
+    main.chkAlign->click();
+    EXPECT_EQ(GetSetting(setting::kAlign, {}), QStringLiteral("0"));
+    main.chkNext->click();
+    EXPECT_FALSE(area.chkAlign->isChecked());
+    EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 }
 
 TEST_F(AreaWindowTest, BoundsToTheGridsEdgeCostOnlyTheCellsThatExist)

@@ -282,5 +282,44 @@ TEST(DuolexDiff, OpensAFileWhoseNameIsNotUtf8)
     ::unlink(rawName.constData()); // a name the temporary folder's removal cannot reach
 }
 
+TEST(DuolexDiff, AlignFindsInsertedAndDeletedRowsAndRefusesWhatTheModeDoesNotAlign)
+{
+    QTemporaryDir dir;
+    const QString a = test::fixture(QStringLiteral("align-a.xlsx"));
+    const QString b = test::fixture(QStringLiteral("align-b.xlsx"));
+
+    // By position every row below Zoe differs; aligned, only the real edits remain.
+    const Result plain = run({a, b, QStringLiteral("-o"), dir.path()});
+    const Result aligned = run({a, b, QStringLiteral("--align"), QStringLiteral("both"), QStringLiteral("--format"),
+                                QStringLiteral("json")});
+    EXPECT_EQ(aligned.status, 1);
+    EXPECT_NE(plain.out, QStringLiteral("16 differences: 2 different, 14 missing\n"));
+    const QStringList lines = aligned.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        R"({"kind":"row-added","row1":null,"row2":4,"sheet1":"Rows","sheet2":"Rows"})")));
+    EXPECT_TRUE(lines.back().contains(QStringLiteral(R"("differences":16)")));
+    EXPECT_TRUE(lines.back().contains(QStringLiteral(R"("rowsAdded":1,"rowsRemoved":1)")));
+
+    const Result rows = run({a, b, QStringLiteral("--mode"), QStringLiteral("rows"), QStringLiteral("--sheet1"),
+                             QStringLiteral("1"), QStringLiteral("--identifying"), QStringLiteral("A"),
+                             QStringLiteral("--align"), QStringLiteral("rows"), QStringLiteral("-o"), dir.path()});
+    EXPECT_EQ(rows.out, QStringLiteral("7 differences: 1 different, 6 missing\n"));
+
+    // What a mode does not align, and an unknown word, are refused before anything is read.
+    const Result columnsInRows = run({a, b, QStringLiteral("--mode"), QStringLiteral("rows"), QStringLiteral("--sheet1"),
+                                      QStringLiteral("1"), QStringLiteral("--align"), QStringLiteral("columns")});
+    EXPECT_EQ(columnsInRows.status, 2);
+    EXPECT_TRUE(columnsInRows.err.contains(QStringLiteral("--align columns is not made in mode rows: it aligns rows")))
+        << columnsInRows.err.toStdString();
+    const Result inRange = run({a, b, QStringLiteral("--mode"), QStringLiteral("range"), QStringLiteral("--sheet1"),
+                                QStringLiteral("1"), QStringLiteral("--align"), QStringLiteral("rows")});
+    EXPECT_EQ(inRange.status, 2);
+    EXPECT_TRUE(inRange.err.contains(QStringLiteral("--align is not read in mode range")));
+    const Result unknown = run({a, b, QStringLiteral("--align"), QStringLiteral("diagonal")});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown alignment \"diagonal\"")));
+}
+
 } // namespace
 } // namespace duolex

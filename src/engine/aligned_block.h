@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/comparison_sink.h"
+#include "engine/line_alignment.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace duolex {
+
+class BlockLayout;
+class Sheet;
+
+// Whether a block can be drawn aligned: its drawing shows it whole, with no
+// run of empty columns folded (an aligned drawing shows every column).
+bool alignable(const BlockLayout& layout);
+
+// The notice for a block compared by position although alignment was asked for.
+QString unalignedNotice(const QString& sheetName);
+
+// A compared block whose rows, columns or both are aligned before they are
+// compared: the same block on both sides (rows and columns as the engines
+// give them), each side's lines fingerprinted from the cells it stores, the
+// lines paired by key or content (line_alignment), then reported pair by
+// pair: a paired line's cells compared as any other, a line only in one file
+// reported as removed or added, each of its values missing in the other.
+class AlignedBlock {
+public:
+    struct Side {
+        const Sheet* sheet = nullptr; // none: the side has no cells
+        std::uint32_t firstRow = 1;
+    };
+    // `columns`: the sheet columns of the block, the same on both sides.
+    AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vector<std::uint32_t> columns);
+
+    // Aligns the columns by the key values of `keyRows` (sheet rows), or by
+    // content when there are none: by the values in their places, or, when
+    // the rows are aligned too (`rowsMove`), by the values a column holds
+    // whatever their rows. Done before the rows.
+    void alignColumns(const std::vector<std::uint32_t>& keyRows, bool rowsMove = false);
+    // Aligns the rows by the key values of `keyColumns` (sheet columns), or
+    // by content (over the aligned columns) when there are none.
+    void alignRows(const std::vector<std::uint32_t>& keyColumns);
+
+    // What the alignment found, for the block that is reported.
+    void describe(ComparedBlock& block) const;
+    // Reports the columns, then the rows and their cells, to `sink`;
+    // `leftOut(row)` tells a row (file 1's number) that is shown without cells.
+    // A run of more than kFoldedRowRun paired rows empty in both files is
+    // folded into one gap. `progress(done)` after each row.
+    void report(ComparisonSink& sink, const std::function<bool(std::uint32_t)>& leftOut,
+                const std::function<void(std::uint32_t)>& progress) const;
+
+private:
+    // A column of the drawing: file 1's and file 2's block column (kNoLine where absent).
+    LineContents rowContents(int side) const;
+    LineContents columnContents(int side, bool orderFree) const;
+    std::vector<QString> rowKeys(int side, const std::vector<std::uint32_t>& keyColumns) const;
+    std::vector<QString> columnKeys(int side, const std::vector<std::uint32_t>& keyRows) const;
+    // Block column of a sheet column, or -1.
+    std::int64_t columnOffset(std::uint32_t column) const;
+
+    Side sides_[2];
+    std::uint32_t rows_;
+    std::vector<std::uint32_t> columns_;
+    std::vector<std::int32_t> offsetOfColumn_;
+    std::vector<AlignedLine> columnLines_;
+    std::vector<AlignedLine> rowLines_;
+    std::vector<bool> rowEmpty_[2];
+    LinesAligned rowsAligned_;
+    LinesAligned columnsAligned_;
+};
+
+} // namespace duolex

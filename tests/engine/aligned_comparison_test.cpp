@@ -1,0 +1,175 @@
+// The comparisons with alignment on align-a/align-b: sheet 1 "Rows" (a table
+// with, in file 2, row 10 Zoe inserted, 4 Dan deleted, Eve's quantity
+// edited and Gus moved below Hana) and sheet 2 "Columns" (a column "New"
+// inserted, "Mar" deleted, and one value of "Feb" edited).
+#include "engine/comparison_engines.h"
+#include "report/difference_lines.h"
+#include "spreadsheet/spreadsheet_session.h"
+#include "support/comparison_run.h"
+#include "support/xlsx_builder.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace duolex {
+namespace {
+
+class AlignedComparisonTest : public testing::Test {
+protected:
+    void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
+
+    void compare(CompareMode mode, int sheet, const char* file1 = "align-a.xlsx", const char* file2 = "align-b.xlsx")
+    {
+        request.FilePath1 = test::fixture(QString::fromLatin1(file1));
+        request.FilePath2 = test::fixture(QString::fromLatin1(file2));
+        request.Mode = mode;
+        request.Sheet1 = sheet;
+        initializeExcelFiles(request.FilePath1, request.FilePath2);
+        DifferenceLines textLines(DifferenceLines::Format::Text,
+                                  [&](const QByteArray& line) { lines << QString::fromUtf8(line).trimmed(); });
+        SinkFanOut both{&run.sink(), &textLines};
+        runComparison(request, both);
+    }
+
+    // Every link of the report lands on an anchor of the drawing.
+    void expectLinksLand() const
+    {
+        static const QRegularExpression link(QStringLiteral("href=\"visualized.htm#([^\"]*)\""));
+        int links = 0;
+        for (const auto& match : link.globalMatch(run.report)) {
+            ++links;
+            EXPECT_TRUE(run.visualized.contains(QStringLiteral("name=\"") + match.captured(1) + QLatin1Char('"')))
+                << match.captured(1).toStdString();
+        }
+        EXPECT_EQ(links, run.summary.differences());
+    }
+
+    test::ComparisonRun run;
+    ComparisonRequest request;
+    QStringList lines;
+};
+
+TEST_F(AlignedComparisonTest, RowsAlignedByContentReportOnlyTheRealEdits)
+{
+    // Without alignment, every row below the insertion differs.
+    request.Range1 = QStringLiteral("$A:$C");
+    compare(CompareMode::Rows, 1);
+    const int unaligned = run.summary.differences();
+    EXPECT_GT(unaligned, 12);
+    TearDown();
+
+    request.AlignRows = true;
+    compare(CompareMode::Rows, 1);
+    // Zoe's 3 values missing in file 1, Dan's 3 in file 2, Eve's quantity different.
+    EXPECT_EQ(run.summary.differentValues(), 1);
+    EXPECT_EQ(run.summary.missingInFile1(), 3);
+    EXPECT_EQ(run.summary.missingInFile2(), 3);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Rows aligned by content: 1 added, 1 removed, 1 moved")));
+    EXPECT_EQ(run.summary.addedRows(), 1);
+    EXPECT_EQ(run.summary.removedRows(), 1);
+    // Dan's row (5 in file 1) drawn removed, Zoe's (4 in file 2) added.
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("<td class='removed'>")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("!@5\">5</a></td>")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("<td class='added'>")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("!@4\">4</a></td>")));
+    expectLinksLand();
+    // The lines name each file's own place.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rows!5:5: row removed from FILE1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rows!4:4: row added in FILE2")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rows!A4: missing in FILE1 (\"10\")")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Rows!C6 (FILE2: Rows!C6): \"13\" -> \"14\"")) ||
+                lines.contains(QStringLiteral("Rows!C6: \"13\" -> \"14\"")));
+}
+
+TEST_F(AlignedComparisonTest, RowsAlignedByKeyPairMovedRecords)
+{
+    request.AlignRows = true;
+    request.IdentifyingColumns = QStringLiteral("A");
+    request.Range1 = QStringLiteral("$A:$C");
+    compare(CompareMode::Rows, 1);
+    EXPECT_EQ(run.summary.differentValues(), 1); // Eve's quantity, her row compared whole
+    EXPECT_EQ(run.summary.missingValues(), 6);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Identifying columns: A<br>Rows aligned by key: 1 added, 1 removed, 1 moved")));
+    // Gus (row 8 in file 1, row 9 in file 2) is paired with his true partner.
+    EXPECT_FALSE(run.report.contains(QStringLiteral("Rows!A8\"")));
+    expectLinksLand();
+}
+
+TEST_F(AlignedComparisonTest, ColumnsAlignedByContentAndByKey)
+{
+    request.AlignColumns = true;
+    request.Range1 = QStringLiteral("$1:$4");
+    request.StartColumn = QStringLiteral("A");
+    compare(CompareMode::Columns, 2);
+    // Mar's 4 values missing in file 2, New's 4 in file 1, Feb's edit different.
+    EXPECT_EQ(run.summary.differentValues(), 1);
+    EXPECT_EQ(run.summary.missingInFile2(), 4);
+    EXPECT_EQ(run.summary.missingInFile1(), 4);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Columns aligned by content: 1 added, 1 removed, 0 moved")));
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("!D\">D</a></td>"))); // Mar, removed
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("!C\">C</a></td>"))); // New, added
+    EXPECT_TRUE(lines.contains(QStringLiteral("Columns!D:D: column removed from FILE1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Columns!C:C: column added in FILE2")));
+    EXPECT_EQ(run.summary.addedColumns(), 1);
+    EXPECT_EQ(run.summary.removedColumns(), 1);
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("<table colls=6>")));
+    expectLinksLand();
+    TearDown();
+
+    lines.clear();
+    request.IdentifyingColumns = QStringLiteral("1");
+    compare(CompareMode::Columns, 2);
+    EXPECT_EQ(run.summary.differentValues(), 1);
+    EXPECT_EQ(run.summary.missingValues(), 8);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Columns aligned by key: 1 added, 1 removed, 0 moved")));
+    expectLinksLand();
+}
+
+TEST_F(AlignedComparisonTest, WholeWorkbookAlignsRowsAndColumnsOfEverySheet)
+{
+    request.AlignRows = request.AlignColumns = true;
+    compare(CompareMode::WholeWorkbook, -1);
+    // Rows: 1 different, 6 missing; Columns: 1 different, 8 missing.
+    EXPECT_EQ(run.summary.differentValues(), 2);
+    EXPECT_EQ(run.summary.missingValues(), 14);
+    EXPECT_TRUE(run.report.contains(QStringLiteral(
+        "Rows: columns aligned by content: 0 added, 0 removed, 0 moved; rows aligned by content: 1 added, 1 removed, 1 moved<br>")));
+    EXPECT_TRUE(run.report.contains(QStringLiteral(
+        "Columns: columns aligned by content: 1 added, 1 removed, 0 moved; rows aligned by content: 0 added, 0 removed, 0 moved<br>")));
+    expectLinksLand();
+    TearDown();
+
+    // The same files in the other formats give the same counts.
+    for (const char* format : {"xls", "ods"}) {
+        const QByteArray a = QByteArray("align-a.") + format;
+        const QByteArray b = QByteArray("align-b.") + format;
+        compare(CompareMode::WholeWorkbook, -1, a.constData(), b.constData());
+        EXPECT_EQ(run.summary.differences(), 16) << format;
+        TearDown();
+    }
+}
+
+TEST_F(AlignedComparisonTest, FarFlungCellsAreComparedByPositionWithANotice)
+{
+    // Values at the grid's corners: drawn with folded gaps, so compared as
+    // without alignment, and the run says so; a row inserted on top of them
+    // is then one more difference, not a crash or a sheet-sized drawing.
+    QTemporaryDir dir;
+    const QString a = test::XlsxBuilder().number(1, 1, 1).number(1048576, 16384, 2).write(dir.path(), "far-a.xlsx");
+    const QString b =
+        test::XlsxBuilder().number(1, 1, 7).number(2, 1, 1).number(1048576, 16384, 2).write(dir.path(), "far-b.xlsx");
+    request.AlignRows = request.AlignColumns = true;
+    request.FilePath1 = a;
+    request.FilePath2 = b;
+    request.Mode = CompareMode::WholeWorkbook;
+    initializeExcelFiles(a, b);
+    runComparison(request, run.sink());
+    EXPECT_EQ(run.summary.differences(), 2);
+    ASSERT_EQ(run.notices.texts().size(), 1);
+    EXPECT_TRUE(run.notices.texts().front().contains(QStringLiteral("compared by position, not aligned")));
+    EXPECT_FALSE(run.report.contains(QStringLiteral("aligned by")));
+}
+
+} // namespace
+} // namespace duolex
