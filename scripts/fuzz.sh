@@ -64,14 +64,14 @@ done
 cp "$fixtures"/simple.xls "$starts/fuzz_xls/"
 # The encryption headers of the encrypted fixtures with what they encrypt:
 # the scheme's byte, the header's length (two bytes), header, data.
-seed() { # scheme header data output
+start_input() { # scheme header data output
   python3 -c 'import struct,sys; h=open(sys.argv[2],"rb").read(); d=open(sys.argv[3],"rb").read()[:65536]
 open(sys.argv[4],"wb").write(bytes([int(sys.argv[1])]) + struct.pack("<H", len(h)) + h + d)' "$@"
 }
 for book in "$fixtures"/encrypted-*.xlsx "$fixtures"/agile-*.xlsx "$fixtures"/standard-*.xlsx; do
   name=$(basename "$book" .xlsx)
   (cd "$scratch" && gsf cat "$OLDPWD/$book" EncryptionInfo >info && gsf cat "$OLDPWD/$book" EncryptedPackage >package) \
-    && seed 0 "$scratch/info" "$scratch/package" "$starts/fuzz_crypto/$name"
+    && start_input 0 "$scratch/info" "$scratch/package" "$starts/fuzz_crypto/$name"
 done
 for book in "$fixtures"/encrypted-*.xls "$fixtures"/default-*.xls; do
   name=$(basename "$book" .xls)
@@ -81,12 +81,12 @@ for book in "$fixtures"/encrypted-*.xls "$fixtures"/default-*.xls; do
   # FILEPASS follows the BOF.
   python3 -c 'import struct,sys; s=open(sys.argv[1],"rb").read(); b=4+struct.unpack_from("<H",s,2)[0]
 open(sys.argv[2],"wb").write(s[b+4:b+4+struct.unpack_from("<H",s,b+2)[0]])' "$scratch/stream" "$scratch/filepass"
-  seed $scheme "$scratch/filepass" "$scratch/stream" "$starts/fuzz_crypto/$name"
+  start_input $scheme "$scratch/filepass" "$scratch/stream" "$starts/fuzz_crypto/$name"
 done
 for book in "$fixtures"/encrypted-*.ods; do
   unzip -p "$book" META-INF/manifest.xml >"$scratch/manifest"
   : >"$scratch/empty"
-  seed 3 "$scratch/manifest" "$scratch/empty" "$starts/fuzz_crypto/$(basename "$book" .ods)"
+  start_input 3 "$scratch/manifest" "$scratch/empty" "$starts/fuzz_crypto/$(basename "$book" .ods)"
 done
 # Workbook streams of Excel 2.x to 5/95, which no fixture holds.
 python3 fuzz/old_biff_starts.py "$starts/fuzz_xls"
