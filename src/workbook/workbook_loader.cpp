@@ -73,6 +73,22 @@ void readOdsPackage(const QString& path, const ZipArchive& archive, WorkbookData
     readOds(archive, workbook);
 }
 
+// Whether the manifest's entry for the package itself ("/") has the
+// spreadsheet type; an embedded spreadsheet object of another document does
+// not make it one.
+bool manifestNamesSpreadsheet(const std::string& manifest)
+{
+    const std::size_t root = manifest.find("full-path=\"/\"");
+    if (root == std::string::npos)
+        return false;
+    const std::size_t begin = manifest.rfind('<', root);
+    const std::size_t end = manifest.find('>', root);
+    if (begin == std::string::npos || end == std::string::npos)
+        return false;
+    return manifest.substr(begin, end - begin).find("\"application/vnd.oasis.opendocument.spreadsheet\"")
+        != std::string::npos;
+}
+
 void readZipArchive(const QString& path, const ZipArchive& archive, WorkbookData& workbook,
                     const PasswordProvider& passwords)
 {
@@ -87,6 +103,14 @@ void readZipArchive(const QString& path, const ZipArchive& archive, WorkbookData
         // The workbook part's content type tells a workbook from a binary one
         // or another Office document.
         readXlsx(archive, workbook);
+        return;
+    }
+    // An OpenDocument package stored without its mimetype entry still names
+    // its type in the manifest, as spreadsheet programs that open it read it.
+    if (archive.contains("META-INF/manifest.xml") && archive.contains("content.xml")) {
+        if (!manifestNamesSpreadsheet(archive.readAll("META-INF/manifest.xml", kMaxManifestBytes)))
+            throw Failure(QStringLiteral("it is an OpenDocument file, but not a spreadsheet"));
+        readOdsPackage(path, archive, workbook, passwords);
         return;
     }
     throw Failure(QStringLiteral("it is a zip archive, not a workbook"));

@@ -4,6 +4,7 @@
 // hostile markup.
 #include "common/failure.h"
 #include "engine/cell_text.h"
+#include "support/package_builder.h"
 #include "support/recording_sink.h"
 #include "support/test_support.h"
 #include "workbook/byte_source.h"
@@ -324,6 +325,44 @@ TEST(OdsReader, NonFiniteNumbersReachTheWorkbookAsNumbers)
         EXPECT_EQ(sink.calls[i].kind, "number") << i;
         EXPECT_FALSE(std::isfinite(sink.calls[i].value)) << i;
     }
+}
+
+TEST(OdsReader, APackageWithoutItsMimetypeIsKnownByItsManifest)
+{
+    QTemporaryDir dir;
+    const QByteArray body = content("<table:table table:name=\"T\"><table:table-row><table:table-cell "
+                                    "office:value-type=\"float\" office:value=\"7\"/></table:table-row></table:table>");
+    const auto manifest = [](const char* rootType, const char* otherEntry) {
+        return QByteArray("<?xml version=\"1.0\"?><manifest:manifest "
+                          "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                          "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"")
+             + rootType + "\"/>" + otherEntry + "</manifest:manifest>";
+    };
+    const auto refusal = [&](const char* name, const test::PackageParts& parts) {
+        try {
+            loadWorkbook(test::writePackage(dir.path(), QString::fromLatin1(name), parts));
+        } catch (const Failure& failure) {
+            return failure.description();
+        }
+        return QStringLiteral("opened");
+    };
+
+    // A spreadsheet stored without the entry opens as one.
+    const auto book = loadWorkbook(test::writePackage(
+        dir.path(), QStringLiteral("nomimetype.ods"),
+        {{"META-INF/manifest.xml", manifest("application/vnd.oasis.opendocument.spreadsheet", "")},
+         {"content.xml", body}}));
+    ASSERT_EQ(book->sheetCount(), 1);
+    EXPECT_EQ(textAt(*book, 0, 1, 1), "7");
+
+    // A text document holding an embedded spreadsheet is no spreadsheet; a
+    // zip with neither manifest nor content types is no workbook.
+    const char* embedded = "<manifest:file-entry manifest:full-path=\"Object 1/\" "
+                           "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>";
+    EXPECT_TRUE(refusal("text.ods", {{"META-INF/manifest.xml", manifest("application/vnd.oasis.opendocument.text", embedded)},
+                                     {"content.xml", body}})
+                    .contains(QStringLiteral("OpenDocument file, but not a spreadsheet")));
+    EXPECT_TRUE(refusal("plain.ods", {{"content.xml", body}}).contains(QStringLiteral("zip archive, not a workbook")));
 }
 
 } // namespace
