@@ -159,3 +159,28 @@ void reportFoldedCells(ComparisonSink& sink, const BlockLayout& layout, std::uin
 }
 
 } // namespace duolex
+
+namespace duolex {
+
+ComparedBlock keyedBlock(BlockKind kind, const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSpan columns,
+                         const QString& identifying, const QString& ignore, const BlockLayout& layout)
+{
+    ComparedBlock block;
+    block.kind = kind;
+    block.keyed = !identifying.isEmpty();
+    block.sheet1 = sheet1.name();
+    block.sheet2 = sheet2.name();
+    block.firstRow1 = block.firstRow2 = rows.first;
+    block.firstColumn1 = block.firstColumn2 = columns.first;
+    block.spannedColumns = columns.count();
+    block.firstRow = rows.first;
+    block.lastRow = rows.last;
+    block.firstColumn = columns.first;
+    block.lastColumn = columns.last;
+    block.identifying = identifying;
+    block.ignore = ignore;
+    describeLayout(block, layout);
+    return block;
+}
+
+} // namespace duolex

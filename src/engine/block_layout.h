@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/comparison_sink.h"
+#include "engine/area_bounds.h"
 
 #include <QString>
 #include <cstdint>
@@ -156,6 +157,12 @@ void reportColumns(ComparisonSink& sink, const BlockLayout& layout);
 // The block's size, its shown columns and how much its drawing shows,
 // filled into the block that is reported.
 void describeLayout(ComparedBlock& block, const BlockLayout& layout);
+
+// The block of a keyed comparison (rows or columns mode): `rows` by `columns`
+// of both sheets, its identifying and ignored lists as they were used (empty
+// when a list named nothing), described by `layout`.
+ComparedBlock keyedBlock(BlockKind kind, const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSpan columns,
+                         const QString& identifying, const QString& ignore, const BlockLayout& layout);
 
 // Reports a folded run of rows, or of a row's cells (block offsets).
 void reportFoldedRows(ComparisonSink& sink, const BlockLayout& layout, const AxisStretch& rows);

@@ -37,23 +37,11 @@ void ColumnKeyedComparison(const ComparisonRequest& request, ComparisonSink& res
 
     const BlockLayout layout({&sheet1, rows.first, columns.first}, {&sheet2, rows.first, columns.first}, rows.count(),
                              columns.count());
-    ComparedBlock block;
-    block.kind = BlockKind::Columns;
-    block.keyed = keyed;
-    block.sheet1 = sheet1.name();
-    block.sheet2 = sheet2.name();
-    block.firstRow1 = block.firstRow2 = rows.first;
-    block.firstColumn1 = block.firstColumn2 = columns.first;
-    block.spannedColumns = columns.count();
-    block.firstRow = rows.first;
-    block.lastRow = rows.last;
-    block.firstColumn = columns.first;
-    block.lastColumn = columns.last;
     // The lists say what was used: one of blanks and separators names nothing.
-    block.identifying = keyed ? request.IdentifyingColumns : QString();
-    block.ignore = ignored.isEmpty() ? QString() : request.IgnoreColumns;
+    ComparedBlock block = keyedBlock(BlockKind::Columns, sheet1, sheet2, rows, columns,
+                                     keyed ? request.IdentifyingColumns : QString(),
+                                     ignored.isEmpty() ? QString() : request.IgnoreColumns, layout);
     block.keyRow = keyRow.value_or(0);
-    describeLayout(block, layout);
     if (request.AlignColumns) {
         // Columns paired by their identifying values, or by content, and
         // every row that is not ignored compared.

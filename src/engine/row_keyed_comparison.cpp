@@ -40,22 +40,10 @@ void RowKeyedComparison(const ComparisonRequest& request, ComparisonSink& result
         identifies[j] = identifying.contains(included[j]);
     const bool keyed = !identifying.isEmpty();
 
-    ComparedBlock block;
-    block.kind = BlockKind::Rows;
-    block.keyed = keyed;
-    block.sheet1 = sheet1.name();
-    block.sheet2 = sheet2.name();
-    block.firstRow1 = block.firstRow2 = rows.first;
-    block.firstColumn1 = block.firstColumn2 = columns.first;
-    block.spannedColumns = columns.count();
-    block.firstRow = rows.first;
-    block.lastRow = rows.last;
-    block.firstColumn = columns.first;
-    block.lastColumn = columns.last;
     // The lists say what was used: one of blanks and separators names nothing.
-    block.identifying = keyed ? request.IdentifyingColumns : QString();
-    block.ignore = ignored.isEmpty() ? QString() : request.IgnoreColumns;
-    describeLayout(block, layout);
+    ComparedBlock block = keyedBlock(BlockKind::Rows, sheet1, sheet2, rows, columns,
+                                     keyed ? request.IdentifyingColumns : QString(),
+                                     ignored.isEmpty() ? QString() : request.IgnoreColumns, layout);
     if (request.AlignRows) {
         // Rows paired by their identifying values, or by content, and every
         // cell of a pair compared.
