@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
 #include <expat.h>
 #include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-utils.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
@@ -372,6 +374,9 @@ void unpackAndParse(const QString& path)
 
 double unpackAndParseSeconds(const QStringList& workbooks)
 {
+    // libgsf registers its types on first use, not safely from two threads at once.
+    static std::once_flag registered;
+    std::call_once(registered, [] { gsf_init(); });
     return secondsOf([&] {
         std::vector<std::thread> threads;
         for (const QString& path : workbooks)

@@ -3,6 +3,7 @@
 #include "common/failure.h"
 
 #include <QStringEncoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -35,21 +36,63 @@ DocumentFile::DocumentFile(const QString& path) : path_(path), file_(path)
     put("\xEF\xBB\xBF", 3);
 }
 
-void DocumentFile::put(const char* bytes, qint64 count)
+int writeAll(int descriptor, const char* bytes, qint64 count)
 {
-    const int descriptor = file_.handle();
     qint64 done = 0;
     while (done < count) {
         const ssize_t wrote = ::write(descriptor, bytes + done, std::size_t(count - done));
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote < 0)
-            fail(writeFailureReason(errno));
+            return errno;
         if (wrote == 0)
-            fail(writeFailureReason(ENOSPC));
+            return ENOSPC;
         done += wrote;
     }
+    return 0;
+}
+
+QString documentWriteFailure(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The document \"%1\" cannot be written: %2").arg(path, reason);
+}
+
+void DocumentFile::put(const char* bytes, qint64 count)
+{
+    if (const int error = writeAll(file_.handle(), bytes, count))
+        fail(writeFailureReason(error));
     written_ += count;
+}
+
+void DocumentFile::append(int descriptor, qint64 count)
+{
+    const int target = file_.handle();
+    loff_t from = 0;
+    while (from < count) {
+        const ssize_t copied = ::copy_file_range(descriptor, &from, target, nullptr, std::size_t(count - from), 0);
+        if (copied > 0) {
+            written_ += copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            break; // not between these two files: copied through a buffer below
+        if (copied == 0)
+            fail(QStringLiteral("its scratch file was cut short"));
+        fail(writeFailureReason(errno));
+    }
+    QByteArray buffer;
+    while (from < count) {
+        buffer.resize(qsizetype(std::min<qint64>(count - from, 1 << 20)));
+        const ssize_t got = ::pread(descriptor, buffer.data(), std::size_t(buffer.size()), from);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            fail(got == 0 ? QStringLiteral("its scratch file was cut short") : writeFailureReason(errno));
+        put(buffer.constData(), got);
+        from += got;
+    }
 }
 
 void DocumentFile::write(std::initializer_list<QStringView> parts)
@@ -83,7 +126,7 @@ void DocumentFile::commit()
 void DocumentFile::fail(const QString& reason)
 {
     file_.cancelWriting();
-    throw Failure(QStringLiteral("The document \"%1\" cannot be written: %2").arg(path_, reason));
+    throw Failure(documentWriteFailure(path_, reason));
 }
 
 void writeDocumentFile(const QString& path, std::initializer_list<QStringView> parts)

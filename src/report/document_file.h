@@ -18,6 +18,9 @@ public:
     DocumentFile& operator=(const DocumentFile&) = delete;
 
     void write(std::initializer_list<QStringView> parts);
+    // Appends the first `count` bytes of the file open as `descriptor` (bytes
+    // already encoded), copied by the system without passing through here.
+    void append(int descriptor, qint64 count);
     // Puts the written document in place of the file.
     void commit();
 
@@ -34,6 +37,13 @@ private:
 // "the file is too large ..." (EFBIG, which a file size limit gives too),
 // the system's text otherwise.
 QString writeFailureReason(int error);
+
+// "The document "PATH" cannot be written: REASON".
+QString documentWriteFailure(const QString& path, const QString& reason);
+
+// Writes all `count` bytes to `descriptor`; 0, or the errno of the failure
+// (ENOSPC for a write that wrote nothing).
+int writeAll(int descriptor, const char* bytes, qint64 count);
 
 // Writes one document whole, or leaves the file as it was.
 void writeDocumentFile(const QString& path, std::initializer_list<QStringView> parts);

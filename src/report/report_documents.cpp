@@ -23,7 +23,10 @@ void ReportDocuments::runStarted(const ComparisonRequest& request)
 {
     filePath1_ = request.FilePath1;
     filePath2_ = request.FilePath2;
-    texts_ = ReportTexts();
+    // Large bodies move to scratch files in the documents' folder as they grow.
+    const ReportWriter writer(publishing_.folder, filePath1_, filePath2_);
+    texts_ = ReportTexts{DocumentBody(publishing_.folder, writer.reportPath()),
+                         DocumentBody(publishing_.folder, writer.visualizedPath()), QString()};
     sheetNames_.clear();
 }
 
@@ -42,7 +45,7 @@ void ReportDocuments::blockStarted(const ComparedBlock& block)
     anchorPrefix_ = uniqueSheetName(block.sheetName()) + QLatin1Char('!');
     lackingSheet1_ = block.inFile1 ? block.sheet1 : block.sheetName();
     lackingSheet2_ = block.inFile2 ? block.sheet2 : block.sheetName();
-    QString& body = texts_.VisualizedBody;
+    QString& body = drawing();
     const pieces::DrawingExtent extent{block.drawn, block.rows, block.columns};
     switch (block.kind) {
     case BlockKind::Cells:
@@ -60,7 +63,7 @@ void ReportDocuments::blockStarted(const ComparedBlock& block)
         else
             pieces::columnsTableHead(body, columnLetters(block.firstColumn), columnLetters(block.lastColumn),
                                      block.columns, extent);
-        pieces::reportTableStart(texts_.ReportRows);
+        pieces::reportTableStart(reportRows());
         break;
     }
     }
@@ -72,12 +75,12 @@ void ReportDocuments::blockStarted(const ComparedBlock& block)
 
 void ReportDocuments::columnShown(std::uint32_t column)
 {
-    pieces::columnHeaderCell(texts_.VisualizedBody, columnLetters(column));
+    pieces::columnHeaderCell(drawing(), columnLetters(column));
 }
 
 void ReportDocuments::columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count)
 {
-    pieces::gapColumnHeaderCell(texts_.VisualizedBody, columnLetters(first), columnLetters(last), count);
+    pieces::gapColumnHeaderCell(drawing(), columnLetters(first), columnLetters(last), count);
 }
 
 void ReportDocuments::columnReplaced(std::uint32_t column)
@@ -85,35 +88,35 @@ void ReportDocuments::columnReplaced(std::uint32_t column)
     const QString letters = columnLetters(column);
     const QString name = filePath1_ + QLatin1Char('!') + block_.sheet1 + QLatin1Char('!') + letters +
                          QString::number(block_.keyRow);
-    pieces::addedCell(texts_.VisualizedBody, name, letters);
-    pieces::removedCell(texts_.VisualizedBody, name, letters);
+    pieces::addedCell(drawing(), name, letters);
+    pieces::removedCell(drawing(), name, letters);
 }
 
 // Aligned columns only in one file: headed as removed from file 1 or added in file 2.
 void ReportDocuments::columnRemoved(std::uint32_t column1)
 {
     const QString letters = columnLetters(column1);
-    pieces::removedCell(texts_.VisualizedBody, pieces::alignedLineAnchorName(filePath1_, block_.sheet1, letters),
+    pieces::removedCell(drawing(), pieces::alignedLineAnchorName(filePath1_, block_.sheet1, letters),
                         letters);
 }
 
 void ReportDocuments::columnAdded(std::uint32_t column2)
 {
     const QString letters = columnLetters(column2);
-    pieces::addedCell(texts_.VisualizedBody, pieces::alignedLineAnchorName(filePath2_, block_.sheet2, letters),
+    pieces::addedCell(drawing(), pieces::alignedLineAnchorName(filePath2_, block_.sheet2, letters),
                       letters);
 }
 
 void ReportDocuments::rowStarted(std::uint32_t row, RowRole role)
 {
     role_ = role;
-    QString& body = texts_.VisualizedBody;
+    QString& body = drawing();
     pieces::rowStart(body);
     // The keyed comparisons' report rows sit in a table of their own, with a
     // row start per row where nothing is keyed (and, keyed by columns, per
     // row of the rows' keyed form).
     if (block_.kind == BlockKind::Rows || (block_.kind == BlockKind::Columns && !block_.keyed))
-        pieces::rowStart(texts_.ReportRows);
+        pieces::rowStart(reportRows());
     if (role == RowRole::LeftOut)
         return;
     // Aligned rows only in one file: headed as removed from file 1 or added in file 2.
@@ -159,30 +162,32 @@ void ReportDocuments::cellCompared(const ComparedCell& cell)
         break;
     case CellOutcome::MissingInFile2:
         anchor = anchorOf(cell);
-        pieces::missingValueRow(texts_.ReportRows, filePath2_, anchor);
+        pieces::missingValueRow(reportRows(), filePath2_, anchor);
         break;
     case CellOutcome::MissingInFile1:
         anchor = anchorOf(cell);
-        pieces::missingValueRow(texts_.ReportRows, filePath1_, anchor);
+        pieces::missingValueRow(reportRows(), filePath1_, anchor);
         break;
     case CellOutcome::Different:
         anchor = anchorOf(cell.row1, cell.column1);
-        pieces::differentValueRow(texts_.ReportRows, anchor, cell.text1, cell.text2);
+        pieces::differentValueRow(reportRows(), anchor, cell.text1, cell.text2);
         break;
     }
     if (role_ == RowRole::OtherRecord)
         drawRecordCell(cell);
     else if (role_ == RowRole::SameRecord)
-        pieces::equalCell(texts_.VisualizedBody, cell.text1);
+        pieces::equalCell(drawing(), cell.text1);
     else if (!split_.empty())
         drawSplitCell(cell, anchor);
     else
         drawPlainCell(cell, anchor);
+    // After every cell: one row of long texts may be a gigabyte.
+    spillLargeBodies();
 }
 
 void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anchor)
 {
-    QString& body = texts_.VisualizedBody;
+    QString& body = drawing();
     switch (cell.outcome) {
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
@@ -213,7 +218,7 @@ void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anc
 // values differed, a differing value always in the two.
 void ReportDocuments::drawSplitCell(const ComparedCell& cell, const QString& anchor)
 {
-    QString& body = texts_.VisualizedBody;
+    QString& body = drawing();
     const std::size_t j = cell.column1 - block_.firstColumn1;
     const bool split = j < split_.size() && split_[j];
     switch (cell.outcome) {
@@ -272,31 +277,40 @@ void ReportDocuments::cellsFolded(std::uint32_t first, std::uint32_t last, std::
         pieces::gapCell(removed_, firstLetters, lastLetters, span);
         return;
     }
-    pieces::gapCell(texts_.VisualizedBody, firstLetters, lastLetters, span);
+    pieces::gapCell(drawing(), firstLetters, lastLetters, span);
 }
 
 void ReportDocuments::rowEnded()
 {
-    if (role_ != RowRole::OtherRecord)
-        return;
-    QString& body = texts_.VisualizedBody;
-    body += added_;
-    pieces::rowEnd(body);
-    body += removed_;
+    if (role_ == RowRole::OtherRecord) {
+        QString& body = drawing();
+        body += added_;
+        pieces::rowEnd(body);
+        body += removed_;
+    }
+    spillLargeBodies();
+}
+
+void ReportDocuments::spillLargeBodies()
+{
+    texts_.ReportRows.spillIfLarge();
+    texts_.VisualizedBody.spillIfLarge();
 }
 
 void ReportDocuments::rowsFolded(std::uint32_t first, std::uint32_t last)
 {
-    pieces::gapRow(texts_.VisualizedBody, first, last, block_.shownColumns);
+    pieces::gapRow(drawing(), first, last, block_.shownColumns);
     if (block_.kind == BlockKind::Rows || (block_.kind == BlockKind::Columns && !block_.keyed))
-        pieces::rowStart(texts_.ReportRows);
+        pieces::rowStart(reportRows());
+    spillLargeBodies();
 }
 
 void ReportDocuments::blockEnded()
 {
-    pieces::tableEnd(texts_.VisualizedBody);
+    pieces::tableEnd(drawing());
     if (block_.kind != BlockKind::Cells)
-        pieces::tableEnd(texts_.ReportRows);
+        pieces::tableEnd(reportRows());
+    spillLargeBodies();
 }
 
 void ReportDocuments::comparisonEnded()

@@ -59,6 +59,9 @@ private:
     void drawSplitCell(const ComparedCell& cell, const QString& anchor);
     void drawRecordCell(const ComparedCell& cell);
     QString uniqueSheetName(const QString& name);
+    QString& drawing() { return texts_.VisualizedBody.text(); }
+    QString& reportRows() { return texts_.ReportRows.text(); }
+    void spillLargeBodies();
 
     DocumentPublishing publishing_;
     QString filePath1_;

@@ -140,7 +140,7 @@ QString comparisonHeading(const QString& filePath1, const QString& filePath2)
     return out;
 }
 
-DocumentText reportDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts)
+DocumentFrame reportFrame(const QString& heading, const QString& timestamp, const QString& areasText)
 {
     QString out;
     out += u"<html><head><title>Duolex - Report</title><style type=\"text/css\">"
@@ -149,12 +149,12 @@ DocumentText reportDocument(const QString& heading, const QString& timestamp, co
     out += u"<h3>";
     out += timestamp;
     out += u"</h3><p><font size=+1>";
-    out += texts.AreasText;
+    out += areasText;
     out += u"</font></p><table>";
-    return {out, texts.ReportRows, u"</table></body></html>"};
+    return {out, u"</table></body></html>"};
 }
 
-DocumentText visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts)
+DocumentFrame visualizedFrame(const QString& heading, const QString& timestamp, const QString& areasText)
 {
     QString out;
     out += u"<html><head><title>Duolex - Differences Visualized Report</title><style type=\"text/css\">"
@@ -171,9 +171,9 @@ DocumentText visualizedDocument(const QString& heading, const QString& timestamp
     out += u"<h3>";
     out += timestamp;
     out += u"</h3><p><font size=+1>";
-    out += texts.AreasText;
+    out += areasText;
     out += u"</font></p>";
-    return {out, texts.VisualizedBody, u"</body></html>"};
+    return {out, u"</body></html>"};
 }
 
 void missingValueRow(QString& out, const QString& lackingPath, const QString& anchor)

@@ -11,16 +11,14 @@
 // on the way in; pass them as they are.
 namespace duolex::pieces {
 
-// Frames. A document is its frame's head, the body the comparison built (not
-// copied: it may be hundreds of megabytes) and the frame's tail.
-struct DocumentText {
+// Frames. A document is its frame's head, the body the comparison built and
+// the frame's tail.
+struct DocumentFrame {
     QString head;
-    QStringView body;
     QStringView tail;
-
 };
-DocumentText reportDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
-DocumentText visualizedDocument(const QString& heading, const QString& timestamp, const ReportTexts& texts);
+DocumentFrame reportFrame(const QString& heading, const QString& timestamp, const QString& areasText);
+DocumentFrame visualizedFrame(const QString& heading, const QString& timestamp, const QString& areasText);
 QString comparisonHeading(const QString& filePath1, const QString& filePath2);
 
 // Report rows, appended to the report's rows.

@@ -32,26 +32,23 @@ QString ReportWriter::timestamp() const
     return cellTextFormat().timestamp(clock_ ? clock_() : QDateTime::currentDateTime());
 }
 
-pieces::DocumentText ReportWriter::reportDocument(const ReportTexts& texts) const
+void ReportWriter::write(const QString& path, const pieces::DocumentFrame& frame, const DocumentBody& body) const
 {
-    return pieces::reportDocument(heading_, timestamp(), texts);
-}
-
-pieces::DocumentText ReportWriter::visualizedDocument(const ReportTexts& texts) const
-{
-    return pieces::visualizedDocument(heading_, timestamp(), texts);
+    DocumentFile file(path);
+    file.write({frame.head});
+    body.writeTo(file);
+    file.write({frame.tail});
+    file.commit();
 }
 
 void ReportWriter::WriteReportDocument(const ReportTexts& texts) const
 {
-    const pieces::DocumentText document = reportDocument(texts);
-    writeDocumentFile(reportPath(), {document.head, document.body, document.tail});
+    write(reportPath(), pieces::reportFrame(heading_, timestamp(), texts.AreasText), texts.ReportRows);
 }
 
 void ReportWriter::WriteVisualizedDocument(const ReportTexts& texts) const
 {
-    const pieces::DocumentText document = visualizedDocument(texts);
-    writeDocumentFile(visualizedPath(), {document.head, document.body, document.tail});
+    write(visualizedPath(), pieces::visualizedFrame(heading_, timestamp(), texts.AreasText), texts.VisualizedBody);
 }
 
 QString documentFolder()

@@ -28,11 +28,9 @@ public:
     void WriteReportDocument(const ReportTexts& texts) const;
     void WriteVisualizedDocument(const ReportTexts& texts) const;
 
-    pieces::DocumentText reportDocument(const ReportTexts& texts) const;
-    pieces::DocumentText visualizedDocument(const ReportTexts& texts) const;
-
 private:
     QString timestamp() const;
+    void write(const QString& path, const pieces::DocumentFrame& frame, const DocumentBody& body) const;
 
     QString folder_;
     QString heading_;

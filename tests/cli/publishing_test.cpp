@@ -1,6 +1,8 @@
 // duolex-diff's documents as the output folder receives them: whole pairs,
 // one run's each, however many runs write at once and whatever fails.
 #include "support/biff_builder.h"
+#include "workbook/cell_reference.h"
+#include "support/package_builder.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -275,26 +277,67 @@ TEST(PublishingFailures, AFullDiskIsSaidSoAndKeepsTheEarlierPair)
     EXPECT_TRUE(err.endsWith(QStringLiteral("\" cannot be written: the disk is full\n"))) << err.toStdString();
 }
 
+TEST(OutOfMemory, DocumentsLargerThanTheMemoryOfTheRunAreWrittenWhole)
+{
+#ifdef DUOLEX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+    QTemporaryDir dir;
+    // 300,000 cells that file 1 lacks: a megabyte to read, 160 MB of
+    // documents, built in a run limited to 100 MB of address space.
+    const QByteArray row = QByteArray("1,").repeated(999) + "1\n";
+    const QString many = test::writeFile(dir.path(), QStringLiteral("many.csv"), row.repeated(300));
+    const QString one = test::writeFile(dir.path(), QStringLiteral("one.csv"), "x\n");
+    const QString out = folderWithEarlierPair(dir, QStringLiteral("out"));
+    const Result comparing = diff({one, many, QStringLiteral("-o"), out}, [] { limit(RLIMIT_AS, rlim_t(100) << 20); });
+    EXPECT_EQ(comparing.status, 1) << comparing.err.toStdString();
+    EXPECT_EQ(comparing.out, QStringLiteral("300000 differences: 1 different, 299999 missing\n"));
+    EXPECT_EQ(entriesOf(out), (QStringList{QStringLiteral("report.htm"), QStringLiteral("visualized.htm")}));
+    const QByteArray report = contentsOf(QDir(out).filePath(QStringLiteral("report.htm")));
+    const QByteArray drawing = contentsOf(QDir(out).filePath(QStringLiteral("visualized.htm")));
+    EXPECT_GT(report.size() + drawing.size(), 150 << 20);
+    EXPECT_TRUE(report.startsWith("\xEF\xBB\xBF<html>") && report.endsWith("</td></tr></table></body></html>"));
+    EXPECT_EQ(report.count("<tr><td align=left>Missing value in </td>"), 299999);
+    EXPECT_TRUE(drawing.startsWith("\xEF\xBB\xBF<html>") && drawing.endsWith("</a></td></table></body></html>"));
+    EXPECT_EQ(drawing.count("<td class='comment' title='Missing value: in "), 299999);
+    // Row 300 whole, in order, after the 299 rows before it.
+    const qsizetype last = drawing.lastIndexOf("<tr><td class='header'>");
+    EXPECT_TRUE(drawing.mid(last).startsWith("<tr><td class='header'>300</td>"));
+    EXPECT_EQ(drawing.count("<tr><td class='header'>"), 301); // the column letters' row and 300 rows
+}
+
 TEST(OutOfMemory, EndsTheRunWithOneMessageAndNoDocuments)
 {
 #ifdef DUOLEX_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
 #endif
     QTemporaryDir dir;
-    // A million cells that file 1 lacks: a few megabytes to read, well over
-    // a gigabyte of report rows and drawing cells to build.
-    const QByteArray row = QByteArray("1,").repeated(999) + "1\n";
-    const QString many = test::writeFile(dir.path(), QStringLiteral("many.csv"), row.repeated(1000));
-    const QString one = test::writeFile(dir.path(), QStringLiteral("one.csv"), "x\n");
+    // One record of 16,384 cells, each the same text of 32,767 characters,
+    // another record in each file: the two drawing rows of that one record
+    // are two gigabytes, a few kilobytes to read.
+    const auto record = [&](const QString& name, char letter) {
+        QByteArray cells;
+        for (std::uint32_t column = 1; column <= 16384; ++column)
+            cells += "<c r=\"" + columnLetters(column).toLatin1() + "1\" t=\"s\"><v>0</v></c>";
+        test::PackageParts parts = test::xlsxParts("<row r=\"1\">" + cells + "</row>");
+        parts["xl/sharedStrings.xml"] = test::sharedStringsPart("<si><t>" + QByteArray(32767, letter) + "</t></si>");
+        return test::writePackage(dir.path(), name, parts);
+    };
+    const QString a = record(QStringLiteral("a.xlsx"), 'a');
+    const QString b = record(QStringLiteral("b.xlsx"), 'b');
     const QString out = folderWithEarlierPair(dir, QStringLiteral("out"));
 
-    const Result comparing = diff({one, many, QStringLiteral("-o"), out}, [] { limit(RLIMIT_AS, rlim_t(400) << 20); });
+    const Result comparing =
+        diff({a, b, QStringLiteral("--mode"), QStringLiteral("rows"), QStringLiteral("--sheet1"), QStringLiteral("1"),
+              QStringLiteral("--identifying"), QStringLiteral("A"), QStringLiteral("-o"), out},
+             [] { limit(RLIMIT_AS, rlim_t(400) << 20); });
     EXPECT_EQ(comparing.status, 2);
     EXPECT_EQ(comparing.err, QStringLiteral("duolex-diff: Out of memory\n"));
     EXPECT_TRUE(comparing.out.isEmpty());
     EXPECT_EQ(pairIn(out), kEarlierPair);
     EXPECT_EQ(entriesOf(out), (QStringList{QStringLiteral("report.htm"), QStringLiteral("visualized.htm")}));
 
+    const QString one = test::writeFile(dir.path(), QStringLiteral("one.csv"), "x\n");
     // Eight million cells do not even fit to be read: the message names the file.
     const QByteArray wide = QByteArray("1,").repeated(3999) + "1\n";
     const QString more = test::writeFile(dir.path(), QStringLiteral("more.csv"), wide.repeated(2000));

@@ -1,5 +1,6 @@
 // Writing a document: UTF-8 with a byte-order mark, whole or not at all.
 #include "common/failure.h"
+#include "report/document_body.h"
 #include "report/report_writer.h"
 #include "support/test_support.h"
 
@@ -93,6 +94,59 @@ TEST(DocumentFile, AFolderThatGoesAwayBeforeTheCommitLeavesNothingBehind)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     EXPECT_THROW(file.commit(), Failure);
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(DocumentBody, ALargeBodyGoesThroughAScratchFileInOrderAndLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("visualized.htm"));
+    DocumentBody body(dir.path(), path);
+    QString expected;
+    for (int i = 0; i < 200000; ++i) {
+        const QString piece = QStringLiteral("<td>%1 Gr\u00FC\u00DFe \U0001F600</td>").arg(i);
+        body.text() += piece;
+        expected += piece;
+        body.spillIfLarge();
+        ASSERT_LT(body.text().size(), DocumentBody::kSpillAt);
+    }
+    // The scratch file has no name: the folder shows nothing of it.
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    DocumentFile file(path);
+    file.write({u"<html>"});
+    body.writeTo(file);
+    file.write({u"</html>"});
+    file.commit();
+    EXPECT_EQ(contentsOf(path), "\xEF\xBB\xBF" + (QStringLiteral("<html>") + expected + QStringLiteral("</html>")).toUtf8());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("visualized.htm")});
+}
+
+TEST(DocumentBody, AScratchFileThatFillsTheDiskFailsItsDocumentNotEveryRow)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("report.htm"));
+    writeDocumentFile(path, {u"earlier report"});
+    DocumentBody body(dir.path(), path);
+    {
+        test::FullDisk full(1 << 20);
+        // Each spill after the first fails; none throws while the body grows,
+        // and what comes after the failure is not held.
+        for (int i = 0; i < 8; ++i) {
+            body.text() += QString(DocumentBody::kSpillAt, QLatin1Char('x'));
+            EXPECT_NO_THROW(body.spillIfLarge());
+            EXPECT_TRUE(body.text().isEmpty());
+        }
+    }
+    DocumentFile file(path);
+    try {
+        body.writeTo(file);
+        ADD_FAILURE() << "written";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.description(), QStringLiteral("The document \"%1\" cannot be written: the file is too large "
+                                                        "(beyond the file size limit of this process or of the file system)")
+                                             .arg(path));
+    }
+    EXPECT_EQ(contentsOf(path), QByteArray("\xEF\xBB\xBF" "earlier report"));
 }
 
 TEST(DocumentFolder, EachProcessHasItsOwnRemovedWhenItEnds)
