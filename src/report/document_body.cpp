@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,7 +21,7 @@ DocumentBody::~DocumentBody() { close(); }
 
 DocumentBody::DocumentBody(DocumentBody&& other) noexcept
     : folder_(std::move(other.folder_)), documentPath_(std::move(other.documentPath_)),
-      text_(std::move(other.text_)), bytes_(std::move(other.bytes_)), scratch_(std::exchange(other.scratch_, -1)),
+      text_(std::move(other.text_)), scratch_(std::exchange(other.scratch_, -1)),
       spilled_(std::exchange(other.spilled_, 0)), failure_(std::move(other.failure_))
 {
 }
@@ -34,7 +33,6 @@ DocumentBody& DocumentBody::operator=(DocumentBody&& other) noexcept
         folder_ = std::move(other.folder_);
         documentPath_ = std::move(other.documentPath_);
         text_ = std::move(other.text_);
-        bytes_ = std::move(other.bytes_);
         scratch_ = std::exchange(other.scratch_, -1);
         spilled_ = std::exchange(other.spilled_, 0);
         failure_ = std::move(other.failure_);
@@ -66,12 +64,8 @@ void DocumentBody::spill()
         try {
             if (scratch_ < 0)
                 openScratch();
-            // The text holds whole pieces only: no surrogate pair is split here.
-            QStringEncoder encoder(QStringEncoder::Utf8);
-            bytes_.resize(encoder.requiredSpace(text_.size()));
-            const char* end = encoder.appendToBuffer(bytes_.data(), text_);
-            const qint64 count = end - bytes_.constData();
-            if (const int error = writeAll(scratch_, bytes_.constData(), count))
+            const qint64 count = qint64(text_.size());
+            if (const int error = writeAll(scratch_, text_.view().data(), count))
                 throw Failure(documentWriteFailure(documentPath_, writeFailureReason(error)));
             spilled_ += count;
         } catch (const Failure& failure) {
@@ -79,8 +73,7 @@ void DocumentBody::spill()
             close();
         }
     }
-    // Keeps its capacity for the next pieces.
-    text_.resize(0);
+    text_.clear();
 }
 
 void DocumentBody::writeTo(DocumentFile& file) const
@@ -89,7 +82,7 @@ void DocumentBody::writeTo(DocumentFile& file) const
         throw *failure_;
     if (spilled_ > 0)
         file.append(scratch_, spilled_);
-    file.write({text_});
+    file.write(text_.view());
 }
 
 } // namespace duolex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/html_text.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
@@ -32,7 +34,7 @@ public:
     DocumentBody& operator=(DocumentBody&& other) noexcept;
 
     // The part not yet moved to the scratch file; pieces are appended here.
-    QString& text() { return text_; }
+    HtmlText& text() { return text_; }
     bool isEmpty() const { return spilled_ == 0 && text_.isEmpty(); }
 
     // Moves the text to the scratch file once it is large. Call between
@@ -46,8 +48,8 @@ public:
     // Writes the whole body, in order, into `file`.
     void writeTo(DocumentFile& file) const;
 
-    // Characters held before they are moved (2 MB).
-    static constexpr qsizetype kSpillAt = 1 << 20;
+    // Bytes held before they are moved.
+    static constexpr std::size_t kSpillAt = 4 << 20;
 
 private:
     void spill();
@@ -56,8 +58,7 @@ private:
 
     QString folder_;
     QString documentPath_;
-    QString text_;
-    QByteArray bytes_;   // the text encoded, reused from spill to spill
+    HtmlText text_;
     int scratch_ = -1;
     qint64 spilled_ = 0; // bytes in the scratch file
     std::optional<Failure> failure_;

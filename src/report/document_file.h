@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <initializer_list>
+#include <string_view>
 
 namespace duolex {
 
@@ -18,6 +19,8 @@ public:
     DocumentFile& operator=(const DocumentFile&) = delete;
 
     void write(std::initializer_list<QStringView> parts);
+    // Bytes already encoded.
+    void write(std::string_view utf8) { put(utf8.data(), qint64(utf8.size())); }
     // Appends the first `count` bytes of the file open as `descriptor` (bytes
     // already encoded), copied by the system without passing through here.
     void append(int descriptor, qint64 count);

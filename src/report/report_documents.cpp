@@ -26,7 +26,7 @@ void ReportDocuments::runStarted(const ComparisonRequest& request)
     // Large bodies move to scratch files in the documents' folder as they grow.
     const ReportWriter writer(publishing_.folder, filePath1_, filePath2_);
     texts_ = ReportTexts{DocumentBody(publishing_.folder, writer.reportPath()),
-                         DocumentBody(publishing_.folder, writer.visualizedPath()), QString()};
+                         DocumentBody(publishing_.folder, writer.visualizedPath()), HtmlText()};
     sheetNames_.clear();
 }
 
@@ -45,7 +45,7 @@ void ReportDocuments::blockStarted(const ComparedBlock& block)
     anchorPrefix_ = uniqueSheetName(block.sheetName()) + QLatin1Char('!');
     lackingSheet1_ = block.inFile1 ? block.sheet1 : block.sheetName();
     lackingSheet2_ = block.inFile2 ? block.sheet2 : block.sheetName();
-    QString& body = drawing();
+    HtmlText& body = drawing();
     const pieces::DrawingExtent extent{block.drawn, block.rows, block.columns};
     switch (block.kind) {
     case BlockKind::Cells:
@@ -110,7 +110,7 @@ void ReportDocuments::columnAdded(std::uint32_t column2)
 void ReportDocuments::rowStarted(std::uint32_t row, RowRole role)
 {
     role_ = role;
-    QString& body = drawing();
+    HtmlText& body = drawing();
     pieces::rowStart(body);
     // The keyed comparisons' report rows sit in a table of their own, with a
     // row start per row where nothing is keyed (and, keyed by columns, per
@@ -187,7 +187,7 @@ void ReportDocuments::cellCompared(const ComparedCell& cell)
 
 void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anchor)
 {
-    QString& body = drawing();
+    HtmlText& body = drawing();
     switch (cell.outcome) {
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
@@ -218,7 +218,7 @@ void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anc
 // values differed, a differing value always in the two.
 void ReportDocuments::drawSplitCell(const ComparedCell& cell, const QString& anchor)
 {
-    QString& body = drawing();
+    HtmlText& body = drawing();
     const std::size_t j = cell.column1 - block_.firstColumn1;
     const bool split = j < split_.size() && split_[j];
     switch (cell.outcome) {
@@ -283,7 +283,7 @@ void ReportDocuments::cellsFolded(std::uint32_t first, std::uint32_t last, std::
 void ReportDocuments::rowEnded()
 {
     if (role_ == RowRole::OtherRecord) {
-        QString& body = drawing();
+        HtmlText& body = drawing();
         body += added_;
         pieces::rowEnd(body);
         body += removed_;

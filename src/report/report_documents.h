@@ -59,8 +59,8 @@ private:
     void drawSplitCell(const ComparedCell& cell, const QString& anchor);
     void drawRecordCell(const ComparedCell& cell);
     QString uniqueSheetName(const QString& name);
-    QString& drawing() { return texts_.VisualizedBody.text(); }
-    QString& reportRows() { return texts_.ReportRows.text(); }
+    HtmlText& drawing() { return texts_.VisualizedBody.text(); }
+    HtmlText& reportRows() { return texts_.ReportRows.text(); }
     void spillLargeBodies();
 
     DocumentPublishing publishing_;
@@ -73,8 +73,8 @@ private:
     QString lackingSheet1_; // the sheets a missing value's title names
     QString lackingSheet2_;
     RowRole role_ = RowRole::Compared;
-    QString added_;   // the two rows of a keyed row whose record differs
-    QString removed_;
+    HtmlText added_;   // the two rows of a keyed row whose record differs
+    HtmlText removed_;
     std::vector<bool> split_; // keyed columns: drawn in two table columns
     double writingSeconds_ = 0.0;
 };

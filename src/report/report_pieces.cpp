@@ -3,344 +3,346 @@
 #include "report/html_text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace duolex::pieces {
 namespace {
 
-constexpr QStringView kLinkTail(
-    u"\" target=\"Visualized\" onclick=\"Visualized=window.open(this.href,'Visualized');Visualized.focus();\">");
-constexpr QStringView kFocusFrame(
-    u" href=#null onfocus=\"this.parentElement.style.border='0.2mm solid red';\" "
-    u"onblur=\"this.parentElement.style.border='0.2mm solid white';\" name=\"");
+constexpr std::string_view kLinkTail(
+    "\" target=\"Visualized\" onclick=\"Visualized=window.open(this.href,'Visualized');Visualized.focus();\">");
+constexpr std::string_view kFocusFrame(
+    " href=#null onfocus=\"this.parentElement.style.border='0.2mm solid red';\" "
+    "onblur=\"this.parentElement.style.border='0.2mm solid white';\" name=\"");
 // The comment opening, and the added and removed openings built on it.
-constexpr QStringView kCommentOpening(u"'><a class=\"nullhref\"");
-constexpr QStringView kChangedOpening(u"<td class='data'><a class='nullhref'");
+constexpr std::string_view kCommentOpening("'><a class=\"nullhref\"");
+constexpr std::string_view kChangedOpening("<td class='data'><a class='nullhref'");
 
-void link(QString& out, const QString& anchor)
+void link(HtmlText& out, const QString& anchor)
 {
-    out += u"visualized.htm#";
+    out += "visualized.htm#";
     appendEscaped(out, anchor);
     out += kLinkTail;
     appendEscaped(out, anchor);
 }
 
 // The line above a table drawn in part.
-void extentNote(QString& out, const DrawingExtent& extent)
+void extentNote(HtmlText& out, const DrawingExtent& extent)
 {
     if (extent.part == DrawnPart::Whole)
         return;
     const bool lines = extent.part == DrawnPart::ValueLines;
-    out += lines ? QStringView(u"<p>Only the rows and columns that hold a value in either file are drawn: ")
-                 : QStringView(u"<p>Only the cells that hold a value in either file are drawn: ");
-    out += u"the block of ";
-    out += QString::number(extent.rows);
-    out += u" rows by ";
-    out += QString::number(extent.columns);
-    out += lines ? QStringView(u" columns is too large to draw whole. Each run of empty rows or columns is one gap.")
-                 : QStringView(u" columns is too large to draw whole, even without its empty rows and columns. "
-                               u"Each run of empty cells is one gap, named by its columns.");
-    out += u" Every difference is drawn.</p>";
+    out += lines ? std::string_view("<p>Only the rows and columns that hold a value in either file are drawn: ")
+                 : std::string_view("<p>Only the cells that hold a value in either file are drawn: ");
+    out += "the block of ";
+    out.addNumber(extent.rows);
+    out += " rows by ";
+    out.addNumber(extent.columns);
+    out += lines ? std::string_view(" columns is too large to draw whole. Each run of empty rows or columns is one gap.")
+                 : std::string_view(" columns is too large to draw whole, even without its empty rows and columns. "
+                               "Each run of empty cells is one gap, named by its columns.");
+    out += " Every difference is drawn.</p>";
 }
 
 // A table cell across `span` columns; browsers take at most 1000.
-void spanningCell(QString& out, QStringView opening, long long span)
+void spanningCell(HtmlText& out, std::string_view opening, long long span)
 {
     out += opening;
     if (span > 1) {
-        out += u" colspan=";
-        out += QString::number(std::min(span, 1000LL));
+        out += " colspan=";
+        out.addNumber(std::min(span, 1000LL));
     }
-    out += u">";
+    out += ">";
 }
 
-void columnRange(QString& out, const QString& firstLetters, const QString& lastLetters)
+void columnRange(HtmlText& out, const QString& firstLetters, const QString& lastLetters)
 {
-    out += firstLetters;
+    appendEscaped(out, firstLetters);
     if (lastLetters != firstLetters) {
-        out += QLatin1Char(':');
-        out += lastLetters;
+        out += ':';
+        appendEscaped(out, lastLetters);
     }
 }
 
 // The legend and table head of the keyed drawings: "Rows" or "Columns".
-void keyedTableHead(QString& out, bool rows, const QString& first, const QString& last, long long columns,
+void keyedTableHead(HtmlText& out, bool rows, const QString& first, const QString& last, long long columns,
                     const DrawingExtent& extent)
 {
-    out += (rows ? QStringView(u"<font size=+1>Rows ") : QStringView(u"<font size=+1>Columns "));
+    out += (rows ? std::string_view("<font size=+1>Rows ") : std::string_view("<font size=+1>Columns "));
     appendEscaped(out, first);
-    out += u" - ";
+    out += " - ";
     appendEscaped(out, last);
-    out += u"&nbsp;&nbsp;&nbsp;(<span style='background-color:#3366FF'>&nbsp;&nbsp;</span>&nbsp; - ";
-    out += (rows ? QStringView(u"Row added") : QStringView(u"Column added"));
-    out += u"&nbsp;&nbsp;&nbsp;<span style='background-color:#FF6666'>&nbsp;&nbsp;</span>&nbsp; - ";
-    out += (rows ? QStringView(u"Row removed") : QStringView(u"Column removed"));
-    out += u")</Font>";
+    out += "&nbsp;&nbsp;&nbsp;(<span style='background-color:#3366FF'>&nbsp;&nbsp;</span>&nbsp; - ";
+    out += (rows ? std::string_view("Row added") : std::string_view("Column added"));
+    out += "&nbsp;&nbsp;&nbsp;<span style='background-color:#FF6666'>&nbsp;&nbsp;</span>&nbsp; - ";
+    out += (rows ? std::string_view("Row removed") : std::string_view("Column removed"));
+    out += ")</Font>";
     extentNote(out, extent);
-    out += u"<table colls=";
-    out += QString::number(columns);
-    out += u"><tr>";
+    out += "<table colls=";
+    out.addNumber(columns);
+    out += "><tr>";
 }
 
-void missingCellStart(QString& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
+void missingCellStart(HtmlText& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
                       const QString& anchor, const QString& presentValue)
 {
-    out += u"<td class='comment' title='Missing value: in ";
+    out += "<td class='comment' title='Missing value: in ";
     appendEscaped(out, lackingPath);
-    out += QLatin1Char('!');
+    out += '!';
     appendEscaped(out, lackingSheet);
-    out += QLatin1Char('!');
+    out += '!';
     appendEscaped(out, cell);
     out += kCommentOpening;
     out += kFocusFrame;
     appendEscaped(out, anchor);
-    out += u"\">&nbsp;";
+    out += "\">&nbsp;";
     appendEscaped(out, presentValue);
-    out += u" <span style='background-color: yellow'></span>&nbsp;</a></td>";
+    out += " <span style='background-color: yellow'></span>&nbsp;</a></td>";
 }
 
-void anchoredCell(QString& out, const char* cssClass, const QString& anchorName, const QString& text)
+void anchoredCell(HtmlText& out, const char* cssClass, const QString& anchorName, const QString& text)
 {
-    out += u"<td class='";
-    out += QLatin1String(cssClass);
-    out += u"'><a class=\"nullhref\"";
+    out += "<td class='";
+    out += cssClass;
+    out += "'><a class=\"nullhref\"";
     out += kFocusFrame;
     appendEscaped(out, anchorName);
-    out += u"\">";
+    out += "\">";
     appendEscaped(out, text);
-    out += u"</a></td>";
+    out += "</a></td>";
 }
 
 // A changed cell: both values, `between` them (one table cell, or two).
-void changedCellWith(QString& out, const QString& anchor, const QString& value1, QStringView between,
+void changedCellWith(HtmlText& out, const QString& anchor, const QString& value1, std::string_view between,
                      const QString& value2)
 {
     out += kChangedOpening;
     out += kFocusFrame;
     appendEscaped(out, anchor);
-    out += u"\">&nbsp;";
+    out += "\">&nbsp;";
     appendEscaped(out, value1);
     out += between;
     appendEscaped(out, value2);
-    out += u"</span>&nbsp;</a></td>";
+    out += "</span>&nbsp;</a></td>";
 }
 
 } // namespace
 
-QString comparisonHeading(const QString& filePath1, const QString& filePath2)
+HtmlText comparisonHeading(const QString& filePath1, const QString& filePath2)
 {
-    QString out = QStringLiteral("<h2>Comparison between <a href=\"file:///");
+    HtmlText out;
+    out += "<h2>Comparison between <a href=\"file:///";
     appendEscaped(out, filePath1);
-    out += u"\">";
+    out += "\">";
     appendEscaped(out, filePath1);
-    out += u"</a> and <a href=\"file:///";
+    out += "</a> and <a href=\"file:///";
     appendEscaped(out, filePath2);
-    out += u"\">";
+    out += "\">";
     appendEscaped(out, filePath2);
-    out += u"</a></h2>";
+    out += "</a></h2>";
     return out;
 }
 
-DocumentFrame reportFrame(const QString& heading, const QString& timestamp, const QString& areasText)
+DocumentFrame reportFrame(const HtmlText& heading, const QString& timestamp, const HtmlText& areasText)
 {
-    QString out;
-    out += u"<html><head><title>Duolex - Report</title><style type=\"text/css\">"
-    u"td {background-color : #EEEEEE}</style></head><body>";
+    HtmlText out;
+    out += "<html><head><title>Duolex - Report</title><style type=\"text/css\">"
+    "td {background-color : #EEEEEE}</style></head><body>";
     out += heading;
-    out += u"<h3>";
-    out += timestamp;
-    out += u"</h3><p><font size=+1>";
+    out += "<h3>";
+    out.addUnescaped(timestamp);
+    out += "</h3><p><font size=+1>";
     out += areasText;
-    out += u"</font></p><table>";
-    return {out, u"</table></body></html>"};
+    out += "</font></p><table>";
+    return {std::move(out), "</table></body></html>"};
 }
 
-DocumentFrame visualizedFrame(const QString& heading, const QString& timestamp, const QString& areasText)
+DocumentFrame visualizedFrame(const HtmlText& heading, const QString& timestamp, const HtmlText& areasText)
 {
-    QString out;
-    out += u"<html><head><title>Duolex - Differences Visualized Report</title><style type=\"text/css\">"
-    u"td.header {color:blue; background-color:#FFFFFF;border:0.2mm solid white;text-align:center} ";
-    out += u"td.added {color:black;background-color:#3366FF;border:0.2mm solid white; text-align:center} "
-    u"td.removed {color:black;background-color:#FF6666;border:0.2mm solid white; text-align:center} "
-    u"td.formula {background-color:#CCEEEE;border:0.2mm solid white} ";
-    out += u"td.comment {background-color:#EEEECC;border:0.2mm solid white} "
-    u"td.data {background-color:#EEEEEE;border:0.2mm solid white} "
-    u"a.nullhref {text-decoration:none; color#:000000;}</style>"
-    u"<script for=window event=onload language=\"JScript\"> ";
-    out += u"window.name=\"Visualized\";</script></head><body>";
+    HtmlText out;
+    out += "<html><head><title>Duolex - Differences Visualized Report</title><style type=\"text/css\">"
+    "td.header {color:blue; background-color:#FFFFFF;border:0.2mm solid white;text-align:center} ";
+    out += "td.added {color:black;background-color:#3366FF;border:0.2mm solid white; text-align:center} "
+    "td.removed {color:black;background-color:#FF6666;border:0.2mm solid white; text-align:center} "
+    "td.formula {background-color:#CCEEEE;border:0.2mm solid white} ";
+    out += "td.comment {background-color:#EEEECC;border:0.2mm solid white} "
+    "td.data {background-color:#EEEEEE;border:0.2mm solid white} "
+    "a.nullhref {text-decoration:none; color#:000000;}</style>"
+    "<script for=window event=onload language=\"JScript\"> ";
+    out += "window.name=\"Visualized\";</script></head><body>";
     out += heading;
-    out += u"<h3>";
-    out += timestamp;
-    out += u"</h3><p><font size=+1>";
+    out += "<h3>";
+    out.addUnescaped(timestamp);
+    out += "</h3><p><font size=+1>";
     out += areasText;
-    out += u"</font></p>";
-    return {out, u"</body></html>"};
+    out += "</font></p>";
+    return {std::move(out), "</body></html>"};
 }
 
-void missingValueRow(QString& out, const QString& lackingPath, const QString& anchor)
+void missingValueRow(HtmlText& out, const QString& lackingPath, const QString& anchor)
 {
-    out += u"<tr><td align=left>Missing value in </td><td colspan=3 align=left>";
+    out += "<tr><td align=left>Missing value in </td><td colspan=3 align=left>";
     appendEscaped(out, lackingPath);
-    out += u"!<a href=\"";
+    out += "!<a href=\"";
     link(out, anchor);
-    out += u"</a></td></tr>";
+    out += "</a></td></tr>";
 }
 
-void differentValueRow(QString& out, const QString& anchor, const QString& value1, const QString& value2)
+void differentValueRow(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2)
 {
-    out += u"<tr><td align=left>Different value</td><td><a href=\"";
+    out += "<tr><td align=left>Different value</td><td><a href=\"";
     link(out, anchor);
-    out += u"</a></td><td>";
+    out += "</a></td><td>";
     appendEscaped(out, value1);
-    out += u"</td><td>";
+    out += "</td><td>";
     appendEscaped(out, value2);
-    out += u"</td></tr>";
+    out += "</td></tr>";
 }
 
-void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area)
+void areasText(HtmlText& out, KeyedBy keyedBy, const ComparedArea& area)
 {
     const bool rows = keyedBy == KeyedBy::Rows;
-    out += u"Compared areas: ";
+    out += "Compared areas: ";
     appendEscaped(out, area.sheet1);
-    out += u" and ";
+    out += " and ";
     appendEscaped(out, area.sheet2);
-    out += u"<br>Start column: ";
+    out += "<br>Start column: ";
     appendEscaped(out, area.firstColumn);
-    out += u"; end column: ";
+    out += "; end column: ";
     appendEscaped(out, area.lastColumn);
-    out += u"<br>Start row: ";
-    out += QString::number(area.firstRow);
-    out += u"; end row: ";
-    out += QString::number(area.lastRow);
-    out += u"<br>";
+    out += "<br>Start row: ";
+    out.addNumber(area.firstRow);
+    out += "; end row: ";
+    out.addNumber(area.lastRow);
+    out += "<br>";
     if (!area.identifying.isEmpty()) {
-        out += rows ? QStringView(u"Identifying columns: ") : QStringView(u"Identifying rows: ");
+        out += rows ? std::string_view("Identifying columns: ") : std::string_view("Identifying rows: ");
         appendEscaped(out, area.identifying);
-        out += u"<br>";
+        out += "<br>";
     }
     if (!area.ignore.isEmpty()) {
-        out += rows ? QStringView(u"Ignore columns: ") : QStringView(u"Ignore rows: ");
+        out += rows ? std::string_view("Ignore columns: ") : std::string_view("Ignore rows: ");
         appendEscaped(out, area.ignore);
     }
 }
 
-void reportTableStart(QString& out) { out += u"<table>"; }
+void reportTableStart(HtmlText& out) { out += "<table>"; }
 
-void sheetTableHead(QString& out, const QString& sheetName, long long columns, const DrawingExtent& extent)
+void sheetTableHead(HtmlText& out, const QString& sheetName, long long columns, const DrawingExtent& extent)
 {
-    out += u"<h3>";
+    out += "<h3>";
     appendEscaped(out, sheetName);
-    out += u"</h3>";
+    out += "</h3>";
     extentNote(out, extent);
-    out += u"<table colls=";
-    out += QString::number(columns);
-    out += u"><tr>";
+    out += "<table colls=";
+    out.addNumber(columns);
+    out += "><tr>";
 }
 
-void rowsTableHead(QString& out, const QString& firstRow, const QString& lastRow, long long columns,
+void rowsTableHead(HtmlText& out, const QString& firstRow, const QString& lastRow, long long columns,
                    const DrawingExtent& extent)
 {
     keyedTableHead(out, true, firstRow, lastRow, columns, extent);
 }
 
-void columnsTableHead(QString& out, const QString& firstColumn, const QString& lastColumn, long long columns,
+void columnsTableHead(HtmlText& out, const QString& firstColumn, const QString& lastColumn, long long columns,
                       const DrawingExtent& extent)
 {
     keyedTableHead(out, false, firstColumn, lastColumn, columns, extent);
 }
 
-void cornerCell(QString& out) { out += u"<td class='header'></td>"; }
+void cornerCell(HtmlText& out) { out += "<td class='header'></td>"; }
 
-void columnHeaderCell(QString& out, const QString& letters)
+void columnHeaderCell(HtmlText& out, const QString& letters)
 {
-    out += u"<td class='header'>";
-    out += letters;
-    out += u"</td>";
+    out += "<td class='header'>";
+    appendEscaped(out, letters);
+    out += "</td>";
 }
 
-void rowHeaderCell(QString& out, long long row)
+void rowHeaderCell(HtmlText& out, long long row)
 {
-    out += u"<td class='header'>";
-    out += QString::number(row);
-    out += u"</td>";
+    out += "<td class='header'>";
+    out.addNumber(row);
+    out += "</td>";
 }
 
-void rowStart(QString& out) { out += u"<tr>"; }
-void rowEnd(QString& out) { out += u"</tr>"; }
-void tableEnd(QString& out) { out += u"</table>"; }
+void rowStart(HtmlText& out) { out += "<tr>"; }
+void rowEnd(HtmlText& out) { out += "</tr>"; }
+void tableEnd(HtmlText& out) { out += "</table>"; }
 
-void equalCell(QString& out, const QString& value)
+void equalCell(HtmlText& out, const QString& value)
 {
-    out += u"<td class='data'>&nbsp;";
+    out += "<td class='data'>&nbsp;";
     appendEscaped(out, value);
-    out += u"&nbsp;</td>";
+    out += "&nbsp;</td>";
 }
 
-void equalCellWithSpacer(QString& out, const QString& value)
+void equalCellWithSpacer(HtmlText& out, const QString& value)
 {
-    out += u"<td class='data'>&nbsp;";
+    out += "<td class='data'>&nbsp;";
     appendEscaped(out, value);
-    out += u"&nbsp;</td><td>&nbsp</td>";
+    out += "&nbsp;</td><td>&nbsp</td>";
 }
 
-void changedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2)
+void changedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2)
 {
-    changedCellWith(out, anchor, value1, u" <span style='background-color: yellow'>", value2);
+    changedCellWith(out, anchor, value1, " <span style='background-color: yellow'>", value2);
 }
 
-void splitChangedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2)
+void splitChangedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2)
 {
-    changedCellWith(out, anchor, value1, u"</td><td> <span style='background-color: yellow'>", value2);
+    changedCellWith(out, anchor, value1, "</td><td> <span style='background-color: yellow'>", value2);
 }
 
-void missingValueCell(QString& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
+void missingValueCell(HtmlText& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
                       const QString& anchor, const QString& presentValue)
 {
     missingCellStart(out, lackingPath, lackingSheet, cell, anchor, presentValue);
 }
 
-void missingValueCellWithSpacer(QString& out, const QString& lackingPath, const QString& lackingSheet,
+void missingValueCellWithSpacer(HtmlText& out, const QString& lackingPath, const QString& lackingSheet,
                                 const QString& cell, const QString& anchor, const QString& presentValue)
 {
     missingCellStart(out, lackingPath, lackingSheet, cell, anchor, presentValue);
-    out += u"<td>&nbsp</td>";
+    out += "<td>&nbsp</td>";
 }
 
 namespace {
 
-void alignedLines(QString& out, const char16_t* what, const LinesAligned& lines)
+void alignedLines(HtmlText& out, const char* what, const LinesAligned& lines)
 {
     out += what;
-    out += lines.byKey ? QStringView(u" aligned by key: ") : QStringView(u" aligned by content: ");
-    out += QString::number(lines.added);
-    out += u" added, ";
-    out += QString::number(lines.removed);
-    out += u" removed, ";
-    out += QString::number(lines.moved);
-    out += u" moved";
+    out += lines.byKey ? std::string_view(" aligned by key: ") : std::string_view(" aligned by content: ");
+    out.addNumber(lines.added);
+    out += " added, ";
+    out.addNumber(lines.removed);
+    out += " removed, ";
+    out.addNumber(lines.moved);
+    out += " moved";
     if (lines.byPosition)
-        out += u" (where too many differ to align, paired by position)";
+        out += " (where too many differ to align, paired by position)";
 }
 
 } // namespace
 
-void alignmentText(QString& out, const QString& sheetName, const LinesAligned& rows, const LinesAligned& columns)
+void alignmentText(HtmlText& out, const QString& sheetName, const LinesAligned& rows, const LinesAligned& columns)
 {
     if (!rows.aligned && !columns.aligned)
         return;
-    if (!out.isEmpty() && !out.endsWith(u"<br>"))
-        out += u"<br>";
+    if (!out.isEmpty() && !out.endsWith("<br>"))
+        out += "<br>";
     if (!sheetName.isEmpty()) {
         appendEscaped(out, sheetName);
-        out += u": ";
+        out += ": ";
     }
     if (columns.aligned)
-        alignedLines(out, sheetName.isEmpty() ? u"Columns" : u"columns", columns);
+        alignedLines(out, sheetName.isEmpty() ? "Columns" : "columns", columns);
     if (rows.aligned) {
         if (columns.aligned)
-            out += u"; ";
-        alignedLines(out, sheetName.isEmpty() && !columns.aligned ? u"Rows" : u"rows", rows);
+            out += "; ";
+        alignedLines(out, sheetName.isEmpty() && !columns.aligned ? "Rows" : "rows", rows);
     }
-    out += u"<br>";
+    out += "<br>";
 }
 
 QString fileTwoAnchor(const QString& sheetPrefix, const QString& cell)
@@ -353,45 +355,45 @@ QString alignedLineAnchorName(const QString& path, const QString& sheetName, con
     return path + QLatin1Char('!') + sheetName + QLatin1Char('!') + line;
 }
 
-void addedCell(QString& out, const QString& anchorName, const QString& text)
+void addedCell(HtmlText& out, const QString& anchorName, const QString& text)
 {
     anchoredCell(out, "added", anchorName, text);
 }
 
-void removedCell(QString& out, const QString& anchorName, const QString& text)
+void removedCell(HtmlText& out, const QString& anchorName, const QString& text)
 {
     anchoredCell(out, "removed", anchorName, text);
 }
 
-void gapColumnHeaderCell(QString& out, const QString& firstLetters, const QString& lastLetters, long long count)
+void gapColumnHeaderCell(HtmlText& out, const QString& firstLetters, const QString& lastLetters, long long count)
 {
-    out += u"<td class='header'>";
+    out += "<td class='header'>";
     columnRange(out, firstLetters, lastLetters);
-    out += u"<br>";
-    out += QString::number(count);
-    out += count == 1 ? QStringView(u" empty column</td>") : QStringView(u" empty columns</td>");
+    out += "<br>";
+    out.addNumber(count);
+    out += count == 1 ? std::string_view(" empty column</td>") : std::string_view(" empty columns</td>");
 }
 
-void gapRow(QString& out, long long firstRow, long long lastRow, long long span)
+void gapRow(HtmlText& out, long long firstRow, long long lastRow, long long span)
 {
-    out += u"<tr><td class='header'>";
-    out += QString::number(firstRow);
+    out += "<tr><td class='header'>";
+    out.addNumber(firstRow);
     if (lastRow != firstRow) {
-        out += QLatin1Char(':');
-        out += QString::number(lastRow);
+        out += ':';
+        out.addNumber(lastRow);
     }
-    out += u"</td>";
-    spanningCell(out, u"<td class='formula'", span);
+    out += "</td>";
+    spanningCell(out, "<td class='formula'", span);
     const long long count = lastRow - firstRow + 1;
-    out += QString::number(count);
-    out += count == 1 ? QStringView(u" empty row</td>") : QStringView(u" empty rows</td>");
+    out.addNumber(count);
+    out += count == 1 ? std::string_view(" empty row</td>") : std::string_view(" empty rows</td>");
 }
 
-void gapCell(QString& out, const QString& firstLetters, const QString& lastLetters, long long span)
+void gapCell(HtmlText& out, const QString& firstLetters, const QString& lastLetters, long long span)
 {
-    spanningCell(out, u"<td class='formula'", span);
+    spanningCell(out, "<td class='formula'", span);
     columnRange(out, firstLetters, lastLetters);
-    out += u"</td>";
+    out += "</td>";
 }
 
 } // namespace duolex::pieces

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/comparison_sink.h"
+#include "report/html_text.h"
 #include "report/report_texts.h"
 
 #include <QString>
@@ -14,16 +15,16 @@ namespace duolex::pieces {
 // Frames. A document is its frame's head, the body the comparison built and
 // the frame's tail.
 struct DocumentFrame {
-    QString head;
-    QStringView tail;
+    HtmlText head;
+    std::string_view tail;
 };
-DocumentFrame reportFrame(const QString& heading, const QString& timestamp, const QString& areasText);
-DocumentFrame visualizedFrame(const QString& heading, const QString& timestamp, const QString& areasText);
-QString comparisonHeading(const QString& filePath1, const QString& filePath2);
+DocumentFrame reportFrame(const HtmlText& heading, const QString& timestamp, const HtmlText& areasText);
+DocumentFrame visualizedFrame(const HtmlText& heading, const QString& timestamp, const HtmlText& areasText);
+HtmlText comparisonHeading(const QString& filePath1, const QString& filePath2);
 
 // Report rows, appended to the report's rows.
-void missingValueRow(QString& out, const QString& lackingPath, const QString& anchor);
-void differentValueRow(QString& out, const QString& anchor, const QString& value1, const QString& value2);
+void missingValueRow(HtmlText& out, const QString& lackingPath, const QString& anchor);
+void differentValueRow(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2);
 
 // The paragraph that says what a keyed comparison compared; the lists as typed.
 enum class KeyedBy { Rows, Columns };
@@ -37,11 +38,11 @@ struct ComparedArea {
     QString identifying;
     QString ignore;
 };
-void areasText(QString& out, KeyedBy keyedBy, const ComparedArea& area);
+void areasText(HtmlText& out, KeyedBy keyedBy, const ComparedArea& area);
 
 // What aligning a block's rows and columns found, added to the areas text:
 // one line per block, led by the sheet's name where a drawing has several.
-void alignmentText(QString& out, const QString& sheetName, const LinesAligned& rows, const LinesAligned& columns);
+void alignmentText(HtmlText& out, const QString& sheetName, const LinesAligned& rows, const LinesAligned& columns);
 
 // Aligned blocks: the anchor of a cell of a row or column only in file 2
 // (`sheetPrefix` is the drawn sheet's name and "!", `cell` its place in file
@@ -51,7 +52,7 @@ QString fileTwoAnchor(const QString& sheetPrefix, const QString& cell);
 QString alignedLineAnchorName(const QString& path, const QString& sheetName, const QString& line);
 
 // The table the keyed comparisons put their report rows in.
-void reportTableStart(QString& out);
+void reportTableStart(HtmlText& out);
 
 // How much of its block a drawing shows (DrawnPart). A table drawn in part
 // says so above it, with the block's size.
@@ -63,36 +64,36 @@ struct DrawingExtent {
 };
 
 // Drawing pieces, appended to `out` (the visualized body or a row being built).
-void sheetTableHead(QString& out, const QString& sheetName, long long columns, const DrawingExtent& extent = {});
-void rowsTableHead(QString& out, const QString& firstRow, const QString& lastRow, long long columns,
+void sheetTableHead(HtmlText& out, const QString& sheetName, long long columns, const DrawingExtent& extent = {});
+void rowsTableHead(HtmlText& out, const QString& firstRow, const QString& lastRow, long long columns,
                    const DrawingExtent& extent = {});
-void columnsTableHead(QString& out, const QString& firstColumn, const QString& lastColumn, long long columns,
+void columnsTableHead(HtmlText& out, const QString& firstColumn, const QString& lastColumn, long long columns,
                       const DrawingExtent& extent = {});
-void cornerCell(QString& out);
-void columnHeaderCell(QString& out, const QString& letters);
-void rowHeaderCell(QString& out, long long row);
-void rowStart(QString& out);
-void rowEnd(QString& out);
-void tableEnd(QString& out);
-void equalCell(QString& out, const QString& value);
-void equalCellWithSpacer(QString& out, const QString& value);
-void changedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2);
-void splitChangedCell(QString& out, const QString& anchor, const QString& value1, const QString& value2);
+void cornerCell(HtmlText& out);
+void columnHeaderCell(HtmlText& out, const QString& letters);
+void rowHeaderCell(HtmlText& out, long long row);
+void rowStart(HtmlText& out);
+void rowEnd(HtmlText& out);
+void tableEnd(HtmlText& out);
+void equalCell(HtmlText& out, const QString& value);
+void equalCellWithSpacer(HtmlText& out, const QString& value);
+void changedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2);
+void splitChangedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2);
 // `cell` is the column letters and row number of the cell ("B3").
-void missingValueCell(QString& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
+void missingValueCell(HtmlText& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,
                       const QString& anchor, const QString& presentValue);
-void missingValueCellWithSpacer(QString& out, const QString& lackingPath, const QString& lackingSheet,
+void missingValueCellWithSpacer(HtmlText& out, const QString& lackingPath, const QString& lackingSheet,
                                 const QString& cell, const QString& anchor, const QString& presentValue);
-void addedCell(QString& out, const QString& anchorName, const QString& text);
-void removedCell(QString& out, const QString& anchorName, const QString& text);
+void addedCell(HtmlText& out, const QString& anchorName, const QString& text);
+void removedCell(HtmlText& out, const QString& anchorName, const QString& text);
 
 // Gaps: a run of rows or columns empty in both files, drawn as one. The
 // header of a gap column names its first and last column and how many there
 // are; a gap row names its first and last row and says how many across the
 // `span` table columns beside; a gap cell, in a gap column or between the
 // cells of a row drawn in part, names its columns across `span` table columns.
-void gapColumnHeaderCell(QString& out, const QString& firstLetters, const QString& lastLetters, long long count);
-void gapRow(QString& out, long long firstRow, long long lastRow, long long span);
-void gapCell(QString& out, const QString& firstLetters, const QString& lastLetters, long long span);
+void gapColumnHeaderCell(HtmlText& out, const QString& firstLetters, const QString& lastLetters, long long count);
+void gapRow(HtmlText& out, long long firstRow, long long lastRow, long long span);
+void gapCell(HtmlText& out, const QString& firstLetters, const QString& lastLetters, long long span);
 
 } // namespace duolex::pieces

@@ -2,7 +2,7 @@
 
 #include "report/document_body.h"
 
-#include <QString>
+#include "report/html_text.h"
 
 namespace duolex {
 
@@ -13,7 +13,7 @@ namespace duolex {
 struct ReportTexts {
     DocumentBody ReportRows;
     DocumentBody VisualizedBody;
-    QString AreasText;
+    HtmlText AreasText;
 };
 
 } // namespace duolex

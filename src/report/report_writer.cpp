@@ -35,9 +35,9 @@ QString ReportWriter::timestamp() const
 void ReportWriter::write(const QString& path, const pieces::DocumentFrame& frame, const DocumentBody& body) const
 {
     DocumentFile file(path);
-    file.write({frame.head});
+    file.write(frame.head.view());
     body.writeTo(file);
-    file.write({frame.tail});
+    file.write(frame.tail);
     file.commit();
 }
 

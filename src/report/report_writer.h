@@ -33,7 +33,7 @@ private:
     void write(const QString& path, const pieces::DocumentFrame& frame, const DocumentBody& body) const;
 
     QString folder_;
-    QString heading_;
+    HtmlText heading_;
     ReportClock clock_;
 };
 

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace duolex {
@@ -104,7 +105,7 @@ TEST(DocumentBody, ALargeBodyGoesThroughAScratchFileInOrderAndLeavesNothingBehin
     QString expected;
     for (int i = 0; i < 200000; ++i) {
         const QString piece = QStringLiteral("<td>%1 Gr\u00FC\u00DFe \U0001F600</td>").arg(i);
-        body.text() += piece;
+        body.text().addUnescaped(piece);
         expected += piece;
         body.spillIfLarge();
         ASSERT_LT(body.text().size(), DocumentBody::kSpillAt);
@@ -132,7 +133,7 @@ TEST(DocumentBody, AScratchFileThatFillsTheDiskFailsItsDocumentNotEveryRow)
         // Each spill after the first fails; none throws while the body grows,
         // and what comes after the failure is not held.
         for (int i = 0; i < 8; ++i) {
-            body.text() += QString(DocumentBody::kSpillAt, QLatin1Char('x'));
+            body.text() += std::string(DocumentBody::kSpillAt, 'x');
             EXPECT_NO_THROW(body.spillIfLarge());
             EXPECT_TRUE(body.text().isEmpty());
         }
