@@ -21,8 +21,9 @@ DocumentBody::~DocumentBody() { close(); }
 
 DocumentBody::DocumentBody(DocumentBody&& other) noexcept
     : folder_(std::move(other.folder_)), documentPath_(std::move(other.documentPath_)),
-      text_(std::move(other.text_)), scratch_(std::exchange(other.scratch_, -1)),
-      spilled_(std::exchange(other.spilled_, 0)), failure_(std::move(other.failure_))
+      text_(std::move(other.text_)), document_(std::move(other.document_)),
+      scratch_(std::exchange(other.scratch_, -1)), spilled_(std::exchange(other.spilled_, 0)),
+      failure_(std::move(other.failure_))
 {
 }
 
@@ -33,6 +34,7 @@ DocumentBody& DocumentBody::operator=(DocumentBody&& other) noexcept
         folder_ = std::move(other.folder_);
         documentPath_ = std::move(other.documentPath_);
         text_ = std::move(other.text_);
+        document_ = std::move(other.document_);
         scratch_ = std::exchange(other.scratch_, -1);
         spilled_ = std::exchange(other.spilled_, 0);
         failure_ = std::move(other.failure_);
@@ -42,9 +44,17 @@ DocumentBody& DocumentBody::operator=(DocumentBody&& other) noexcept
 
 void DocumentBody::close()
 {
+    // A document not written to its end is dropped, the file it replaces kept.
+    document_.reset();
     if (scratch_ >= 0)
         ::close(scratch_);
     scratch_ = -1;
+}
+
+void DocumentBody::fail(const Failure& failure)
+{
+    failure_ = failure;
+    close();
 }
 
 void DocumentBody::openScratch()
@@ -58,31 +68,57 @@ void DocumentBody::openScratch()
     ::unlink(name.constData());
 }
 
+void DocumentBody::begin(const HtmlText& head)
+{
+    if (!canBegin())
+        return;
+    try {
+        if (!QDir().mkpath(folder_))
+            throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(folder_));
+        document_ = std::make_unique<DocumentFile>(documentPath_);
+        document_->write(head.view());
+    } catch (const Failure& failure) {
+        fail(failure);
+    }
+}
+
 void DocumentBody::spill()
 {
     if (!failure_) {
         try {
-            if (scratch_ < 0)
-                openScratch();
-            const qint64 count = qint64(text_.size());
-            if (const int error = writeAll(scratch_, text_.view().data(), count))
-                throw Failure(documentWriteFailure(documentPath_, writeFailureReason(error)));
-            spilled_ += count;
+            if (document_) {
+                document_->write(text_.view());
+                document_->startWriteBack();
+            } else {
+                if (scratch_ < 0)
+                    openScratch();
+                const qint64 count = qint64(text_.size());
+                if (const int error = writeAll(scratch_, text_.view().data(), count))
+                    throw Failure(documentWriteFailure(documentPath_, writeFailureReason(error)));
+                spilled_ += count;
+            }
         } catch (const Failure& failure) {
-            failure_ = failure;
-            close();
+            fail(failure);
         }
     }
     text_.clear();
 }
 
-void DocumentBody::writeTo(DocumentFile& file) const
+void DocumentBody::writeDocument(const HtmlText& head, std::string_view tail)
 {
     if (failure_)
         throw *failure_;
-    if (spilled_ > 0)
-        file.append(scratch_, spilled_);
-    file.write(text_.view());
+    std::unique_ptr<DocumentFile> document = std::move(document_);
+    if (!document) {
+        document = std::make_unique<DocumentFile>(documentPath_);
+        document->write(head.view());
+        if (spilled_ > 0)
+            document->append(scratch_, spilled_);
+    }
+    document->write(text_.view());
+    document->write(tail);
+    document->commit();
+    close();
 }
 
 } // namespace duolex

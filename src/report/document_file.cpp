@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace duolex {
@@ -112,6 +113,13 @@ void DocumentFile::write(std::initializer_list<QStringView> parts)
             put(bytes.constData(), bytes.size());
         }
     }
+}
+
+void DocumentFile::startWriteBack()
+{
+    // Only a hint: a failure here shows again where it matters, in the commit.
+    ::sync_file_range(file_.handle(), writingBack_, written_ - writingBack_, SYNC_FILE_RANGE_WRITE);
+    writingBack_ = written_;
 }
 
 void DocumentFile::commit()

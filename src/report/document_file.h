@@ -24,6 +24,9 @@ public:
     // Appends the first `count` bytes of the file open as `descriptor` (bytes
     // already encoded), copied by the system without passing through here.
     void append(int descriptor, qint64 count);
+    // Has the system start writing what was written so far to the disk, so
+    // that the commit finds little left to wait for.
+    void startWriteBack();
     // Puts the written document in place of the file.
     void commit();
 
@@ -34,6 +37,7 @@ private:
     QString path_;
     QSaveFile file_;
     qint64 written_ = 0;
+    qint64 writingBack_ = 0; // bytes the system was asked to write to the disk
 };
 
 // Why a write failed, as the user reads it: "the disk is full" (ENOSPC),

@@ -23,10 +23,15 @@ void ReportDocuments::runStarted(const ComparisonRequest& request)
 {
     filePath1_ = request.FilePath1;
     filePath2_ = request.FilePath2;
-    // Large bodies move to scratch files in the documents' folder as they grow.
-    const ReportWriter writer(publishing_.folder, filePath1_, filePath2_);
-    texts_ = ReportTexts{DocumentBody(publishing_.folder, writer.reportPath()),
-                         DocumentBody(publishing_.folder, writer.visualizedPath()), HtmlText()};
+    writer_.emplace(publishing_.folder, filePath1_, filePath2_, publishing_.clock);
+    texts_ = ReportTexts{DocumentBody(publishing_.folder, writer_->reportPath()),
+                         DocumentBody(publishing_.folder, writer_->visualizedPath()), HtmlText()};
+    // The heads say what aligning found in each block, which a run of many
+    // blocks (the whole workbook) learns block by block; every other run
+    // knows its heads once its first block began.
+    headsKnownEarly_ =
+        (request.Mode == CompareMode::Rows || request.Mode == CompareMode::Columns) ||
+        !(request.AlignRows || request.AlignColumns);
     sheetNames_.clear();
 }
 
@@ -293,8 +298,19 @@ void ReportDocuments::rowEnded()
 
 void ReportDocuments::spillLargeBodies()
 {
-    texts_.ReportRows.spillIfLarge();
-    texts_.VisualizedBody.spillIfLarge();
+    if (texts_.ReportRows.isLarge())
+        spill(texts_.ReportRows, &ReportWriter::reportFrame);
+    if (texts_.VisualizedBody.isLarge())
+        spill(texts_.VisualizedBody, &ReportWriter::visualizedFrame);
+}
+
+// A large body goes into its document as it grows where the document's head
+// is known, else to a scratch file until the end.
+void ReportDocuments::spill(DocumentBody& body, pieces::DocumentFrame (ReportWriter::*frame)(const ReportTexts&) const)
+{
+    if (headsKnownEarly_ && body.canBegin())
+        body.begin(((*writer_).*frame)(texts_).head);
+    body.spill();
 }
 
 void ReportDocuments::rowsFolded(std::uint32_t first, std::uint32_t last)
@@ -316,8 +332,10 @@ void ReportDocuments::blockEnded()
 void ReportDocuments::comparisonEnded()
 {
     // Let go of once published, or not: a listener kept for the next run holds nothing of this one.
-    const ReportTexts texts = std::exchange(texts_, ReportTexts());
-    const ReportWriter writer(publishing_.folder, filePath1_, filePath2_, publishing_.clock);
+    ReportTexts texts = std::exchange(texts_, ReportTexts());
+    if (!writer_)
+        writer_.emplace(publishing_.folder, filePath1_, filePath2_, publishing_.clock);
+    const ReportWriter& writer = *writer_;
     if (!QDir().mkpath(publishing_.folder))
         throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(publishing_.folder));
     // Earlier documents go first, failures ignored: the new ones replace them anyway.

@@ -5,6 +5,7 @@
 #include "report/results_display.h"
 
 #include <QSet>
+#include <optional>
 #include <QString>
 #include <vector>
 
@@ -62,10 +63,13 @@ private:
     HtmlText& drawing() { return texts_.VisualizedBody.text(); }
     HtmlText& reportRows() { return texts_.ReportRows.text(); }
     void spillLargeBodies();
+    void spill(DocumentBody& body, pieces::DocumentFrame (ReportWriter::*frame)(const ReportTexts&) const);
 
     DocumentPublishing publishing_;
     QString filePath1_;
     QString filePath2_;
+    std::optional<ReportWriter> writer_;
+    bool headsKnownEarly_ = false;
     ReportTexts texts_;
     ComparedBlock block_;
     QSet<QString> sheetNames_;

@@ -32,23 +32,26 @@ QString ReportWriter::timestamp() const
     return cellTextFormat().timestamp(clock_ ? clock_() : QDateTime::currentDateTime());
 }
 
-void ReportWriter::write(const QString& path, const pieces::DocumentFrame& frame, const DocumentBody& body) const
+pieces::DocumentFrame ReportWriter::reportFrame(const ReportTexts& texts) const
 {
-    DocumentFile file(path);
-    file.write(frame.head.view());
-    body.writeTo(file);
-    file.write(frame.tail);
-    file.commit();
+    return pieces::reportFrame(heading_, timestamp(), texts.AreasText);
 }
 
-void ReportWriter::WriteReportDocument(const ReportTexts& texts) const
+pieces::DocumentFrame ReportWriter::visualizedFrame(const ReportTexts& texts) const
 {
-    write(reportPath(), pieces::reportFrame(heading_, timestamp(), texts.AreasText), texts.ReportRows);
+    return pieces::visualizedFrame(heading_, timestamp(), texts.AreasText);
 }
 
-void ReportWriter::WriteVisualizedDocument(const ReportTexts& texts) const
+void ReportWriter::WriteReportDocument(ReportTexts& texts) const
 {
-    write(visualizedPath(), pieces::visualizedFrame(heading_, timestamp(), texts.AreasText), texts.VisualizedBody);
+    const pieces::DocumentFrame frame = reportFrame(texts);
+    texts.ReportRows.writeDocument(frame.head, frame.tail);
+}
+
+void ReportWriter::WriteVisualizedDocument(ReportTexts& texts) const
+{
+    const pieces::DocumentFrame frame = visualizedFrame(texts);
+    texts.VisualizedBody.writeDocument(frame.head, frame.tail);
 }
 
 QString documentFolder()

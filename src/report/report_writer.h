@@ -14,10 +14,10 @@ namespace duolex {
 using ReportClock = std::function<QDateTime()>;
 
 // Builds report.htm and visualized.htm from a comparison's texts and writes
-// each into `folder` in one piece: UTF-8 with a byte-order mark, so that every
-// character of the workbooks survives, through a temporary file that replaces
-// the old one only when complete. Each document takes the clock's time when
-// it is written (the current time without a clock).
+// each into `folder`: UTF-8 with a byte-order mark, so that every character
+// of the workbooks survives, through a temporary file that replaces the old
+// one only when complete. Each document takes the clock's time when it
+// begins to be written (the current time without a clock).
 class ReportWriter {
 public:
     ReportWriter(QString folder, const QString& filePath1, const QString& filePath2, ReportClock clock = {});
@@ -25,12 +25,15 @@ public:
     QString reportPath() const;
     QString visualizedPath() const;
 
-    void WriteReportDocument(const ReportTexts& texts) const;
-    void WriteVisualizedDocument(const ReportTexts& texts) const;
+    void WriteReportDocument(ReportTexts& texts) const;
+    void WriteVisualizedDocument(ReportTexts& texts) const;
+
+    // The documents' heads (with the clock's time now) and tails.
+    pieces::DocumentFrame reportFrame(const ReportTexts& texts) const;
+    pieces::DocumentFrame visualizedFrame(const ReportTexts& texts) const;
 
 private:
     QString timestamp() const;
-    void write(const QString& path, const pieces::DocumentFrame& frame, const DocumentBody& body) const;
 
     QString folder_;
     HtmlText heading_;

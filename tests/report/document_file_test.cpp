@@ -97,57 +97,79 @@ TEST(DocumentFile, AFolderThatGoesAwayBeforeTheCommitLeavesNothingBehind)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-TEST(DocumentBody, ALargeBodyGoesThroughAScratchFileInOrderAndLeavesNothingBehind)
+HtmlText htmlText(std::string_view ascii)
 {
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("visualized.htm"));
-    DocumentBody body(dir.path(), path);
-    QString expected;
-    for (int i = 0; i < 200000; ++i) {
-        const QString piece = QStringLiteral("<td>%1 Gr\u00FC\u00DFe \U0001F600</td>").arg(i);
-        body.text().addUnescaped(piece);
-        expected += piece;
-        body.spillIfLarge();
-        ASSERT_LT(body.text().size(), DocumentBody::kSpillAt);
-    }
-    // The scratch file has no name: the folder shows nothing of it.
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
-    DocumentFile file(path);
-    file.write({u"<html>"});
-    body.writeTo(file);
-    file.write({u"</html>"});
-    file.commit();
-    EXPECT_EQ(contentsOf(path), "\xEF\xBB\xBF" + (QStringLiteral("<html>") + expected + QStringLiteral("</html>")).toUtf8());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("visualized.htm")});
+    HtmlText text;
+    text += ascii;
+    return text;
 }
 
-TEST(DocumentBody, AScratchFileThatFillsTheDiskFailsItsDocumentNotEveryRow)
+QStringList entriesIn(const QString& folder)
 {
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("report.htm"));
-    writeDocumentFile(path, {u"earlier report"});
-    DocumentBody body(dir.path(), path);
-    {
-        test::FullDisk full(1 << 20);
-        // Each spill after the first fails; none throws while the body grows,
-        // and what comes after the failure is not held.
-        for (int i = 0; i < 8; ++i) {
-            body.text() += std::string(DocumentBody::kSpillAt, 'x');
-            EXPECT_NO_THROW(body.spillIfLarge());
-            EXPECT_TRUE(body.text().isEmpty());
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST(DocumentBody, ALargeBodyIsWrittenInOrderIntoItsBegunDocumentOrThroughAScratchFile)
+{
+    for (const bool begun : {false, true}) {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("visualized.htm"));
+        DocumentBody body(dir.path(), path);
+        QString expected;
+        for (int i = 0; i < 200000; ++i) {
+            const QString piece = QStringLiteral("<td>%1 Gr\u00FC\u00DFe \U0001F600</td>").arg(i);
+            body.text().addUnescaped(piece);
+            expected += piece;
+            if (body.isLarge()) {
+                if (begun && body.canBegin())
+                    body.begin(htmlText("<html>"));
+                body.spill();
+            }
+            ASSERT_LT(body.text().size(), DocumentBody::kSpillAt);
         }
+        EXPECT_FALSE(body.canBegin());
+        // The scratch file has no name: the folder shows nothing of it.
+        if (!begun)
+            EXPECT_TRUE(entriesIn(dir.path()).isEmpty());
+        // A begun document keeps the head it began with.
+        body.writeDocument(htmlText(begun ? "<late>" : "<html>"), "</html>");
+        EXPECT_EQ(contentsOf(path),
+                  "\xEF\xBB\xBF" + (QStringLiteral("<html>") + expected + QStringLiteral("</html>")).toUtf8());
+        EXPECT_EQ(entriesIn(dir.path()), QStringList{QStringLiteral("visualized.htm")});
     }
-    DocumentFile file(path);
-    try {
-        body.writeTo(file);
-        ADD_FAILURE() << "written";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.description(), QStringLiteral("The document \"%1\" cannot be written: the file is too large "
-                                                        "(beyond the file size limit of this process or of the file system)")
-                                             .arg(path));
+}
+
+TEST(DocumentBody, AWriteThatFillsTheDiskFailsItsDocumentNotEveryRow)
+{
+    for (const bool begun : {false, true}) {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("report.htm"));
+        writeDocumentFile(path, {u"earlier report"});
+        DocumentBody body(dir.path(), path);
+        {
+            test::FullDisk full(1 << 20);
+            if (begun)
+                body.begin(htmlText("<html>"));
+            // Each spill fails; none throws while the body grows, and what
+            // comes after the failure is not held.
+            for (int i = 0; i < 8; ++i) {
+                body.text() += std::string(DocumentBody::kSpillAt, 'x');
+                EXPECT_NO_THROW(body.spill());
+                EXPECT_TRUE(body.text().isEmpty());
+            }
+        }
+        try {
+            body.writeDocument(htmlText("<html>"), "</html>");
+            ADD_FAILURE() << "written";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.description(),
+                      QStringLiteral("The document \"%1\" cannot be written: the file is too large "
+                                     "(beyond the file size limit of this process or of the file system)")
+                          .arg(path));
+        }
+        EXPECT_EQ(contentsOf(path), QByteArray("\xEF\xBB\xBF" "earlier report"));
+        EXPECT_EQ(entriesIn(dir.path()), QStringList{QStringLiteral("report.htm")});
     }
-    EXPECT_EQ(contentsOf(path), QByteArray("\xEF\xBB\xBF" "earlier report"));
 }
 
 TEST(DocumentFolder, EachProcessHasItsOwnRemovedWhenItEnds)
