@@ -29,8 +29,11 @@ for name in corners far-right strays diagonal spread; do
 done
 
 # duolex-diff publishing: 20 runs at once into one output folder (the pair it
-# holds afterwards must be one run's), and a run whose address space is
-# limited to 400 MB, which must end with one message and no documents.
+# holds afterwards must be one run's); a million cells missing from file 1 in
+# a run limited to 400 MB of address space, whose half a gigabyte of
+# documents must be written whole; and a keyed record of 16,384 cells of
+# 32,767 characters each (two gigabytes of drawing in one row), which must
+# end with one message and no documents.
 publishing_runs() {
   local work=build/bench-data/publishing
   cmake --build build --target duolex-diff >/dev/null
@@ -45,6 +48,32 @@ for i in range(20):
     (w / f"b{i}.csv").write_text(f"key,value\nrow,run-{i}-b\n" + rows)
 (w / "many.csv").write_text(("1," * 999 + "1\n") * 1000)
 (w / "one.csv").write_text("x\n")
+import zipfile
+def column(n):
+    s = ""
+    while n:
+        n, r = divmod(n - 1, 26)
+        s = chr(65 + r) + s
+    return s
+main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+cells = "".join('<c r="%s1" t="s"><v>0</v></c>' % column(c) for c in range(1, 16385))
+for name, letter in (("record-a.xlsx", "a"), ("record-b.xlsx", "b")):
+    with zipfile.ZipFile(w / name, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                   '<Default Extension="xml" ContentType="application/xml"/>'
+                   '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+                   '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+                   '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+                   '</Types>')
+        z.writestr("_rels/.rels", f'<Relationships xmlns="{pkg}"><Relationship Id="r1" Type="{rel}/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+        z.writestr("xl/workbook.xml", f'<workbook xmlns="{main}" xmlns:r="{rel}"><sheets><sheet name="S" sheetId="1" r:id="r1"/></sheets></workbook>')
+        z.writestr("xl/_rels/workbook.xml.rels", f'<Relationships xmlns="{pkg}"><Relationship Id="r1" Type="{rel}/worksheet" Target="worksheets/sheet1.xml"/>'
+                   f'<Relationship Id="r2" Type="{rel}/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
+        z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{main}" count="1" uniqueCount="1"><si><t>{letter * 32767}</t></si></sst>')
+        z.writestr("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{main}"><sheetData><row r="1">{cells}</row></sheetData></worksheet>')
 PY
   local start=$(date +%s%N)
   for i in $(seq 0 19); do
@@ -58,7 +87,11 @@ PY
        "$(sort -n "$work/times" | tail -1) KB; report of $report, drawing of $drawing; left in the folder:" \
        "$(ls -A "$work/out" | tr '\n' ' ')"
   rm -f "$work/times"
-  /usr/bin/time -f "out of memory at 400 MB of address space: %e s, peak memory %M KB" \
+  /usr/bin/time -f "a million missing cells at 400 MB of address space: %e s, peak memory %M KB" \
     prlimit --as=$((400 << 20)) build/bin/duolex-diff "$work/one.csv" "$work/many.csv" -o "$work/out" || true
+  echo "  documents: $(du -m "$work/out/report.htm" | cut -f1) MB and $(du -m "$work/out/visualized.htm" | cut -f1) MB"
+  /usr/bin/time -f "a record of two gigabytes at 400 MB of address space: %e s, peak memory %M KB" \
+    prlimit --as=$((400 << 20)) build/bin/duolex-diff "$work/record-a.xlsx" "$work/record-b.xlsx" --mode rows \
+      --sheet1 1 --identifying A -o "$work/out" || true
 }
 publishing_runs
