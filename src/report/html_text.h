@@ -24,6 +24,8 @@ public:
 
     HtmlText& operator+=(std::string_view ascii)
     {
+        if (ascii.empty()) // an empty text may have no storage at all
+            return *this;
         std::memcpy(room(ascii.size()), ascii.data(), ascii.size());
         size_ += ascii.size();
         return *this;
