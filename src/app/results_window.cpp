@@ -339,8 +339,7 @@ void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visu
         kept_ = std::move(kept);
     }
     const QString folder = kept_->filePath(QString::number(++keptRuns_));
-    if (!QDir().mkpath(folder))
-        throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(folder)));
+    makeDocumentFolder(folder);
     const QString report = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("report.htm")));
     const QString drawing = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("visualized.htm")));
     try {

@@ -59,8 +59,7 @@ void DocumentBody::fail(const Failure& failure)
 
 void DocumentBody::openScratch()
 {
-    if (!QDir().mkpath(folder_))
-        throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(folder_));
+    makeDocumentFolder(folder_);
     QByteArray name = QFile::encodeName(QDir(folder_).filePath(QStringLiteral(".document-XXXXXX")));
     scratch_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (scratch_ < 0)
@@ -73,8 +72,7 @@ void DocumentBody::begin(const HtmlText& head)
     if (!canBegin())
         return;
     try {
-        if (!QDir().mkpath(folder_))
-            throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(folder_));
+        makeDocumentFolder(folder_);
         document_ = std::make_unique<DocumentFile>(documentPath_);
         document_->write(head.view());
     } catch (const Failure& failure) {

@@ -41,7 +41,7 @@ public:
 
     bool isLarge() const { return text_.size() >= kSpillAt; }
     // Whether the document may still begin (nothing went to a scratch file).
-    bool canBegin() const { return !document_ && scratch_ < 0 && spilled_ == 0 && !failure_; }
+    bool canBegin() const { return !document_ && scratch_ < 0 && !failure_; }
     // Begins the document itself with `head`; what follows goes into it.
     void begin(const HtmlText& head);
     // Moves the text out (call between pieces, never in the middle of one).

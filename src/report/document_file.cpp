@@ -2,7 +2,7 @@
 
 #include "common/failure.h"
 
-#include <QStringEncoder>
+#include <QDir>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -53,6 +53,12 @@ int writeAll(int descriptor, const char* bytes, qint64 count)
     return 0;
 }
 
+void makeDocumentFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(QDir::toNativeSeparators(folder)));
+}
+
 QString documentWriteFailure(const QString& path, const QString& reason)
 {
     return QStringLiteral("The document \"%1\" cannot be written: %2").arg(path, reason);
@@ -96,25 +102,6 @@ void DocumentFile::append(int descriptor, qint64 count)
     }
 }
 
-void DocumentFile::write(std::initializer_list<QStringView> parts)
-{
-    // Encoded a few megabytes at a time, so that a large drawing is not held
-    // twice more in memory; the encoder keeps a surrogate pair split between
-    // two pieces whole.
-    constexpr qsizetype kPiece = 1 << 21;
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    QByteArray bytes;
-    for (QStringView part : parts) {
-        for (qsizetype at = 0; at < part.size(); at += kPiece) {
-            const QStringView piece = part.mid(at, kPiece);
-            bytes.resize(encoder.requiredSpace(piece.size()));
-            const char* end = encoder.appendToBuffer(bytes.data(), piece);
-            bytes.truncate(end - bytes.constData());
-            put(bytes.constData(), bytes.size());
-        }
-    }
-}
-
 void DocumentFile::startWriteBack()
 {
     // Only a hint: a failure here shows again where it matters, in the commit.
@@ -137,10 +124,10 @@ void DocumentFile::fail(const QString& reason)
     throw Failure(documentWriteFailure(path_, reason));
 }
 
-void writeDocumentFile(const QString& path, std::initializer_list<QStringView> parts)
+void writeDocumentFile(const QString& path, std::string_view utf8)
 {
     DocumentFile file(path);
-    file.write(parts);
+    file.write(utf8);
     file.commit();
 }
 

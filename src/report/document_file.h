@@ -3,7 +3,6 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringView>
-#include <initializer_list>
 #include <string_view>
 
 namespace duolex {
@@ -18,8 +17,6 @@ public:
     DocumentFile(const DocumentFile&) = delete;
     DocumentFile& operator=(const DocumentFile&) = delete;
 
-    void write(std::initializer_list<QStringView> parts);
-    // Bytes already encoded.
     void write(std::string_view utf8) { put(utf8.data(), qint64(utf8.size())); }
     // Appends the first `count` bytes of the file open as `descriptor` (bytes
     // already encoded), copied by the system without passing through here.
@@ -45,6 +42,10 @@ private:
 // the system's text otherwise.
 QString writeFailureReason(int error);
 
+// Makes the documents' folder, with its parents, where it is missing; throws
+// Failure "The folder "FOLDER" cannot be created" when it cannot.
+void makeDocumentFolder(const QString& folder);
+
 // "The document "PATH" cannot be written: REASON".
 QString documentWriteFailure(const QString& path, const QString& reason);
 
@@ -53,6 +54,6 @@ QString documentWriteFailure(const QString& path, const QString& reason);
 int writeAll(int descriptor, const char* bytes, qint64 count);
 
 // Writes one document whole, or leaves the file as it was.
-void writeDocumentFile(const QString& path, std::initializer_list<QStringView> parts);
+void writeDocumentFile(const QString& path, std::string_view utf8);
 
 } // namespace duolex

@@ -336,8 +336,7 @@ void ReportDocuments::comparisonEnded()
     if (!writer_)
         writer_.emplace(publishing_.folder, filePath1_, filePath2_, publishing_.clock);
     const ReportWriter& writer = *writer_;
-    if (!QDir().mkpath(publishing_.folder))
-        throw Failure(QStringLiteral("The folder \"%1\" cannot be created").arg(publishing_.folder));
+    makeDocumentFolder(publishing_.folder);
     // Earlier documents go first, failures ignored: the new ones replace them anyway.
     QFile::remove(writer.reportPath());
     QFile::remove(writer.visualizedPath());

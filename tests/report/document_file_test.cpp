@@ -23,25 +23,12 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(DocumentFile, LargePartsAreEncodedWholeAcrossPieces)
-{
-    QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("visualized.htm"));
-    // A character outside the 16-bit range straddles the 2 Mi-character pieces.
-    QString body((1 << 21) - 1, QLatin1Char('a'));
-    body += QString::fromUtf8("\xF0\x9F\x98\x80 Grüße");
-    writeDocumentFile(path, {u"<html>", body, u"</html>"});
-    const QByteArray bytes = contentsOf(path);
-    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF<html>aaa"));
-    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), QStringLiteral("<html>") + body + QStringLiteral("</html>"));
-}
-
 TEST(DocumentFile, AFailedWriteLeavesTheEarlierDocument)
 {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath(QStringLiteral("report.htm"));
-    writeDocumentFile(path, {u"first"});
-    EXPECT_THROW(writeDocumentFile(QDir(dir.path()).filePath(QStringLiteral("gone/report.htm")), {u"x"}), Failure);
+    writeDocumentFile(path, "first");
+    EXPECT_THROW(writeDocumentFile(QDir(dir.path()).filePath(QStringLiteral("gone/report.htm")), "x"), Failure);
     EXPECT_EQ(contentsOf(path), QByteArray("\xEF\xBB\xBF" "first"));
 }
 
@@ -50,22 +37,22 @@ TEST(DocumentFile, ADiskThatFillsUpLeavesTheEarlierDocumentsAndNoScraps)
     QTemporaryDir dir;
     const QString report = QDir(dir.path()).filePath(QStringLiteral("report.htm"));
     const QString drawing = QDir(dir.path()).filePath(QStringLiteral("visualized.htm"));
-    writeDocumentFile(report, {u"earlier report"});
-    writeDocumentFile(drawing, {u"earlier drawing"});
-    const QString big(3 << 20, QLatin1Char('x')); // more than one piece
+    writeDocumentFile(report, "earlier report");
+    writeDocumentFile(drawing, "earlier drawing");
+    const std::string big(3 << 20, 'x');
 
     {
         // A small document too: no write buffer may hide the short write.
         test::FullDisk full(10);
-        EXPECT_THROW(writeDocumentFile(report, {u"a report longer than the disk has room for"}), Failure);
+        EXPECT_THROW(writeDocumentFile(report, "a report longer than the disk has room for"), Failure);
     }
     {
         test::FullDisk full(1 << 20);
-        EXPECT_THROW(writeDocumentFile(report, {big}), Failure);
+        EXPECT_THROW(writeDocumentFile(report, big), Failure);
         // A pair: the report fits, the drawing does not; neither replaces its file.
         DocumentFile first(report), second(drawing);
-        first.write({u"new report"});
-        EXPECT_THROW(second.write({big}), Failure);
+        first.write("new report");
+        EXPECT_THROW(second.write(big), Failure);
     }
     EXPECT_EQ(contentsOf(report), QByteArray("\xEF\xBB\xBF" "earlier report"));
     EXPECT_EQ(contentsOf(drawing), QByteArray("\xEF\xBB\xBF" "earlier drawing"));
@@ -74,7 +61,7 @@ TEST(DocumentFile, ADiskThatFillsUpLeavesTheEarlierDocumentsAndNoScraps)
     // The message names the file and the reason: a file size limit is not a full disk.
     try {
         test::FullDisk full(1 << 20);
-        writeDocumentFile(report, {big});
+        writeDocumentFile(report, big);
         ADD_FAILURE() << "written";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.description(), QStringLiteral("The document \"%1\" cannot be written: the file is too large "
@@ -91,7 +78,7 @@ TEST(DocumentFile, AFolderThatGoesAwayBeforeTheCommitLeavesNothingBehind)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString path = QDir(folder).filePath(QStringLiteral("report.htm"));
     DocumentFile file(path);
-    file.write({u"half"});
+    file.write("half");
     ASSERT_TRUE(QDir(folder).removeRecursively());
     EXPECT_THROW(file.commit(), Failure);
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -129,8 +116,9 @@ TEST(DocumentBody, ALargeBodyIsWrittenInOrderIntoItsBegunDocumentOrThroughAScrat
         }
         EXPECT_FALSE(body.canBegin());
         // The scratch file has no name: the folder shows nothing of it.
-        if (!begun)
+        if (!begun) {
             EXPECT_TRUE(entriesIn(dir.path()).isEmpty());
+        }
         // A begun document keeps the head it began with.
         body.writeDocument(htmlText(begun ? "<late>" : "<html>"), "</html>");
         EXPECT_EQ(contentsOf(path),
@@ -144,7 +132,7 @@ TEST(DocumentBody, AWriteThatFillsTheDiskFailsItsDocumentNotEveryRow)
     for (const bool begun : {false, true}) {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QStringLiteral("report.htm"));
-        writeDocumentFile(path, {u"earlier report"});
+        writeDocumentFile(path, "earlier report");
         DocumentBody body(dir.path(), path);
         {
             test::FullDisk full(1 << 20);
@@ -177,7 +165,7 @@ TEST(DocumentFolder, EachProcessHasItsOwnRemovedWhenItEnds)
     // Run again in two processes of their own, this test writes a document
     // where the program writes its documents and says where that was.
     if (qEnvironmentVariableIsSet("DUOLEX_DOCUMENT_FOLDER_CHILD")) {
-        writeDocumentFile(reportDocumentPath(), {u"this process's"});
+        writeDocumentFile(reportDocumentPath(), "this process's");
         std::printf("FOLDER %s\n", qPrintable(documentFolder()));
         return;
     }
