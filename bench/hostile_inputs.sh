@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake --build build --target open_benchmark >/dev/null
 folder=build/bench-data/hostile
-[ -d "$folder" ] || python3 bench/make_hostile_inputs.py "$folder" >/dev/null
+[ -f "$folder/record-b.xlsx" ] || python3 bench/make_hostile_inputs.py "$folder" >/dev/null
 for file in "$folder"/*; do
   build/bench/open_benchmark "$file"
 done
@@ -48,32 +48,6 @@ for i in range(20):
     (w / f"b{i}.csv").write_text(f"key,value\nrow,run-{i}-b\n" + rows)
 (w / "many.csv").write_text(("1," * 999 + "1\n") * 1000)
 (w / "one.csv").write_text("x\n")
-import zipfile
-def column(n):
-    s = ""
-    while n:
-        n, r = divmod(n - 1, 26)
-        s = chr(65 + r) + s
-    return s
-main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
-cells = "".join('<c r="%s1" t="s"><v>0</v></c>' % column(c) for c in range(1, 16385))
-for name, letter in (("record-a.xlsx", "a"), ("record-b.xlsx", "b")):
-    with zipfile.ZipFile(w / name, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("[Content_Types].xml", '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-                   '<Default Extension="xml" ContentType="application/xml"/>'
-                   '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-                   '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-                   '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
-                   '</Types>')
-        z.writestr("_rels/.rels", f'<Relationships xmlns="{pkg}"><Relationship Id="r1" Type="{rel}/officeDocument" Target="xl/workbook.xml"/></Relationships>')
-        z.writestr("xl/workbook.xml", f'<workbook xmlns="{main}" xmlns:r="{rel}"><sheets><sheet name="S" sheetId="1" r:id="r1"/></sheets></workbook>')
-        z.writestr("xl/_rels/workbook.xml.rels", f'<Relationships xmlns="{pkg}"><Relationship Id="r1" Type="{rel}/worksheet" Target="worksheets/sheet1.xml"/>'
-                   f'<Relationship Id="r2" Type="{rel}/sharedStrings" Target="sharedStrings.xml"/></Relationships>')
-        z.writestr("xl/sharedStrings.xml", f'<sst xmlns="{main}" count="1" uniqueCount="1"><si><t>{letter * 32767}</t></si></sst>')
-        z.writestr("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{main}"><sheetData><row r="1">{cells}</row></sheetData></worksheet>')
 PY
   local start=$(date +%s%N)
   for i in $(seq 0 19); do
@@ -91,7 +65,7 @@ PY
     prlimit --as=$((400 << 20)) build/bin/duolex-diff "$work/one.csv" "$work/many.csv" -o "$work/out" || true
   echo "  documents: $(du -m "$work/out/report.htm" | cut -f1) MB and $(du -m "$work/out/visualized.htm" | cut -f1) MB"
   /usr/bin/time -f "a record of two gigabytes at 400 MB of address space: %e s, peak memory %M KB" \
-    prlimit --as=$((400 << 20)) build/bin/duolex-diff "$work/record-a.xlsx" "$work/record-b.xlsx" --mode rows \
+    prlimit --as=$((400 << 20)) build/bin/duolex-diff "$folder/record-a.xlsx" "$folder/record-b.xlsx" --mode rows \
       --sheet1 1 --identifying A -o "$work/out" || true
 }
 publishing_runs

@@ -289,4 +289,15 @@ def stray_cells():
          {(3000 * k + 1, 50 * k + 1): (-k if k % 10 == 1 else k) for k in range(300)})
 
 
+def long_record():
+    # One keyed record of 16,384 cells, each the same text of 32,767
+    # characters, in both files: two gigabytes of drawing in one row, a few
+    # kilobytes to read (duolex-diff --mode rows --identifying A).
+    cells = "".join('<c r="%s1" t="s"><v>0</v></c>' % column(c) for c in range(1, 16385))
+    for name, letter in (("record-a.xlsx", b"a"), ("record-b.xlsx", b"b")):
+        package(name, shared_strings(1, lambda k: letter * 32767,
+                                     lambda stream: stream.write(('<row r="1">' + cells + "</row>").encode())))
+
+
 stray_cells()
+long_record()
