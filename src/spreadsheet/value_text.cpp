@@ -2,8 +2,10 @@
 
 #include "workbook/date_serial.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace duolex {
@@ -97,6 +99,51 @@ QString latinDigits(const QString& text)
     return result;
 }
 
+// The significant digits of a number written by to_chars: those before the
+// exponent, without the leading zeros.
+int significantDigits(const char* begin, const char* end)
+{
+    int digits = 0;
+    for (const char* c = begin; c != end && *c != 'e'; ++c)
+        if (*c >= '0' && *c <= '9' && (digits > 0 || *c != '0'))
+            ++digits;
+    return digits;
+}
+
+// A number that is some integer m over 10^k, m below 10^15, is written as
+// m with the point k digits from its end: its 15-digit form, found with no
+// conversion of the double. The least such k: m ends in a digit other than 0.
+// A number that is no such quotient gives an error.
+std::to_chars_result fewDecimals(double value, char* buffer)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = std::fabs(value);
+    for (int k = 1; k < 16 && magnitude * kTens[k] < 1e15; ++k) {
+        const auto scaled = static_cast<long long>(magnitude * kTens[k] + 0.5);
+        // Both exact as doubles: the quotient is the value only when m / 10^k reads back as it.
+        if (double(scaled) / kTens[k] != magnitude)
+            continue;
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, scaled).ptr;
+        const int count = int(end - digits);
+        char* out = buffer;
+        if (value < 0)
+            *out++ = '-';
+        if (count <= k) {
+            *out++ = '0';
+            *out++ = '.';
+            out = std::fill_n(out, k - count, '0');
+            out = std::copy(digits, end, out);
+        } else {
+            out = std::copy(digits, end - k, out);
+            *out++ = '.';
+            out = std::copy(end - k, end, out);
+        }
+        return {out, std::errc()};
+    }
+    return {buffer, std::errc::value_too_large};
+}
+
 } // namespace
 
 CellTextFormat::CellTextFormat(const QLocale& locale)
@@ -105,19 +152,55 @@ CellTextFormat::CellTextFormat(const QLocale& locale)
 {
 }
 
+std::size_t CellTextFormat::numberText(double value, char16_t* out) const
+{
+    if (value == 0.0) { // also -0
+        out[0] = u'0';
+        return 1;
+    }
+    char buffer[48];
+    std::to_chars_result result;
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e15 && value == std::trunc(value)) {
+        result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+    } else if (magnitude >= 1e-4 && magnitude < 1e14 && (result = fewDecimals(value, buffer)).ec == std::errc()) {
+        // written
+    } else {
+        // The shortest digits that read back as the value are far quicker to
+        // find, and are the 15-digit rounding whenever there are no more
+        // than 15 of them: they lie within half a unit of the last place of
+        // a normal double (16 digits and more) of the value. They are then
+        // written in the notation the 15-digit form takes: scientific for an
+        // exponent below -4 or from 15 up.
+        bool shortest = std::fabs(value) >= std::numeric_limits<double>::min();
+        if (shortest) {
+            result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+            const char* e = std::find(buffer, result.ptr, 'e');
+            int exponent = 0;
+            std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
+            shortest = significantDigits(buffer, result.ptr) <= 15;
+            if (shortest && exponent >= -4 && exponent < 15)
+                result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        }
+        if (!shortest)
+            result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    }
+    std::size_t length = 0;
+    for (const char* c = buffer; c != result.ptr; ++c) {
+        if (*c == '.') {
+            for (const QChar unit : decimalPoint_)
+                out[length++] = unit.unicode();
+        } else {
+            out[length++] = *c == 'e' ? u'E' : char16_t(*c);
+        }
+    }
+    return length;
+}
+
 QString CellTextFormat::number(double value) const
 {
-    if (value == 0.0)
-        return QStringLiteral("0"); // also for -0
-    if (std::fabs(value) < 1e15 && value == std::trunc(value))
-        return QString::number(static_cast<long long>(value));
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
-    QString text = QString::fromLatin1(buffer, qsizetype(result.ptr - buffer));
-    text.replace(QLatin1Char('e'), QLatin1Char('E'));
-    if (decimalPoint_ != QLatin1String("."))
-        text.replace(QLatin1Char('.'), decimalPoint_);
-    return text;
+    char16_t text[kNumberTextSize];
+    return QString(reinterpret_cast<const QChar*>(text), qsizetype(numberText(value, text)));
 }
 
 QString CellTextFormat::dateTime(double serial) const

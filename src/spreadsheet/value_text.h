@@ -23,6 +23,9 @@ public:
     // The value's text, untrimmed.
     QString text(const CellValue& value) const;
     QString number(double value) const;
+    // The same text written into `out`, which holds kNumberTextSize units: its length.
+    static constexpr std::size_t kNumberTextSize = 64;
+    std::size_t numberText(double value, char16_t* out) const;
     QString dateTime(double serial) const;
     // The current moment as the documents' headings show it.
     QString timestamp(const QDateTime& moment) const;

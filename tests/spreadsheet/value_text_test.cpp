@@ -3,6 +3,9 @@
 #include "workbook/date_serial.h"
 
 #include <QTimeZone>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace duolex {
@@ -109,6 +112,50 @@ TEST(CellTextFormat, ReadsAsTheLocaleWritesItWithoutZoneAndInAsciiDigits)
     EXPECT_EQ(CellTextFormat(QLocale(QLocale::Arabic, QLocale::Egypt)).dateTime(60),
               QStringLiteral("29\u200F/2\u200F/1900"));
     EXPECT_EQ(CellTextFormat(QLocale(QLocale::Persian, QLocale::Iran)).dateTime(0.75), QStringLiteral("18:00:00"));
+}
+
+TEST(CellTextFormat, NumbersHaveFifteenSignificantDigitsWhateverTheirShortestForm)
+{
+    // Numbers of every magnitude, with few and with many digits: the text
+    // is the value rounded to 15 significant digits, as printf's %.15G
+    // writes it, integers below 1e15 in full.
+    const CellTextFormat format(QLocale::c());
+    std::uint64_t seed = 88172645463325252ULL;
+    const auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    std::vector<double> values{0.1, 0.2 + 0.1, 1e15 + 0.5, 999999999999999.9, 1e-5, 1.5e20, 123456.7, -0.000123,
+                               1e15, 2e15, 1234567890123456.0, 4.5e15 + 1, 9.999999999999999e14, 1e300, 5e-324};
+    for (int k = 0; k < 20000; ++k) {
+        double value;
+        const std::uint64_t bits = next();
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value))
+            values.push_back(value);
+        // Decimals as files hold them, of 1 to 17 digits, at every scale.
+        values.push_back(double(std::int64_t(next() % 2000001) - 1000000) * std::pow(10.0, int(next() % 40) - 25));
+        const std::string digits = std::to_string(next() % 100000000000000000ULL).substr(0, 1 + next() % 17);
+        const std::string decimal = digits.substr(0, next() % (digits.size() + 1)) + "." +
+                                    digits.substr(std::min(digits.size(), std::size_t(next() % 18)));
+        double parsed = 0;
+        std::from_chars(decimal.data(), decimal.data() + decimal.size(), parsed);
+        values.push_back(parsed);
+        values.push_back(-parsed * std::pow(10.0, int(next() % 30) - 15));
+    }
+    for (const double value : values) {
+        char expected[64];
+        std::to_chars_result end;
+        if (std::fabs(value) < 1e15 && value == std::trunc(value))
+            end = std::to_chars(expected, expected + sizeof expected, static_cast<long long>(value));
+        else
+            end = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::general, 15);
+        const QString text = value == 0.0 ? QStringLiteral("0")
+                                          : QString::fromLatin1(expected, end.ptr - expected).toUpper();
+        ASSERT_EQ(format.number(value).toStdString(), text.toStdString()) << value;
+    }
 }
 
 } // namespace
