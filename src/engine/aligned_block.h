@@ -32,8 +32,13 @@ public:
         const Sheet* sheet = nullptr; // none: the side has no cells
         std::uint32_t firstRow = 1;
     };
+    // How the lines will be paired: by content needs every cell's text hashed.
+    enum class Pairing : std::uint8_t { ByContent, ByKey };
     // `columns`: the sheet columns of the block, the same on both sides.
-    AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vector<std::uint32_t> columns);
+    // `leftOut(row)` tells a row (file 1's number) that is shown without
+    // cells: its values are neither aligned on nor compared.
+    AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vector<std::uint32_t> columns, Pairing pairing,
+                 std::function<bool(std::uint32_t)> leftOut = {});
 
     // Aligns the columns by the key values of `keyRows` (sheet rows), or by
     // content when there are none: by the values in their places, or, when
@@ -41,36 +46,51 @@ public:
     // whatever their rows. Done before the rows.
     void alignColumns(const std::vector<std::uint32_t>& keyRows, bool rowsMove = false);
     // Aligns the rows by the key values of `keyColumns` (sheet columns), or
-    // by content (over the aligned columns) when there are none.
+    // by content (over the aligned columns) when there are none. Aligned by
+    // content both ways, the columns go back to their places where the two
+    // alignments together would report more than comparing by position.
     void alignRows(const std::vector<std::uint32_t>& keyColumns);
 
-    // What the alignment found, for the block that is reported.
-    void describe(ComparedBlock& block) const;
-    // Reports the columns, then the rows and their cells, to `sink`;
-    // `leftOut(row)` tells a row (file 1's number) that is shown without cells.
+    // Says what the alignment found in the block that is reported; the
+    // cells' hashes are let go (the alignment is done).
+    void finish(ComparedBlock& block);
+    // Reports the columns, then the rows and their cells, to `sink`.
     // A run of more than kFoldedRowRun paired rows empty in both files is
     // folded into one gap. `progress(done)` after each row.
-    void report(ComparisonSink& sink, const std::function<bool(std::uint32_t)>& leftOut,
-                const std::function<void(std::uint32_t)>& progress) const;
+    void report(ComparisonSink& sink, const std::function<void(std::uint32_t)>& progress) const;
 
 private:
-    // A column of the drawing: file 1's and file 2's block column (kNoLine where absent).
+    // A stored cell of the block that holds a value: its block row and
+    // column, its text's hash (made when pairing by content).
+    struct BlockCell {
+        std::uint32_t row;
+        std::uint32_t column;
+        std::uint64_t hash;
+    };
     LineContents rowContents(int side) const;
-    LineContents columnContents(int side, bool orderFree) const;
+    LineContents columnContents(int side, bool placeless) const;
     std::vector<QString> rowKeys(int side, const std::vector<std::uint32_t>& keyColumns) const;
     std::vector<QString> columnKeys(int side, const std::vector<std::uint32_t>& keyRows) const;
+    // The cells reported when the block is drawn with these lines.
+    std::uint64_t costOf(const std::vector<AlignedLine>& columnLines, const std::vector<AlignedLine>& rowLines) const;
     // Block column of a sheet column, or -1.
     std::int64_t columnOffset(std::uint32_t column) const;
+    // A block row shown without cells.
+    bool isLeftOut(std::uint32_t row) const { return leftOut_ && leftOut_(sides_[0].firstRow + row); }
 
     Side sides_[2];
     std::uint32_t rows_;
     std::vector<std::uint32_t> columns_;
+    std::function<bool(std::uint32_t)> leftOut_;
     std::vector<std::int32_t> offsetOfColumn_;
     std::vector<AlignedLine> columnLines_;
     std::vector<AlignedLine> rowLines_;
     std::vector<bool> rowEmpty_[2];
+    std::vector<bool> columnEmpty_[2];
+    std::vector<BlockCell> cells_[2];
     LinesAligned rowsAligned_;
     LinesAligned columnsAligned_;
+    bool columnsPlaceless_ = false;
 };
 
 } // namespace duolex

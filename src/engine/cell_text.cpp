@@ -1,5 +1,7 @@
 #include "engine/cell_text.h"
 
+#include <cstring>
+
 namespace duolex {
 
 QString trimSpaces(const QString& text)
@@ -31,6 +33,69 @@ void compareCellTexts(const CellValue& value1, const CellValue& value2, QString&
             : value1.type == CellType::Boolean ? value1.boolean == value2.boolean
                                                 : value1.number == value2.number);
     text2 = identical ? text1 : CompareCellText(value2);
+}
+
+namespace {
+
+std::uint64_t finished(std::uint64_t value)
+{
+    // A 64-bit finaliser: spreads every input bit over the whole result.
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+}
+
+std::uint64_t unitsHash(const char16_t* units, std::size_t count)
+{
+    if (count == 0)
+        return 0;
+    std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ (count * 0xff51afd7ed558ccdULL);
+    for (; count >= 4; units += 4, count -= 4) {
+        std::uint64_t block;
+        std::memcpy(&block, units, sizeof block);
+        hash = (hash ^ block) * 0x9e3779b97f4a7c15ULL;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, units, count * sizeof(char16_t));
+    hash = finished(hash ^ tail);
+    return hash ? hash : 1;
+}
+
+} // namespace
+
+std::uint64_t textHash(QStringView text)
+{
+    return unitsHash(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+}
+
+std::uint64_t compareTextHash(const CellValue& value)
+{
+    switch (value.type) {
+    case CellType::Empty:
+        return 0;
+    case CellType::Text: {
+        const char16_t* begin = reinterpret_cast<const char16_t*>(value.text->utf16());
+        const char16_t* end = begin + value.text->size();
+        while (begin < end && *begin == u' ')
+            ++begin;
+        while (end > begin && end[-1] == u' ')
+            --end;
+        return unitsHash(begin, std::size_t(end - begin));
+    }
+    case CellType::Number: {
+        char16_t text[CellTextFormat::kNumberTextSize];
+        return unitsHash(text, cellTextFormat().numberText(value.number, text));
+    }
+    case CellType::Date:
+    case CellType::Boolean:
+    case CellType::Error:
+        break;
+    }
+    return textHash(CompareCellText(value));
 }
 
 } // namespace duolex

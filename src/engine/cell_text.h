@@ -4,6 +4,8 @@
 #include "workbook/cell_value.h"
 
 #include <QString>
+#include <QStringView>
+#include <cstdint>
 
 namespace duolex {
 
@@ -18,5 +20,13 @@ QString CompareCellText(const CellValue& value);
 // The comparison texts of the same cell in both files. A value identical to
 // the first is not converted a second time.
 void compareCellTexts(const CellValue& value1, const CellValue& value2, QString& text1, QString& text2);
+
+// A 64-bit hash of a text, 0 for the empty text only.
+std::uint64_t textHash(QStringView text);
+
+// textHash(CompareCellText(value)), without making the text where it need
+// not be made (texts, numbers, booleans, errors): what the alignment
+// fingerprints rows and columns with, cell by cell.
+std::uint64_t compareTextHash(const CellValue& value);
 
 } // namespace duolex

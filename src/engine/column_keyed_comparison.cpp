@@ -54,16 +54,16 @@ void ColumnKeyedComparison(const ComparisonRequest& request, ComparisonSink& res
             for (std::uint32_t r = rows.first; keyed && r <= rows.last; ++r)
                 if (isIdentifying(r))
                     keyRows.push_back(r);
-            AlignedBlock aligned({&sheet1, rows.first}, {&sheet2, rows.first}, rows.count(), std::move(sheetColumns));
+            AlignedBlock aligned({&sheet1, rows.first}, {&sheet2, rows.first}, rows.count(), std::move(sheetColumns),
+                                 keyRows.empty() ? AlignedBlock::Pairing::ByContent : AlignedBlock::Pairing::ByKey,
+                                 [&](std::uint32_t r) { return ignored.contains(r); });
             aligned.alignColumns(keyRows);
-            aligned.describe(block);
+            aligned.finish(block);
             block.keyed = false;
             block.keyRow = 0;
             result.blockStarted(block);
             runFeedback().setProgressMaximum(int(rows.count()));
-            aligned.report(
-                result, [&](std::uint32_t r) { return ignored.contains(r); },
-                [](std::uint32_t done) { runFeedback().setProgressValue(int(done)); });
+            aligned.report(result, [](std::uint32_t done) { runFeedback().setProgressValue(int(done)); });
             result.blockEnded();
             result.comparisonEnded();
             closeExcelFiles();

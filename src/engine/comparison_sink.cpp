@@ -28,6 +28,12 @@ void SinkFanOut::runStarted(const ComparisonRequest& request)
         sink->runStarted(request);
 }
 
+void SinkFanOut::blocksPlanned(const std::vector<ComparedBlock>& blocks)
+{
+    for (ComparisonSink* sink : sinks_)
+        sink->blocksPlanned(blocks);
+}
+
 void SinkFanOut::blockStarted(const ComparedBlock& block)
 {
     for (ComparisonSink* sink : sinks_)

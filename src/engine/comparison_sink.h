@@ -134,7 +134,7 @@ struct RunEnd {
 // listeners of this interface. Nothing is kept here; a listener that needs
 // the whole result holds what it needs.
 //
-// Order of events: runStarted; for each block: blockStarted, its columns
+// Order of events: runStarted; blocksPlanned (some runs); for each block: blockStarted, its columns
 // as shown (columnShown, columnsFolded, columnReplaced), then row by row
 // rowStarted, the cells and folded cells, rowEnded, or rowsFolded for a run
 // of empty rows; blockEnded. Then the notices, comparisonEnded and runEnded.
@@ -145,6 +145,11 @@ public:
     virtual ~ComparisonSink() = default;
 
     virtual void runStarted(const ComparisonRequest& request) {}
+    // A run that pairs all its blocks before reporting any (a whole
+    // workbook that aligns) describes them here first, as blockStarted
+    // will: listeners whose output opens with what was found in every block
+    // learn it before the first cell.
+    virtual void blocksPlanned(const std::vector<ComparedBlock>& blocks) {}
     virtual void blockStarted(const ComparedBlock& block) {}
     // The block's columns left to right (file 1's column numbers): one
     // shown, a run of `count` columns of the block empty in both files
@@ -182,6 +187,7 @@ public:
     SinkFanOut(std::initializer_list<ComparisonSink*> sinks);
 
     void runStarted(const ComparisonRequest& request) override;
+    void blocksPlanned(const std::vector<ComparedBlock>& blocks) override;
     void blockStarted(const ComparedBlock& block) override;
     void columnShown(std::uint32_t column) override;
     void columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count) override;

@@ -50,19 +50,18 @@ void RowKeyedComparison(const ComparisonRequest& request, ComparisonSink& result
         if (!alignable(layout)) {
             result.notice(unalignedNotice(block.sheet1));
         } else {
-            AlignedBlock aligned({&sheet1, rows.first}, {&sheet2, rows.first}, rows.count(), included);
             std::vector<std::uint32_t> keyColumns;
             for (std::uint32_t j = 0; j < includedCount; ++j)
                 if (identifies[j])
                     keyColumns.push_back(included[j]);
+            AlignedBlock aligned({&sheet1, rows.first}, {&sheet2, rows.first}, rows.count(), included,
+                                 keyColumns.empty() ? AlignedBlock::Pairing::ByContent : AlignedBlock::Pairing::ByKey);
             aligned.alignRows(keyColumns);
-            aligned.describe(block);
+            aligned.finish(block);
             block.keyed = false;
             result.blockStarted(block);
             runFeedback().setProgressMaximum(int(rows.count()));
-            aligned.report(
-                result, [](std::uint32_t) { return false; },
-                [](std::uint32_t done) { runFeedback().setProgressValue(int(done)); });
+            aligned.report(result, [](std::uint32_t done) { runFeedback().setProgressValue(int(done)); });
             result.blockEnded();
             result.comparisonEnded();
             closeExcelFiles();

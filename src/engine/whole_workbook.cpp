@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace duolex {
 namespace {
@@ -37,6 +40,16 @@ QStringList readerNotices(const std::shared_ptr<Workbook>& book, const QString& 
     return notices;
 }
 
+// One sheet pair of the run, ready to be reported.
+struct SheetPlan {
+    std::optional<ComparedSheet> side1;
+    std::optional<ComparedSheet> side2;
+    ComparedBlock block;
+    std::uint32_t rows = 0;
+    std::optional<BlockLayout> layout;
+    std::optional<AlignedBlock> aligned;
+};
+
 } // namespace
 
 void DoItByFile(const ComparisonRequest& request, ComparisonSink& result)
@@ -55,69 +68,80 @@ void DoItByFile(const ComparisonRequest& request, ComparisonSink& result)
                               openWorkbook(session.Book2, 2).Sheets().count());
     });
     QStringList unpaired;
-    for (int k = 1; k <= sheetCount; ++k) {
-        std::optional<ComparedSheet> side1, side2;
+    const bool aligning = request.AlignRows || request.AlignColumns;
+    // Sheet k's pair, its block and its layout, and the block aligned where
+    // asked for, in a sheet that both files have; none when a statement failed.
+    const auto planSheet = [&](int k) -> std::unique_ptr<SheetPlan> {
+        auto plan = std::make_unique<SheetPlan>();
         trap.run(108, [&] {
-            side1.emplace(sheetAt(openWorkbook(session.Book1, 1), k));
-            side2.emplace(sheetAt(openWorkbook(session.Book2, 2), k));
+            plan->side1.emplace(sheetAt(openWorkbook(session.Book1, 1), k));
+            plan->side2.emplace(sheetAt(openWorkbook(session.Book2, 2), k));
         });
-        if (!side1 || !side2)
-            continue;
-        ComparedBlock block;
-        block.sheet1 = side1->name();
-        block.sheet2 = side2->name();
-        block.inFile1 = side1->exists();
-        block.inFile2 = side2->exists();
+        if (!plan->side1 || !plan->side2)
+            return nullptr;
+        const ComparedSheet& side1 = *plan->side1;
+        const ComparedSheet& side2 = *plan->side2;
+        ComparedBlock& block = plan->block;
+        block.sheet1 = side1.name();
+        block.sheet2 = side2.name();
+        block.inFile1 = side1.exists();
+        block.inFile2 = side2.exists();
         if (!block.inFile2)
             unpaired << unpairedSheetNotice(k, block.sheetName(), path1, path2);
         if (!block.inFile1)
             unpaired << unpairedSheetNotice(k, block.sheetName(), path2, path1);
 
-        std::uint32_t rows = 0, columns = 0;
-        trap.run(110, [&] { rows = std::max(side1->lastUsedRow(), side2->lastUsedRow()); });
-        trap.run(114, [&] { columns = std::max(side1->lastUsedColumn(), side2->lastUsedColumn()); });
-        std::optional<BlockLayout> layout;
+        std::uint32_t columns = 0;
+        trap.run(110, [&] { plan->rows = std::max(side1.lastUsedRow(), side2.lastUsedRow()); });
+        trap.run(114, [&] { columns = std::max(side1.lastUsedColumn(), side2.lastUsedColumn()); });
         const bool laidOut = trap.run(118, [&] {
-            layout.emplace(BlockSide{side1->cells()}, BlockSide{side2->cells()}, rows, columns);
+            plan->layout.emplace(BlockSide{side1.cells()}, BlockSide{side2.cells()}, plan->rows, columns);
         });
         if (!laidOut)
-            continue;
-        describeLayout(block, *layout);
-        // Rows and columns aligned where asked for, in a sheet that both files have.
-        std::optional<AlignedBlock> aligned;
-        if ((request.AlignRows || request.AlignColumns) && side1->cells() && side2->cells()) {
-            if (!alignable(*layout))
-                unpaired << unalignedNotice(block.sheetName());
-            else if (!trap.run(118, [&] {
-                    std::vector<std::uint32_t> sheetColumns(columns);
-                    for (std::uint32_t j = 0; j < columns; ++j)
-                        sheetColumns[j] = j + 1;
-                    aligned.emplace(AlignedBlock::Side{side1->cells()}, AlignedBlock::Side{side2->cells()}, rows,
-                                    std::move(sheetColumns));
-                    if (request.AlignColumns)
-                        aligned->alignColumns({}, request.AlignRows);
-                    if (request.AlignRows)
-                        aligned->alignRows({});
-                    aligned->describe(block);
-                }))
-                aligned.reset();
+            return nullptr;
+        describeLayout(block, *plan->layout);
+        if (!aligning || !side1.cells() || !side2.cells())
+            return plan;
+        if (!alignable(*plan->layout)) {
+            unpaired << unalignedNotice(block.sheetName());
+            return plan;
         }
-        trap.run(120, [&] { result.blockStarted(block); });
-        if (aligned) {
+        if (!trap.run(118, [&] {
+                std::vector<std::uint32_t> sheetColumns(columns);
+                for (std::uint32_t j = 0; j < columns; ++j)
+                    sheetColumns[j] = j + 1;
+                AlignedBlock& aligned = plan->aligned.emplace(AlignedBlock::Side{side1.cells()},
+                                                              AlignedBlock::Side{side2.cells()}, plan->rows,
+                                                              std::move(sheetColumns), AlignedBlock::Pairing::ByContent);
+                if (request.AlignColumns)
+                    aligned.alignColumns({}, request.AlignRows);
+                if (request.AlignRows)
+                    aligned.alignRows({});
+                aligned.finish(block);
+            }))
+            plan->aligned.reset();
+        return plan;
+    };
+
+    const auto reportSheet = [&](const SheetPlan& plan) {
+        const ComparedSheet& side1 = *plan.side1;
+        const ComparedSheet& side2 = *plan.side2;
+        const BlockLayout& layout = *plan.layout;
+        const std::uint32_t rows = plan.rows;
+        trap.run(120, [&] { result.blockStarted(plan.block); });
+        if (plan.aligned) {
             if (rows >= 1) // 132
                 trap.run(134, [&] { runFeedback().setProgressMaximum(int(rows)); });
             trap.run(136, [&] {
-                aligned->report(
-                    result, [](std::uint32_t) { return false; },
-                    [&](std::uint32_t done) {
-                        letPendingEventsRun();
-                        runFeedback().setProgressValue(int(done));
-                    });
+                plan.aligned->report(result, [&](std::uint32_t done) {
+                    letPendingEventsRun();
+                    runFeedback().setProgressValue(int(done));
+                });
             });
             trap.run(176, [&] { result.blockEnded(); });
-            continue;
+            return;
         }
-        trap.run(122, [&] { reportColumns(result, *layout); });
+        trap.run(122, [&] { reportColumns(result, layout); });
         if (rows >= 1) // 132
             trap.run(134, [&] { runFeedback().setProgressMaximum(int(rows)); });
 
@@ -127,7 +151,7 @@ void DoItByFile(const ComparisonRequest& request, ComparisonSink& result)
             trap.run(144, [&] { runFeedback().showBusyPointer(); });
             CellOutcome outcome = CellOutcome::Equal;
             if (!trap.run(150, [&] {
-                    compareCellTexts(side1->cell(r, c), side2->cell(r, c), text1, text2);
+                    compareCellTexts(side1.cell(r, c), side2.cell(r, c), text1, text2);
                     outcome = cellOutcome(text1, text2);
                 }))
                 return;
@@ -139,12 +163,12 @@ void DoItByFile(const ComparisonRequest& request, ComparisonSink& result)
             trap.run(line, [&] { result.cellCompared({r, c, r, c, text1, text2, outcome, false}); });
         };
         const auto foldedCells = [&](std::uint32_t first, std::uint32_t last, std::uint32_t span) {
-            trap.run(168, [&] { reportFoldedCells(result, *layout, first, last, span); });
+            trap.run(168, [&] { reportFoldedCells(result, layout, first, last, span); });
         };
-        for (const AxisStretch& stretch : layout->rows().stretches()) {
+        for (const AxisStretch& stretch : layout.rows().stretches()) {
             if (stretch.gap) {
                 trap.run(138, letPendingEventsRun);
-                trap.run(140, [&] { reportFoldedRows(result, *layout, stretch); });
+                trap.run(140, [&] { reportFoldedRows(result, layout, stretch); });
                 trap.run(172, [&] { runFeedback().setProgressValue(int(stretch.last + 1)); });
                 continue;
             }
@@ -152,13 +176,32 @@ void DoItByFile(const ComparisonRequest& request, ComparisonSink& result)
                 const std::uint32_t r = i + 1;
                 trap.run(138, letPendingEventsRun);
                 trap.run(140, [&] { result.rowStarted(r, RowRole::Compared); });
-                layout->forEachDrawnCell(
+                layout.forEachDrawnCell(
                     i, [&](std::uint32_t j) { compareCell(r, j); }, foldedCells);
                 trap.run(170, [&] { result.rowEnded(); });
                 trap.run(172, [&] { runFeedback().setProgressValue(int(r)); });
             }
         }
         trap.run(176, [&] { result.blockEnded(); });
+    };
+
+    if (aligning) {
+        // Every sheet is aligned before the first is reported, so that the
+        // listeners know at once what aligning found in each.
+        std::vector<std::unique_ptr<SheetPlan>> plans;
+        for (int k = 1; k <= sheetCount; ++k)
+            if (std::unique_ptr<SheetPlan> plan = planSheet(k))
+                plans.push_back(std::move(plan));
+        std::vector<ComparedBlock> blocks;
+        for (const std::unique_ptr<SheetPlan>& plan : plans)
+            blocks.push_back(plan->block);
+        trap.run(120, [&] { result.blocksPlanned(blocks); });
+        for (const std::unique_ptr<SheetPlan>& plan : plans)
+            reportSheet(*plan);
+    } else {
+        for (int k = 1; k <= sheetCount; ++k)
+            if (const std::unique_ptr<SheetPlan> plan = planSheet(k))
+                reportSheet(*plan);
     }
     trap.run(180, [&] { runFeedback().restorePointer(); });
     // The listeners publish what they made of the results.

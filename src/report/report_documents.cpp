@@ -27,12 +27,22 @@ void ReportDocuments::runStarted(const ComparisonRequest& request)
     texts_ = ReportTexts{DocumentBody(publishing_.folder, writer_->reportPath()),
                          DocumentBody(publishing_.folder, writer_->visualizedPath()), HtmlText()};
     // The heads say what aligning found in each block, which a run of many
-    // blocks (the whole workbook) learns block by block; every other run
-    // knows its heads once its first block began.
+    // blocks (the whole workbook) learns when it plans them all, or else
+    // block by block; every other run knows its heads once its first block began.
     headsKnownEarly_ =
         (request.Mode == CompareMode::Rows || request.Mode == CompareMode::Columns) ||
         !(request.AlignRows || request.AlignColumns);
+    planned_ = false;
     sheetNames_.clear();
+}
+
+void ReportDocuments::blocksPlanned(const std::vector<ComparedBlock>& blocks)
+{
+    for (const ComparedBlock& block : blocks)
+        pieces::alignmentText(texts_.AreasText, block.kind == BlockKind::Cells ? block.sheetName() : QString(),
+                              block.rowsAligned, block.columnsAligned);
+    planned_ = true;
+    headsKnownEarly_ = true;
 }
 
 QString ReportDocuments::uniqueSheetName(const QString& name)
@@ -72,8 +82,9 @@ void ReportDocuments::blockStarted(const ComparedBlock& block)
         break;
     }
     }
-    pieces::alignmentText(texts_.AreasText, block.kind == BlockKind::Cells ? block.sheetName() : QString(),
-                          block.rowsAligned, block.columnsAligned);
+    if (!planned_)
+        pieces::alignmentText(texts_.AreasText, block.kind == BlockKind::Cells ? block.sheetName() : QString(),
+                              block.rowsAligned, block.columnsAligned);
     pieces::cornerCell(body);
     split_.assign(block.kind == BlockKind::Columns && block.keyed ? block.columns : 0, false);
 }

@@ -36,6 +36,7 @@ public:
     explicit ReportDocuments(DocumentPublishing publishing);
 
     void runStarted(const ComparisonRequest& request) override;
+    void blocksPlanned(const std::vector<ComparedBlock>& blocks) override;
     void blockStarted(const ComparedBlock& block) override;
     void columnShown(std::uint32_t column) override;
     void columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count) override;
@@ -70,6 +71,7 @@ private:
     QString filePath2_;
     std::optional<ReportWriter> writer_;
     bool headsKnownEarly_ = false;
+    bool planned_ = false; // the areas text was made from the planned blocks
     ReportTexts texts_;
     ComparedBlock block_;
     QSet<QString> sheetNames_;

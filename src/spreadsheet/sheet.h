@@ -50,6 +50,9 @@ public:
         return sheet_->hasCells() ? sheet_->rows(firstRow, lastRow) : std::span<const StoredCell>();
     }
 
+    // The value of one of the cells storedCells gives.
+    CellValue valueOf(const StoredCell& cell) const { return workbook_->data().valueOf(cell); }
+
     // The cells' bounding box, without the $A$1 stand-in of UsedRange.
     const CellBounds& valueBounds() const { return sheet_->bounds(); }
 

@@ -111,10 +111,13 @@ public:
     CellValue value(const SheetData& sheet, std::uint32_t row, std::uint32_t column) const
     {
         const StoredCell* cell = sheet.find(row, column);
-        if (!cell)
-            return {};
-        return CellValue{cell->type, cell->error, cell->boolean, cell->number,
-                         cell->type == CellType::Text ? &strings_[cell->text] : nullptr};
+        return cell ? valueOf(*cell) : CellValue{};
+    }
+    // The value of a stored cell of one of the sheets.
+    CellValue valueOf(const StoredCell& cell) const
+    {
+        return CellValue{cell.type, cell.error, cell.boolean, cell.number,
+                         cell.type == CellType::Text ? &strings_[cell.text] : nullptr};
     }
 
     // WorkbookSink

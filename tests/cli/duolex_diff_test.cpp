@@ -1,6 +1,7 @@
 // The command-line tool as a user runs it: exit status, summary and messages.
 #include "support/biff_builder.h"
 #include "support/test_support.h"
+#include "support/xlsx_builder.h"
 
 #include <QDir>
 #include <QFile>
@@ -293,12 +294,12 @@ TEST(DuolexDiff, AlignFindsInsertedAndDeletedRowsAndRefusesWhatTheModeDoesNotAli
     const Result aligned = run({a, b, QStringLiteral("--align"), QStringLiteral("both"), QStringLiteral("--format"),
                                 QStringLiteral("json")});
     EXPECT_EQ(aligned.status, 1);
-    EXPECT_NE(plain.out, QStringLiteral("16 differences: 2 different, 14 missing\n"));
+    EXPECT_NE(plain.out, QStringLiteral("15 differences: 9 different, 6 missing\n"));
     const QStringList lines = aligned.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines.contains(QStringLiteral(
         R"({"kind":"row-added","row1":null,"row2":4,"sheet1":"Rows","sheet2":"Rows"})")));
-    EXPECT_TRUE(lines.back().contains(QStringLiteral(R"("differences":16)")));
+    EXPECT_TRUE(lines.back().contains(QStringLiteral(R"("differences":15)")));
     EXPECT_TRUE(lines.back().contains(QStringLiteral(R"("rowsAdded":1,"rowsRemoved":1)")));
 
     const Result rows = run({a, b, QStringLiteral("--mode"), QStringLiteral("rows"), QStringLiteral("--sheet1"),
@@ -319,6 +320,87 @@ TEST(DuolexDiff, AlignFindsInsertedAndDeletedRowsAndRefusesWhatTheModeDoesNotAli
     const Result unknown = run({a, b, QStringLiteral("--align"), QStringLiteral("diagonal")});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown alignment \"diagonal\"")));
+}
+
+TEST(DuolexDiff, AlignNeverInventsRowsOrColumnsAndCountsWhatItReports)
+{
+    // Ten rows of three values; file 2 has a row of five values inserted at row 6.
+    QTemporaryDir dir;
+    test::XlsxBuilder table(QStringLiteral("T")), inserted(QStringLiteral("T"));
+    for (std::uint32_t k = 0; k < 10; ++k) {
+        const std::uint32_t at = k < 5 ? k + 1 : k + 2;
+        table.text(k + 1, 1, QStringLiteral("k%1").arg(k)).number(k + 1, 2, k).number(k + 1, 3, 2 * k);
+        inserted.text(at, 1, QStringLiteral("k%1").arg(k)).number(at, 2, k).number(at, 3, 2 * k);
+    }
+    inserted.text(6, 1, QStringLiteral("new")).number(6, 2, 1).number(6, 3, 2);
+    inserted.text(6, 4, QStringLiteral("note")).text(6, 5, QStringLiteral("extra"));
+    const QString a = table.write(dir.path(), "a.xlsx"), b = inserted.write(dir.path(), "b.xlsx");
+    const QStringList rowAdded{QStringLiteral("T!6:6: row added in FILE2"),
+                               QStringLiteral("T!A6: missing in FILE1 (\"new\")"),
+                               QStringLiteral("T!B6: missing in FILE1 (\"1\")"),
+                               QStringLiteral("T!C6: missing in FILE1 (\"2\")"),
+                               QStringLiteral("T!D6: missing in FILE1 (\"note\")"),
+                               QStringLiteral("T!E6: missing in FILE1 (\"extra\")")};
+    const auto textLines = [](const Result& result) { return result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+    // The inserted row is the only difference: no "removed" row of file 1's
+    // empty rows, no column of file 2's wider row added, by content or by key.
+    for (const QStringList& options :
+         {QStringList{QStringLiteral("--align"), QStringLiteral("rows")},
+          QStringList{QStringLiteral("--align"), QStringLiteral("both")},
+          QStringList{QStringLiteral("--mode"), QStringLiteral("rows"), QStringLiteral("--sheet1"), QStringLiteral("1"),
+                      QStringLiteral("--identifying"), QStringLiteral("A"), QStringLiteral("--align"),
+                      QStringLiteral("rows")}}) {
+        const Result text = run(QStringList{a, b, QStringLiteral("--format"), QStringLiteral("text")} + options);
+        EXPECT_EQ(text.status, 1);
+        EXPECT_EQ(textLines(text), rowAdded) << options.join(QLatin1Char(' ')).toStdString();
+        const Result json = run(QStringList{a, b, QStringLiteral("--format"), QStringLiteral("json")} + options);
+        const QString summary = textLines(json).value(textLines(json).size() - 1);
+        EXPECT_TRUE(summary.contains(QStringLiteral(R"("differences":5)"))) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(QStringLiteral(R"("rowsAdded":1,"rowsRemoved":0)"))) << summary.toStdString();
+        if (options.contains(QStringLiteral("both")))
+            EXPECT_TRUE(summary.contains(QStringLiteral(R"("columnsAdded":0,"columnsRemoved":0)")))
+                << summary.toStdString();
+        // The areas text says what the lines say.
+        QTemporaryDir out;
+        run(QStringList{a, b, QStringLiteral("-o"), out.path()} + options);
+        QFile report(QDir(out.path()).filePath(QStringLiteral("report.htm")));
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        const QString head = QString::fromUtf8(report.readAll());
+        EXPECT_TRUE(head.contains(QStringLiteral("ows aligned by content: 1 added, 0 removed, 0 moved")) ||
+                    head.contains(QStringLiteral("ows aligned by key: 1 added, 0 removed, 0 moved")));
+    }
+
+    // Columns aligned, rows by position: no column is removed and added,
+    // and nothing is reported that comparing by position does not report.
+    const Result plain = run({a, b, QStringLiteral("--format"), QStringLiteral("text")});
+    const Result columns = run({a, b, QStringLiteral("--align"), QStringLiteral("columns"), QStringLiteral("--format"),
+                                QStringLiteral("text")});
+    EXPECT_EQ(textLines(plain).size(), 20);
+    EXPECT_EQ(textLines(columns), textLines(plain));
+
+    // A row of one value edited, alone in its gap: one different value.
+    test::XlsxBuilder lone1(QStringLiteral("T")), lone2(QStringLiteral("T"));
+    for (std::uint32_t r : {1u, 2u, 4u}) {
+        lone1.text(r, 1, QStringLiteral("h%1").arg(r)).number(r, 2, r).number(r, 3, r);
+        lone2.text(r, 1, QStringLiteral("h%1").arg(r)).number(r, 2, r).number(r, 3, r);
+    }
+    lone1.text(3, 2, QStringLiteral("only"));
+    lone2.text(3, 2, QStringLiteral("ONLY"));
+    const Result lone = run({lone1.write(dir.path(), "lone1.xlsx"), lone2.write(dir.path(), "lone2.xlsx"),
+                             QStringLiteral("--align"), QStringLiteral("both"), QStringLiteral("--format"),
+                             QStringLiteral("text")});
+    EXPECT_EQ(textLines(lone), QStringList{QStringLiteral("T!B3: \"only\" -> \"ONLY\"")});
+
+    // A column edited in every row stays one column of different values.
+    test::XlsxBuilder wide1(QStringLiteral("T")), wide2(QStringLiteral("T"));
+    for (std::uint32_t r = 1; r <= 300; ++r)
+        for (std::uint32_t c = 1; c <= 10; ++c) {
+            wide1.number(r, c, r * c);
+            wide2.number(r, c, c == 8 ? r * c + 0.5 : r * c);
+        }
+    const Result wide = run({wide1.write(dir.path(), "wide1.xlsx"), wide2.write(dir.path(), "wide2.xlsx"),
+                             QStringLiteral("--align"), QStringLiteral("both")});
+    EXPECT_EQ(wide.out, QStringLiteral("300 differences: 300 different, 0 missing\n"));
 }
 
 } // namespace

@@ -19,10 +19,12 @@ class AlignedComparisonTest : public testing::Test {
 protected:
     void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
 
-    void compare(CompareMode mode, int sheet, const char* file1 = "align-a.xlsx", const char* file2 = "align-b.xlsx")
+    // Compares two fixtures, or the two workbooks at `path1` and `path2`.
+    void compare(CompareMode mode, int sheet, const char* file1 = "align-a.xlsx", const char* file2 = "align-b.xlsx",
+                 const QString& path1 = QString(), const QString& path2 = QString())
     {
-        request.FilePath1 = test::fixture(QString::fromLatin1(file1));
-        request.FilePath2 = test::fixture(QString::fromLatin1(file2));
+        request.FilePath1 = path1.isEmpty() ? test::fixture(QString::fromLatin1(file1)) : path1;
+        request.FilePath2 = path2.isEmpty() ? test::fixture(QString::fromLatin1(file2)) : path2;
         request.Mode = mode;
         request.Sheet1 = sheet;
         initializeExcelFiles(request.FilePath1, request.FilePath2);
@@ -98,15 +100,29 @@ TEST_F(AlignedComparisonTest, RowsAlignedByKeyPairMovedRecords)
 
 TEST_F(AlignedComparisonTest, ColumnsAlignedByContentAndByKey)
 {
+    // Mar deleted and New inserted in its place: compared in place, their
+    // 4 cells differ (8 reported); removed and added they would be 8
+    // missing values, and Feb's edit a ninth.
     request.AlignColumns = true;
     request.Range1 = QStringLiteral("$1:$4");
     request.StartColumn = QStringLiteral("A");
     compare(CompareMode::Columns, 2);
-    // Mar's 4 values missing in file 2, New's 4 in file 1, Feb's edit different.
+    EXPECT_EQ(run.summary.differentValues(), 8);
+    EXPECT_EQ(run.summary.missingValues(), 0);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Columns aligned by content: 0 added, 0 removed, 0 moved")));
+    EXPECT_EQ(run.summary.addedColumns() + run.summary.removedColumns(), 0);
+    expectLinksLand();
+    TearDown();
+
+    // Keyed by the header row, each column finds its partner: Mar removed,
+    // New added, Feb's edit different.
+    lines.clear();
+    request.IdentifyingColumns = QStringLiteral("1");
+    compare(CompareMode::Columns, 2);
     EXPECT_EQ(run.summary.differentValues(), 1);
     EXPECT_EQ(run.summary.missingInFile2(), 4);
     EXPECT_EQ(run.summary.missingInFile1(), 4);
-    EXPECT_TRUE(run.report.contains(QStringLiteral("Columns aligned by content: 1 added, 1 removed, 0 moved")));
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Columns aligned by key: 1 added, 1 removed, 0 moved")));
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("!D\">D</a></td>"))); // Mar, removed
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("!C\">C</a></td>"))); // New, added
     EXPECT_TRUE(lines.contains(QStringLiteral("Columns!D:D: column removed from FILE1")));
@@ -117,12 +133,25 @@ TEST_F(AlignedComparisonTest, ColumnsAlignedByContentAndByKey)
     expectLinksLand();
     TearDown();
 
+    // A column only inserted is found by content: its values alone reported.
+    QTemporaryDir dir;
+    test::XlsxBuilder before(QStringLiteral("T")), after(QStringLiteral("T"));
+    for (std::uint32_t r = 1; r <= 6; ++r) {
+        before.text(r, 1, QStringLiteral("key %1").arg(r)).number(r, 2, r).number(r, 3, 10 * r);
+        after.text(r, 1, QStringLiteral("key %1").arg(r)).number(r, 2, 100 + r).number(r, 3, r).number(r, 4, 10 * r);
+    }
     lines.clear();
-    request.IdentifyingColumns = QStringLiteral("1");
-    compare(CompareMode::Columns, 2);
-    EXPECT_EQ(run.summary.differentValues(), 1);
-    EXPECT_EQ(run.summary.missingValues(), 8);
-    EXPECT_TRUE(run.report.contains(QStringLiteral("Columns aligned by key: 1 added, 1 removed, 0 moved")));
+    request = ComparisonRequest{};
+    request.AlignColumns = true;
+    request.Range1 = QStringLiteral("$1:$6");
+    request.StartColumn = QStringLiteral("A");
+    compare(CompareMode::Columns, 1, nullptr, nullptr, before.write(dir.path(), "before.xlsx"),
+            after.write(dir.path(), "after.xlsx"));
+    EXPECT_EQ(run.summary.differentValues(), 0);
+    EXPECT_EQ(run.summary.missingInFile1(), 6);
+    EXPECT_EQ(run.summary.missingInFile2(), 0);
+    EXPECT_TRUE(run.report.contains(QStringLiteral("Columns aligned by content: 1 added, 0 removed, 0 moved")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("T!B:B: column added in FILE2")));
     expectLinksLand();
 }
 
@@ -130,13 +159,15 @@ TEST_F(AlignedComparisonTest, WholeWorkbookAlignsRowsAndColumnsOfEverySheet)
 {
     request.AlignRows = request.AlignColumns = true;
     compare(CompareMode::WholeWorkbook, -1);
-    // Rows: 1 different, 6 missing; Columns: 1 different, 8 missing.
-    EXPECT_EQ(run.summary.differentValues(), 2);
-    EXPECT_EQ(run.summary.missingValues(), 14);
+    // Rows: 1 different, 6 missing; Columns: Mar and New compared in place, 8 different.
+    EXPECT_EQ(run.summary.differentValues(), 9);
+    EXPECT_EQ(run.summary.missingValues(), 6);
     EXPECT_TRUE(run.report.contains(QStringLiteral(
         "Rows: columns aligned by content: 0 added, 0 removed, 0 moved; rows aligned by content: 1 added, 1 removed, 1 moved<br>")));
     EXPECT_TRUE(run.report.contains(QStringLiteral(
-        "Columns: columns aligned by content: 1 added, 1 removed, 0 moved; rows aligned by content: 0 added, 0 removed, 0 moved<br>")));
+        "Columns: columns aligned by content: 0 added, 0 removed, 0 moved; rows aligned by content: 0 added, 0 removed, 0 moved<br>")));
+    // Both documents open with what aligning found in every sheet.
+    EXPECT_TRUE(run.visualized.contains(QStringLiteral("rows aligned by content: 1 added, 1 removed, 1 moved")));
     expectLinksLand();
     TearDown();
 
@@ -145,7 +176,7 @@ TEST_F(AlignedComparisonTest, WholeWorkbookAlignsRowsAndColumnsOfEverySheet)
         const QByteArray a = QByteArray("align-a.") + format;
         const QByteArray b = QByteArray("align-b.") + format;
         compare(CompareMode::WholeWorkbook, -1, a.constData(), b.constData());
-        EXPECT_EQ(run.summary.differences(), 16) << format;
+        EXPECT_EQ(run.summary.differences(), 15) << format;
         TearDown();
     }
 }
