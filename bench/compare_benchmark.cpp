@@ -159,7 +159,7 @@ void measure(const char* title, const QString& program, const QStringList& argum
 }
 
 void measureUnaligned(const QString& program, const QString& a, int runs);
-void measureAligned(const QString& program, const QString& a);
+void measureAligned(const QString& program, const QString& a, int runs);
 
 } // namespace
 
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     const QString a = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
     if (given != QStringList{QStringLiteral("aligned")})
         measureUnaligned(program, a, runs);
-    measureAligned(program, a);
+    measureAligned(program, a, runs);
     return 0;
 }
 
@@ -212,8 +212,17 @@ void measureUnaligned(const QString& program, const QString& a, int runs)
             {squareA, squareB, "--mode", "columns", "--sheet1", "1", "--identifying", "1-1000"}, runs);
 }
 
-void measureAligned(const QString& program, const QString& a)
+void measureAligned(const QString& program, const QString& a, int runs)
 {
+    // Nothing moved, one cell in ten edited: aligning finds no line to move
+    // and should cost little beyond comparing by position.
+    const QString b = bench::generatedXlsx(QStringLiteral("compare-1m-b.xlsx"), 100000, 10, 10);
+    measure("whole workbook, nothing moved and one cell in ten edited, by position", program, {a, b}, runs);
+    measure("whole workbook, nothing moved and one cell in ten edited, --align rows", program,
+            {a, b, "--align", "rows"}, runs);
+    measure("whole workbook, nothing moved and one cell in ten edited, --align both", program,
+            {a, b, "--align", "both"}, runs);
+
     // File 2: every 200th row deleted, and a new row inserted 100 rows after each.
     std::vector<long long> shifted;
     for (long long r = 1; r <= 100000; ++r) {
@@ -225,27 +234,27 @@ void measureAligned(const QString& program, const QString& a)
     }
     const QString shiftedB = bench::generatedRowsXlsx(QStringLiteral("compare-1m-shifted.xlsx"), shifted, 10);
     const QString editedB = bench::generatedRowsXlsx(QStringLiteral("compare-1m-shifted-edited.xlsx"), shifted, 10, 10);
-    measure("whole workbook, 1% of the rows inserted or deleted, by position", program, {a, shiftedB});
+    measure("whole workbook, 1% of the rows inserted or deleted, by position", program, {a, shiftedB}, runs);
     measure("whole workbook, 1% of the rows inserted or deleted, --align rows", program,
-            {a, shiftedB, "--align", "rows"});
+            {a, shiftedB, "--align", "rows"}, runs);
     measure("whole workbook, 1% of the rows inserted or deleted, --align both", program,
-            {a, shiftedB, "--align", "both"});
+            {a, shiftedB, "--align", "both"}, runs);
     measure("whole workbook, 1% of the rows inserted or deleted and one cell in ten edited, by position", program,
-            {a, editedB});
+            {a, editedB}, runs);
     measure("whole workbook, 1% of the rows inserted or deleted and one cell in ten edited, --align rows", program,
-            {a, editedB, "--align", "rows"});
+            {a, editedB, "--align", "rows"}, runs);
     measure("rows keyed by column A, 1% of the rows inserted or deleted, --align rows", program,
-            {a, shiftedB, "--mode", "rows", "--sheet1", "1", "--identifying", "A", "--align", "rows"});
+            {a, shiftedB, "--mode", "rows", "--sheet1", "1", "--identifying", "A", "--align", "rows"}, runs);
 
     std::vector<long long> others(100000);
     for (long long r = 0; r < 100000; ++r)
         others[std::size_t(r)] = 2000000 + r;
     const QString otherB = bench::generatedRowsXlsx(QStringLiteral("compare-1m-others.xlsx"), others, 10);
-    measure("adversarial: every row different, by position", program, {a, otherB});
-    measure("adversarial: every row different, --align rows", program, {a, otherB, "--align", "rows"});
-    measure("adversarial: every row equal, by position", program, {a, a});
-    measure("adversarial: every row equal, --align rows", program, {a, a, "--align", "rows"});
-    measure("adversarial: every row equal, --align both", program, {a, a, "--align", "both"});
+    measure("adversarial: every row different, by position", program, {a, otherB}, runs);
+    measure("adversarial: every row different, --align rows", program, {a, otherB, "--align", "rows"}, runs);
+    measure("adversarial: every row equal, by position", program, {a, a}, runs);
+    measure("adversarial: every row equal, --align rows", program, {a, a, "--align", "rows"}, runs);
+    measure("adversarial: every row equal, --align both", program, {a, a, "--align", "both"}, runs);
     std::vector<long long> same(20000, 1), sameWithOthers;
     for (long long r = 0; r < 20000; ++r) {
         sameWithOthers.push_back(1);
@@ -255,7 +264,7 @@ void measureAligned(const QString& program, const QString& a)
     const QString sameA = bench::generatedRowsXlsx(QStringLiteral("compare-duplicates-a.xlsx"), same, 10);
     const QString sameB = bench::generatedRowsXlsx(QStringLiteral("compare-duplicates-b.xlsx"), sameWithOthers, 10);
     measure("adversarial: 20,000 equal rows, 200 others inserted, --align rows", program,
-            {sameA, sameB, "--align", "rows"});
+            {sameA, sameB, "--align", "rows"}, runs);
 }
 
 } // namespace
