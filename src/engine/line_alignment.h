@@ -20,13 +20,14 @@ namespace duolex {
 // line that holds no value is never reported as only in its file: it pairs
 // with whatever stands opposite, or is left out of the drawing.
 //
-// Costs are bounded: the content diff spends at most kAlignmentWork steps,
-// the exact diff of a stretch without unique lines at most kExactDiffCells
-// table cells, and the best pairing of the lines inside one gap at most
-// kGapPairingCells comparisons of two lines. A larger gap is paired walking
-// along it, looking at most kGapLookahead lines ahead for a similar line;
-// where none is, the two lines are paired by position, and the alignment
-// says so.
+// Costs are bounded: the content diff spends at most kAlignmentWork steps;
+// a stretch without unique lines is paired at least cost within
+// kGapPairingCells comparisons of two lines, or by the longest common
+// sequence of equal lines within kExactDiffCells table cells; the pairing of
+// least cost inside one gap spends at most kGapPairingCells comparisons. A
+// larger gap is paired walking along it, looking at most kGapLookahead lines
+// ahead for a similar line; where none is, the two lines are paired by
+// position, and the alignment says so.
 inline constexpr std::uint64_t kAlignmentWork = 40'000'000;
 inline constexpr std::uint64_t kExactDiffCells = 4'000'000;
 inline constexpr std::uint64_t kGapPairingCells = 250'000;

@@ -71,37 +71,6 @@ void DocumentFile::put(const char* bytes, qint64 count)
     written_ += count;
 }
 
-void DocumentFile::append(int descriptor, qint64 count)
-{
-    const int target = file_.handle();
-    loff_t from = 0;
-    while (from < count) {
-        const ssize_t copied = ::copy_file_range(descriptor, &from, target, nullptr, std::size_t(count - from), 0);
-        if (copied > 0) {
-            written_ += copied;
-            continue;
-        }
-        if (copied < 0 && errno == EINTR)
-            continue;
-        if (copied < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
-            break; // not between these two files: copied through a buffer below
-        if (copied == 0)
-            fail(QStringLiteral("its scratch file was cut short"));
-        fail(writeFailureReason(errno));
-    }
-    QByteArray buffer;
-    while (from < count) {
-        buffer.resize(qsizetype(std::min<qint64>(count - from, 1 << 20)));
-        const ssize_t got = ::pread(descriptor, buffer.data(), std::size_t(buffer.size()), from);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            fail(got == 0 ? QStringLiteral("its scratch file was cut short") : writeFailureReason(errno));
-        put(buffer.constData(), got);
-        from += got;
-    }
-}
-
 void DocumentFile::startWriteBack()
 {
     // Only a hint: a failure here shows again where it matters, in the commit.

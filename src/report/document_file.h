@@ -18,9 +18,6 @@ public:
     DocumentFile& operator=(const DocumentFile&) = delete;
 
     void write(std::string_view utf8) { put(utf8.data(), qint64(utf8.size())); }
-    // Appends the first `count` bytes of the file open as `descriptor` (bytes
-    // already encoded), copied by the system without passing through here.
-    void append(int descriptor, qint64 count);
     // Has the system start writing what was written so far to the disk, so
     // that the commit finds little left to wait for.
     void startWriteBack();

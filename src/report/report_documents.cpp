@@ -26,12 +26,6 @@ void ReportDocuments::runStarted(const ComparisonRequest& request)
     writer_.emplace(publishing_.folder, filePath1_, filePath2_, publishing_.clock);
     texts_ = ReportTexts{DocumentBody(publishing_.folder, writer_->reportPath()),
                          DocumentBody(publishing_.folder, writer_->visualizedPath()), HtmlText()};
-    // The heads say what aligning found in each block, which a run of many
-    // blocks (the whole workbook) learns when it plans them all, or else
-    // block by block; every other run knows its heads once its first block began.
-    headsKnownEarly_ =
-        (request.Mode == CompareMode::Rows || request.Mode == CompareMode::Columns) ||
-        !(request.AlignRows || request.AlignColumns);
     planned_ = false;
     sheetNames_.clear();
 }
@@ -42,7 +36,6 @@ void ReportDocuments::blocksPlanned(const std::vector<ComparedBlock>& blocks)
         pieces::alignmentText(texts_.AreasText, block.kind == BlockKind::Cells ? block.sheetName() : QString(),
                               block.rowsAligned, block.columnsAligned);
     planned_ = true;
-    headsKnownEarly_ = true;
 }
 
 QString ReportDocuments::uniqueSheetName(const QString& name)
@@ -315,13 +308,11 @@ void ReportDocuments::spillLargeBodies()
         spill(texts_.VisualizedBody, &ReportWriter::visualizedFrame);
 }
 
-// A large body goes into its document as it grows where the document's head
-// is known, else to a scratch file until the end.
+// A large body goes into its document as it grows: the head is known by then
+// (the areas text, made when the first block, or the planned ones, began).
 void ReportDocuments::spill(DocumentBody& body, pieces::DocumentFrame (ReportWriter::*frame)(const ReportTexts&) const)
 {
-    if (headsKnownEarly_ && body.canBegin())
-        body.begin(((*writer_).*frame)(texts_).head);
-    body.spill();
+    body.spill(((*writer_).*frame)(texts_).head);
 }
 
 void ReportDocuments::rowsFolded(std::uint32_t first, std::uint32_t last)

@@ -70,7 +70,6 @@ private:
     QString filePath1_;
     QString filePath2_;
     std::optional<ReportWriter> writer_;
-    bool headsKnownEarly_ = false;
     bool planned_ = false; // the areas text was made from the planned blocks
     ReportTexts texts_;
     ComparedBlock block_;

@@ -96,53 +96,43 @@ QStringList entriesIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-TEST(DocumentBody, ALargeBodyIsWrittenInOrderIntoItsBegunDocumentOrThroughAScratchFile)
+TEST(DocumentBody, ALargeBodyIsWrittenInOrderIntoItsDocumentAsItGrows)
 {
-    for (const bool begun : {false, true}) {
-        QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("visualized.htm"));
-        DocumentBody body(dir.path(), path);
-        QString expected;
-        for (int i = 0; i < 200000; ++i) {
-            const QString piece = QStringLiteral("<td>%1 Gr\u00FC\u00DFe \U0001F600</td>").arg(i);
-            body.text().addUnescaped(piece);
-            expected += piece;
-            if (body.isLarge()) {
-                if (begun && body.canBegin())
-                    body.begin(htmlText("<html>"));
-                body.spill();
-            }
-            ASSERT_LT(body.text().size(), DocumentBody::kSpillAt);
-        }
-        EXPECT_FALSE(body.canBegin());
-        // The scratch file has no name: the folder shows nothing of it.
-        if (!begun) {
-            EXPECT_TRUE(entriesIn(dir.path()).isEmpty());
-        }
-        // A begun document keeps the head it began with.
-        body.writeDocument(htmlText(begun ? "<late>" : "<html>"), "</html>");
-        EXPECT_EQ(contentsOf(path),
-                  "\xEF\xBB\xBF" + (QStringLiteral("<html>") + expected + QStringLiteral("</html>")).toUtf8());
-        EXPECT_EQ(entriesIn(dir.path()), QStringList{QStringLiteral("visualized.htm")});
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("visualized.htm"));
+    DocumentBody body(dir.path(), path);
+    QString expected;
+    for (int i = 0; i < 200000; ++i) {
+        const QString piece = QStringLiteral("<td>%1 Gr\u00FC\u00DFe \U0001F600</td>").arg(i);
+        body.text().addUnescaped(piece);
+        expected += piece;
+        if (body.isLarge())
+            body.spill(htmlText("<html>"));
+        ASSERT_LT(body.text().size(), DocumentBody::kSpillAt);
     }
+    // The document keeps the head it began with; until it is put in place
+    // it is no file of the folder's.
+    EXPECT_TRUE(entriesIn(dir.path()).filter(QStringLiteral("visualized.htm")).isEmpty());
+    body.writeDocument(htmlText("<late>"), "</html>");
+    EXPECT_EQ(contentsOf(path),
+              "\xEF\xBB\xBF" + (QStringLiteral("<html>") + expected + QStringLiteral("</html>")).toUtf8());
+    EXPECT_EQ(entriesIn(dir.path()), QStringList{QStringLiteral("visualized.htm")});
 }
 
 TEST(DocumentBody, AWriteThatFillsTheDiskFailsItsDocumentNotEveryRow)
 {
-    for (const bool begun : {false, true}) {
+    {
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QStringLiteral("report.htm"));
         writeDocumentFile(path, "earlier report");
         DocumentBody body(dir.path(), path);
         {
             test::FullDisk full(1 << 20);
-            if (begun)
-                body.begin(htmlText("<html>"));
             // Each spill fails; none throws while the body grows, and what
             // comes after the failure is not held.
             for (int i = 0; i < 8; ++i) {
                 body.text() += std::string(DocumentBody::kSpillAt, 'x');
-                EXPECT_NO_THROW(body.spill());
+                EXPECT_NO_THROW(body.spill(htmlText("<html>")));
                 EXPECT_TRUE(body.text().isEmpty());
             }
         }
