@@ -181,6 +181,67 @@ TEST_F(AlignedComparisonTest, WholeWorkbookAlignsRowsAndColumnsOfEverySheet)
     }
 }
 
+// Random sheets of few distinct values, file 2 made by inserting, deleting
+// and moving rows and columns and editing cells: in every mode of aligning,
+// never more differences than comparing by position.
+TEST_F(AlignedComparisonTest, NoAlignmentReportsMoreThanComparingByPosition)
+{
+    QTemporaryDir dir;
+    std::uint32_t seed = 2026;
+    const auto random = [&](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    using Grid = std::vector<std::vector<int>>; // 0: empty
+    const auto write = [&](const Grid& grid, const char* name) {
+        test::XlsxBuilder book(QStringLiteral("T"));
+        for (std::uint32_t r = 0; r < grid.size(); ++r)
+            for (std::uint32_t c = 0; c < grid[r].size(); ++c)
+                if (grid[r][c])
+                    book.number(r + 1, c + 1, grid[r][c]);
+        return book.write(dir.path(), name);
+    };
+    const auto differences = [&](const QString& a, const QString& b, bool rows, bool columns) {
+        ComparisonRequest plain;
+        plain.FilePath1 = a;
+        plain.FilePath2 = b;
+        plain.AlignRows = rows;
+        plain.AlignColumns = columns;
+        plain.Mode = CompareMode::WholeWorkbook;
+        ComparisonSummary summary;
+        initializeExcelFiles(a, b);
+        runComparison(plain, summary);
+        return summary.differences();
+    };
+    for (int round = 0; round < 60; ++round) {
+        Grid grid1(random(8) + 2, std::vector<int>(random(6) + 2));
+        for (auto& row : grid1)
+            for (int& cell : row)
+                cell = random(3) == 0 ? 0 : int(random(4)) + 1;
+        Grid grid2 = grid1;
+        for (std::uint32_t edits = random(4) + 1; edits > 0; --edits) {
+            const std::size_t width = grid2.front().size();
+            switch (random(5)) {
+            case 0: grid2.insert(grid2.begin() + random(std::uint32_t(grid2.size())), std::vector<int>(width, 7)); break;
+            case 1: if (grid2.size() > 1) grid2.erase(grid2.begin() + random(std::uint32_t(grid2.size()))); break;
+            case 2: {
+                const std::uint32_t at = random(std::uint32_t(width) + 1);
+                for (auto& row : grid2)
+                    row.insert(row.begin() + at, int(random(5)));
+                break;
+            }
+            case 3: if (width > 1) { const std::uint32_t at = random(std::uint32_t(width)); for (auto& row : grid2) row.erase(row.begin() + at); } break;
+            default: grid2[random(std::uint32_t(grid2.size()))][random(std::uint32_t(width))] = int(random(5)); break;
+            }
+        }
+        const QString a = write(grid1, "random-a.xlsx"), b = write(grid2, "random-b.xlsx");
+        const int byPosition = differences(a, b, false, false);
+        EXPECT_LE(differences(a, b, true, false), byPosition) << round;
+        EXPECT_LE(differences(a, b, false, true), byPosition) << round;
+        EXPECT_LE(differences(a, b, true, true), byPosition) << round;
+    }
+}
+
 TEST_F(AlignedComparisonTest, FarFlungCellsAreComparedByPositionWithANotice)
 {
     // Values at the grid's corners: drawn with folded gaps, so compared as
