@@ -37,17 +37,6 @@ void compareCellTexts(const CellValue& value1, const CellValue& value2, QString&
 
 namespace {
 
-std::uint64_t finished(std::uint64_t value)
-{
-    // A 64-bit finaliser: spreads every input bit over the whole result.
-    value ^= value >> 33;
-    value *= 0xff51afd7ed558ccdULL;
-    value ^= value >> 33;
-    value *= 0xc4ceb9fe1a85ec53ULL;
-    value ^= value >> 33;
-    return value;
-}
-
 std::uint64_t unitsHash(const char16_t* units, std::size_t count)
 {
     if (count == 0)
@@ -61,11 +50,21 @@ std::uint64_t unitsHash(const char16_t* units, std::size_t count)
     }
     std::uint64_t tail = 0;
     std::memcpy(&tail, units, count * sizeof(char16_t));
-    hash = finished(hash ^ tail);
+    hash = mixedBits(hash ^ tail);
     return hash ? hash : 1;
 }
 
 } // namespace
+
+std::uint64_t mixedBits(std::uint64_t value)
+{
+    value ^= value >> 33;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    value ^= value >> 33;
+    return value;
+}
 
 std::uint64_t textHash(QStringView text)
 {

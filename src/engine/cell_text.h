@@ -21,6 +21,9 @@ QString CompareCellText(const CellValue& value);
 // the first is not converted a second time.
 void compareCellTexts(const CellValue& value1, const CellValue& value2, QString& text1, QString& text2);
 
+// A 64-bit finaliser: spreads every bit of `value` over the whole result.
+std::uint64_t mixedBits(std::uint64_t value);
+
 // A 64-bit hash of a text, 0 for the empty text only.
 std::uint64_t textHash(QStringView text);
 

@@ -10,17 +10,6 @@
 namespace duolex {
 namespace {
 
-std::uint64_t mixed(std::uint64_t value)
-{
-    // A 64-bit finaliser: spreads every input bit over the whole result.
-    value ^= value >> 33;
-    value *= 0xff51afd7ed558ccdULL;
-    value ^= value >> 33;
-    value *= 0xc4ceb9fe1a85ec53ULL;
-    value ^= value >> 33;
-    return value;
-}
-
 // Indices (into `values`) of a longest strictly increasing subsequence.
 std::vector<std::size_t> longestIncreasing(const std::vector<std::uint32_t>& values)
 {
@@ -414,7 +403,7 @@ void LineContents::addCellHash(std::uint32_t position, std::uint64_t hash)
 {
     positions_.push_back(position);
     hashes_.push_back(hash);
-    building_ = mixed(building_ ^ mixed(hash + 0x9e3779b97f4a7c15ULL * (std::uint64_t(position) + 1)));
+    building_ = mixedBits(building_ ^ mixedBits(hash + 0x9e3779b97f4a7c15ULL * (std::uint64_t(position) + 1)));
 }
 
 void LineContents::endLine()
