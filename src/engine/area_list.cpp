@@ -11,13 +11,13 @@ AreaList AreaList::parse(const QString& text, Kind kind, const QString& caption)
 {
     LineList read = parseLineList(text, kind);
     if (!read.badItem.isEmpty()) {
-        throw Failure(kind == Kind::Columns
-                          ? QStringLiteral("%1 \"%2\": \"%3\" is not a column (column letters such as A or "
-                                           "AB, or a run such as B-D)")
-                                .arg(caption, quotedText(text), quotedText(read.badItem))
-                          : QStringLiteral("%1 \"%2\": \"%3\" is not a row (row numbers such as 1 or 12, or "
-                                           "a run such as 3-7)")
-                                .arg(caption, quotedText(text), quotedText(read.badItem)));
+        throw UserMistake(kind == Kind::Columns
+                              ? QStringLiteral("%1 \"%2\": \"%3\" is not a column (column letters such as A or "
+                                               "AB, or a run such as B-D)")
+                                    .arg(caption, quotedText(text), quotedText(read.badItem))
+                              : QStringLiteral("%1 \"%2\": \"%3\" is not a row (row numbers such as 1 or 12, or "
+                                               "a run such as 3-7)")
+                                    .arg(caption, quotedText(text), quotedText(read.badItem)));
     }
     AreaList list;
     list.runs_ = std::move(read.runs);

@@ -453,7 +453,7 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
 
 // "Start Comparing" with encrypted workbooks: each password is asked through
 // the notifier when its workbook is opened, again after a wrong one; a
-// cancel fails that open, naming the file.
+// cancel ends the run without a word.
 TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
 {
     const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
@@ -473,23 +473,39 @@ TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
     EXPECT_EQ(notices.prompts[1].path, blowfish);
     EXPECT_TRUE(notices.prompts[2].wrongBefore);
 
+    // Cancelled for file 1: file 2 is not asked for, nothing is said, and no
+    // results are shown.
+    results.window()->hide();
     window.show();
     notices.prompts.clear();
     notices.passwords = {std::nullopt, QStringLiteral("secret")};
     window.PushButton5->click();
-    ASSERT_EQ(notices.prompts.size(), 2u); // once each: the cancel is not asked again
-    ASSERT_FALSE(notices.notices.empty());
-    EXPECT_TRUE(notices.texts()[0].startsWith(
-        QStringLiteral("Cannot open \"%1\": the workbook is password-protected and needs its password.\r\n"
-                       "in Duolex11/7/2013.Excel1.initializeExcelFiles at line 132")
-            .arg(agile)))
-        << notices.texts()[0].toStdString();
-    if (spreadsheetSession().App1 || spreadsheetSession().App2)
-        spreadsheetSession() = SpreadsheetSession{};
+    ASSERT_EQ(notices.prompts.size(), 1u);
+    EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
+    EXPECT_FALSE(results.window()->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+
+    // A wrong password, then a cancel: the same.
+    notices.prompts.clear();
+    notices.passwords = {QStringLiteral("secret"), QStringLiteral("guess")};
+    window.PushButton5->click();
+    ASSERT_EQ(notices.prompts.size(), 3u);
+    EXPECT_TRUE(notices.prompts[2].wrongBefore);
+    EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
+    EXPECT_FALSE(results.window()->isVisible());
+    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+
+    // The next run goes as ever.
+    notices.prompts.clear();
+    notices.passwords = {QStringLiteral("secret"), QStringLiteral("secret")};
+    window.PushButton5->click();
+    EXPECT_TRUE(results.window()->isVisible());
+    EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
 }
 
 // The windows' password dialog names the file and says when the last
-// password was wrong; Cancel gives nothing.
+// password was wrong.
 TEST(MainWindow, ThePasswordDialogNamesTheFile)
 {
     MessageBoxNotifier dialogs;
@@ -507,13 +523,14 @@ TEST(MainWindow, ThePasswordDialogNamesTheFile)
     EXPECT_EQ(label, passwordPromptText(first));
     EXPECT_TRUE(label.contains(QStringLiteral("Excel File #2")) && label.contains(first.path));
 
+    // Cancel cancels the run.
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         label = dialog->labelText();
         dialog->reject();
     });
-    EXPECT_EQ(dialogs.askPassword({first.path, 2, true}), std::nullopt);
+    EXPECT_THROW(dialogs.askPassword({first.path, 2, true}), QuestionCancelled);
     EXPECT_TRUE(label.startsWith(QStringLiteral("The password is wrong.")));
 }
 

@@ -231,10 +231,9 @@ TEST_F(AreaWindowTest, AStartBeyondTheUsedCellsIsSaidToLeaveNothingToCompare)
     area.txtStartColumn->setText(QStringLiteral("20"));
     area.chkFinish->click();
     ASSERT_EQ(notices.notices.size(), 1u);
-    EXPECT_TRUE(notices.texts()[0].startsWith(
-        QStringLiteral("The area to compare is empty: the start row, 20, lies beyond row 7, the last that holds a "
-                       "value in either sheet\r\nin Duolex11/7/2013.Form2.chkFinish_Click at line 120")))
-        << text(notices.texts()[0]);
+    EXPECT_EQ(text(notices.texts()[0]), "The area to compare is empty: the start row, 20, lies beyond row 7, the last "
+                                         "that holds a value in either sheet");
+    EXPECT_EQ(text(notices.notices[0].title), "Duolex");
     EXPECT_FALSE(host.made() && !host.window()->lblSummary->text().isEmpty()); // no run's summary
 
     area.Option3->click();
@@ -410,8 +409,12 @@ TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
     // fields; the results window does not come back with the last run's rows.
     area.txtRange1->setText(QStringLiteral("not a range"));
     area.chkFinish->click();
+    // A field that does not read is the user's to put right: a message of its
+    // own, quoting the field, not the error trap's report.
     ASSERT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
-    EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("Form2.chkFinish_Click at line 108"))) << text(notices.texts()[0]);
+    EXPECT_EQ(text(notices.texts()[0]), "\"not a range\" is not a cell address of the sheet \"Records\" (A1 notation "
+                                         "such as $A$1:$F$20, $A:$F or $1:$20)");
+    EXPECT_EQ(text(notices.notices[0].title), "Duolex");
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.window()->isVisible());
     EXPECT_EQ(text(area.txtRange1->text()), "not a range");
@@ -422,6 +425,22 @@ TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
     area.txtRange2->setText(QStringLiteral("$A$2:$D$4"));
     EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!C3")));
     EXPECT_EQ(notices.notices.size(), 1u);
+    host.window()->PushButton8->click();
+
+    // The keyed modes' fields likewise, each named.
+    area.Option2->click();
+    area.txtIdentifyingColumns->setText(QStringLiteral("A, 2"));
+    area.chkFinish->click();
+    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
+    area.txtEndColumn->setText(QStringLiteral("5x"));
+    area.chkFinish->click();
+    ASSERT_EQ(notices.notices.size(), 3u) << text(notices.texts().join(u'\n'));
+    EXPECT_EQ(text(notices.texts()[1]), "Identifying columns \"A, 2\": \"2\" is not a column (column letters such "
+                                         "as A or AB, or a run such as B-D)");
+    EXPECT_EQ(text(notices.texts()[2]), "End row \"5x\" is not a row number (1 to 1048576)");
+    for (const Notice& notice : notices.notices)
+        EXPECT_EQ(text(notice.title), "Duolex");
+    EXPECT_FALSE(host.window()->isVisible());
 }
 
 TEST_F(AreaWindowTest, ARunShowsItsProgressHereAndClicksMeanwhileAreHeldBack)
@@ -541,8 +560,9 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
     // Said once, naming the file and what is wrong with it; the lists that
     // need it are left empty without a word more.
     ASSERT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
-    EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("damaged.xlsx"))) << text(notices.texts()[0]);
-    EXPECT_EQ(text(notices.notices[0].title), "Application Error");
+    EXPECT_TRUE(notices.texts()[0].startsWith(QStringLiteral("Cannot open \"%1\": ").arg(damaged)))
+        << text(notices.texts()[0]);
+    EXPECT_EQ(text(notices.notices[0].title), "Duolex");
     EXPECT_EQ(area.Combo1->count(), 4); // file #1 is listed all the same
     EXPECT_EQ(area.Combo2->count(), 1);
 
