@@ -63,21 +63,28 @@ public:
     QStringList folders;
 };
 
-TEST(MainWindow, FirstStartOffersTheDefaultPathsAndStoresThem)
+TEST(MainWindow, FirstStartNamesNoWorkbookAndStoresTheEmptyPaths)
 {
     forgetSettings();
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     test::RecordingNotifier notices;
     MainWindow window;
     window.Form_Load(0);
-    const QString folder = programFolder();
-    EXPECT_EQ(window.Text1->text(), QDir::toNativeSeparators(folder + QStringLiteral("/Book1.xls")));
-    EXPECT_EQ(window.Text2->text(), QDir::toNativeSeparators(folder + QStringLiteral("/Book2.xls")));
-    EXPECT_EQ(GetSetting(setting::kExcelFile, {}), window.Text1->text());
-    EXPECT_EQ(GetSetting(setting::kCompareWith, {}), window.Text2->text());
+    // No path to a file that does not exist: both boxes empty, and stored so.
+    EXPECT_EQ(window.Text1->text(), QString());
+    EXPECT_EQ(window.Text2->text(), QString());
+    EXPECT_EQ(GetSetting(setting::kExcelFile, QStringLiteral("absent")), QString());
+    EXPECT_EQ(GetSetting(setting::kCompareWith, QStringLiteral("absent")), QString());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Duolex"));
     EXPECT_TRUE(notices.notices.empty());
+    // Comparing at once says what is missing, and nothing else happens.
+    window.PushButton5->click();
+    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("Excel File #1: no workbook chosen.\n"
+                                                          "Excel File #2: no workbook chosen.")});
+    EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
+    EXPECT_TRUE(window.isVisible());
+    notices.notices.clear();
     // Alignment is off until asked for, and then stays on from one start to the next.
     EXPECT_FALSE(window.chkAlign->isChecked());
     window.chkAlign->click();
@@ -99,16 +106,22 @@ TEST(MainWindow, PathsAreStoredAndCheckedBeforeAComparison)
     EXPECT_EQ(window.Text1->text(), QString());
     EXPECT_EQ(window.Text2->text(), QStringLiteral("/nowhere/Book2.xls"));
 
+    // Each box that names no workbook on disk is named, the path as it stands.
     window.PushButton5->click();
-    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist.")});
+    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("Excel File #1: no workbook chosen.\n"
+                                                          "File does not exist: /nowhere/Book2.xls")});
     EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
+    EXPECT_EQ(notices.notices[0].icon, NoticeIcon::None);
     window.chkNext->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Please select valid File #1."));
     window.Text1->setText(test::fixture(QStringLiteral("compare-a.xlsx")));
     window.chkNext->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Please select valid File #2."));
     window.PushButton5->click();
-    EXPECT_EQ(notices.texts().back(), QStringLiteral("File does not exist."));
+    EXPECT_EQ(notices.texts().back(), QStringLiteral("File does not exist: /nowhere/Book2.xls"));
+    window.Text2->setText(QStringLiteral("   "));
+    window.PushButton5->click();
+    EXPECT_EQ(notices.texts().back(), QStringLiteral("Excel File #2: no workbook chosen."));
     // Typing stores at once.
     EXPECT_EQ(GetSetting(setting::kExcelFile, {}), window.Text1->text());
     EXPECT_TRUE(window.isVisible());
@@ -285,7 +298,7 @@ TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
     MainWindow again;
     again.Form_Load(0, start);
     ASSERT_TRUE(test::waitUntil([&] { return !notices.notices.empty(); }));
-    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist.")});
+    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist: /nowhere/b.xlsx")});
     EXPECT_TRUE(again.isVisible());
     EXPECT_EQ(again.Text2->text(), QStringLiteral("/nowhere/b.xlsx"));
 }
