@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "workbook/cell_reference.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace duolex {
@@ -65,6 +66,23 @@ std::optional<std::uint32_t> AreaList::firstFrom(std::uint32_t from, std::uint32
         next = left->last + 1; // past the run left out
     }
     return std::nullopt;
+}
+
+QString plainListText(const QString& text, LineKind kind)
+{
+    const LineList read = parseLineList(text, kind);
+    if (!read.badItem.isEmpty())
+        return {};
+    const auto name = [kind](std::uint32_t line) {
+        return kind == LineKind::Columns ? columnLetters(line) : QString::number(line);
+    };
+    QStringList items;
+    for (const LineSpan& run : read.runs) {
+        const QString item = run.first == run.last ? name(run.first) : name(run.first) + u'-' + name(run.last);
+        if (!items.contains(item))
+            items << item;
+    }
+    return items.join(QStringLiteral(", "));
 }
 
 } // namespace duolex

@@ -1,6 +1,8 @@
 #include "engine/comparison_sink.h"
 
+#include "common/failure.h"
 #include "common/notifier.h"
+#include "engine/area_list.h"
 
 namespace duolex {
 
@@ -123,6 +125,18 @@ void ComparisonSummary::runStarted(const ComparisonRequest&)
     *this = ComparisonSummary();
 }
 
+void ComparisonSummary::blockStarted(const ComparedBlock& block)
+{
+    if (!block.keyed)
+        return;
+    const bool rows = block.kind == BlockKind::Rows;
+    const QString list = plainListText(block.identifying, rows ? LineKind::Columns : LineKind::Rows);
+    if (list.isEmpty())
+        return;
+    comparedPart_ = (rows ? QStringLiteral("the identifying columns ") : QStringLiteral("the identifying rows ")) +
+                    quotedText(list);
+}
+
 void ComparisonSummary::columnReplaced(std::uint32_t) { ++replacedColumns_; }
 
 void ComparisonSummary::columnRemoved(std::uint32_t) { ++removedColumns_; }
@@ -168,19 +182,22 @@ void ComparisonSummary::runEnded(const RunEnd& end)
 
 QString ComparisonSummary::countsLine() const
 {
-    return QStringLiteral("%1 differences: %2 different, %3 missing")
+    return QStringLiteral("%1 differences%2: %3 different, %4 missing")
         .arg(differences())
+        .arg(comparedPart_.isEmpty() ? QString() : QStringLiteral(" in ") + comparedPart_)
         .arg(differentValues())
         .arg(missingValues());
 }
 
 QString ComparisonSummary::text() const
 {
+    const QString in = comparedPart_.isEmpty() ? QString() : QStringLiteral(" in ") + comparedPart_;
     if (differences() == 0)
-        return QStringLiteral("No differences");
-    return QStringLiteral("%1 %2: %3 different, %4 missing")
+        return QStringLiteral("No differences") + in;
+    return QStringLiteral("%1 %2%3: %4 different, %5 missing")
         .arg(differences())
         .arg(differences() == 1 ? QStringLiteral("difference") : QStringLiteral("differences"))
+        .arg(in)
         .arg(differentValues())
         .arg(missingValues());
 }

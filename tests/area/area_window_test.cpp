@@ -271,7 +271,7 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Identifying columns: A"))) << text(report);
     EXPECT_TRUE(report.contains(QStringLiteral("narrow-a.xlsx!Records!A7"))) << text(report);
-    EXPECT_EQ(text(host.window()->lblSummary->text()), "3 differences: 1 different, 2 missing");
+    EXPECT_EQ(text(host.window()->lblSummary->text()), "3 differences in the identifying columns A: 1 different, 2 missing");
     host.window()->PushButton8->click();
 
     // Columns of Headers keyed by row 1: "South" and "Central" each on one side.
@@ -280,6 +280,7 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     area.txtIdentifyingColumns->setText(QStringLiteral("1"));
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Headers!"))) << text(report.left(600));
+    EXPECT_EQ(text(host.window()->lblSummary->text()), "4 differences in the identifying rows 1: 4 different, 0 missing");
     EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 
     // Back to the main window and into the area window again: as left.
