@@ -410,9 +410,13 @@ void ResultsWindow::PushButton6_Click()
         report->commit();
         drawing->commit();
     });
-    // "Done." only when both were saved; a failure has had its report.
+    // Said only when both were saved, naming the folder they went to; a
+    // failure has had its report.
     if (saved)
-        trap.run(114, [] { showPlainNotice(QStringLiteral("Done.")); });
+        trap.run(114, [&] {
+            const QString where = QDir::toNativeSeparators(QDir::cleanPath(target.absolutePath()));
+            showPlainNotice(QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(escapeControls(where)));
+        });
 }
 
 void ResultsWindow::PushButton7_Click()

@@ -198,15 +198,19 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
     // here a whole body): the documents saved are the comparison's all the same.
     test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.body.innerHTML='changed';"));
     results->PushButton6->click();
-    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Done.")});
+    // Said with the folder they went to.
+    const QString saved = QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(output.path());
+    ASSERT_EQ(notices.texts(), QStringList{saved});
     EXPECT_EQ(contentsOf(report), published);
     EXPECT_EQ(contentsOf(drawing), publishedDrawing);
 
-    // Saving again into the same folder replaces both, leaving nothing else.
+    // Saving again into the same folder replaces both, leaving nothing else;
+    // the folder as the "..." button writes it is named the same way.
     test::writeFile(output.path(), QStringLiteral("visualized.htm"), "earlier");
+    results->Text1->setText(output.path() + u'/');
     results->PushButton6->click();
     EXPECT_EQ(notices.texts().size(), 2);
-    EXPECT_EQ(notices.texts().back(), QStringLiteral("Done."));
+    EXPECT_EQ(notices.texts().back(), saved);
     EXPECT_EQ(contentsOf(report), published);
     EXPECT_EQ(contentsOf(drawing), publishedDrawing);
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -260,7 +264,7 @@ TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSav
               QStringLiteral("Duolex - Report"));
 
     results->PushButton6->click();
-    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Done.")});
+    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(output.path())});
     EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("report.htm"))), published);
 }
 
