@@ -41,13 +41,29 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The main window with the two sample workbooks compared, and the results
-// window showing them.
+// Copies of `files` in `folder`, under their own names. The documents quote
+// the paths of the workbooks compared (the report on every row): copies in a
+// temporary folder of their own show the same whatever folder the project
+// lies in.
+QStringList copiesIn(const QTemporaryDir& folder, const QStringList& files)
+{
+    QStringList copies;
+    for (const QString& file : files) {
+        copies << QDir(folder.path()).filePath(QFileInfo(file).fileName());
+        EXPECT_TRUE(QFile::copy(file, copies.back())) << file.toStdString();
+    }
+    return copies;
+}
+
+// The main window with two workbooks compared, and the results window
+// showing them.
 class ComparedSamples : public testing::Test {
 protected:
     void SetUp() override
     {
-        test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
+        const QStringList books = copiesIn(
+            folder, {test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx"))});
+        test::rememberWorkbooks(books[0], books[1]);
         SaveSetting(setting::kOutputFolder, output.path());
         test::forgetResultsWindowSize();
         main.Form_Load(0);
@@ -72,6 +88,7 @@ protected:
 
     test::RecordingNotifier notices;
     test::EndProgramCounter ends;
+    QTemporaryDir folder;
     QTemporaryDir output;
     ResultsWindowHost host;
     MainWindow main;
