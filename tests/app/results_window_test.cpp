@@ -10,6 +10,7 @@
 #include "app/settings_store.h"
 #include "app/window_geometry.h"
 #include "app/window_test_support.h"
+#include "common/program_folder.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/test_support.h"
@@ -390,6 +391,61 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
                                  QStringLiteral("Results Panes Split"), QStringLiteral("Results Window Maximized"),
                                  QStringLiteral("Results Window Size"), QStringLiteral("ShowAgain")}));
     EXPECT_EQ(store.value(QStringLiteral("Output Folder")).toString(), output.path());
+}
+
+// How many rows of the pane's document, from its top, are wholly in view
+// (of its first table only, with `firstTable`).
+int rowsInView(QWebEngineView* pane, bool firstTable = false)
+{
+    return test::evaluate(pane->page(),
+                          QStringLiteral("(function(){var t=document.querySelector('table');"
+                                         "var rows=%1?t.querySelectorAll('tr'):document.querySelectorAll('tr');"
+                                         "return Array.from(rows).filter(function(r){"
+                                         "return r.getBoundingClientRect().bottom<=window.innerHeight;}).length;})()")
+                              .arg(firstTable ? QStringLiteral("true") : QStringLiteral("false")))
+        .toInt();
+}
+
+TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnAScreenOf1280By1024)
+{
+    // Two thirds of the width, seven eighths of the height; never smaller
+    // than the window's layout nor larger than the screen leaves room for.
+    EXPECT_EQ(firstResultsWindowSize({1280, 1024}), QSize(853, 896));
+    EXPECT_EQ(firstResultsWindowSize({1280, 984}), QSize(853, 861)); // a panel taken off
+    EXPECT_EQ(firstResultsWindowSize({3840, 2160}), QSize(2560, 1890));
+    EXPECT_EQ(firstResultsWindowSize({800, 600}), QSize(px(8040), 600));
+
+    // The sample workbooks, twenty differences, compared from the main window.
+    QTemporaryDir folder;
+    const QStringList books = copiesIn(folder, {programFile(QStringLiteral("Samples/sample1.xls")),
+                                                programFile(QStringLiteral("Samples/sample2.xls"))});
+    test::rememberWorkbooks(books[0], books[1]);
+    test::forgetResultsWindowSize();
+    test::RecordingNotifier notices;
+    ResultsWindowHost host;
+    MainWindow main;
+    main.Form_Load(0);
+    main.PushButton5->click();
+    ResultsWindow* results = host.window();
+    ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
+    // The first window takes that size on whatever screen it is shown.
+    EXPECT_EQ(results->size(), firstResultsWindowSize(results->screen()->availableGeometry().size()));
+
+    // At the size it takes on a screen of 1280 x 1024, with or without a
+    // panel, the report shows at least fifteen rows below its heading and the
+    // drawing its column letters and first rows.
+    for (const QSize room : {QSize(1280, 1024), QSize(1280, 984)}) {
+        results->resize(firstResultsWindowSize(room));
+        for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)})
+            ASSERT_TRUE(test::waitUntil([&] {
+                return test::evaluate(pane->page(), QStringLiteral("window.innerHeight")).toInt() == pane->height();
+            }));
+        EXPECT_GE(rowsInView(results->WebBrowser2), 15) << room.height();
+        EXPECT_GE(rowsInView(results->WebBrowser1, true), 4) << room.height();
+    }
+    results->hide();
+    if (spreadsheetSession().App1)
+        closeExcelFiles();
 }
 
 // The same comparison with documents counted large: both are shown a few
