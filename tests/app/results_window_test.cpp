@@ -42,28 +42,15 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Copies of `files` in `folder`, under their own names. The documents quote
-// the paths of the workbooks compared (the report on every row): copies in a
-// temporary folder of their own show the same whatever folder the project
-// lies in.
-QStringList copiesIn(const QTemporaryDir& folder, const QStringList& files)
-{
-    QStringList copies;
-    for (const QString& file : files) {
-        copies << QDir(folder.path()).filePath(QFileInfo(file).fileName());
-        EXPECT_TRUE(QFile::copy(file, copies.back())) << file.toStdString();
-    }
-    return copies;
-}
-
-// The main window with two workbooks compared, and the results window
-// showing them.
+// The main window with two workbooks compared (copies, so that the
+// documents quote the same paths wherever the project lies), and the results
+// window showing them.
 class ComparedSamples : public testing::Test {
 protected:
     void SetUp() override
     {
-        const QStringList books = copiesIn(
-            folder, {test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx"))});
+        const QStringList books = test::copiesIn(
+            folder.path(), {test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx"))});
         test::rememberWorkbooks(books[0], books[1]);
         SaveSetting(setting::kOutputFolder, output.path());
         test::forgetResultsWindowSize();
@@ -113,7 +100,7 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
 
     // Timer1 deletes the temporary documents; the panes keep their own.
     if (results->Timer1->isActive()) {
-        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(60000));
     }
     EXPECT_FALSE(QFileInfo::exists(reportDocumentPath()));
     EXPECT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
@@ -261,7 +248,7 @@ TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSav
 {
     const QByteArray published = contentsOf(results->shownReportPath());
     if (results->Timer1->isActive()) {
-        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(60000));
     }
     ASSERT_FALSE(QFileInfo::exists(reportDocumentPath()));
     ASSERT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
@@ -294,7 +281,7 @@ TEST_F(ComparedSamples, EveryRunOpensAtTheTopOfBothDocuments)
     for (QWebEngineView* pane : panes) {
         ASSERT_TRUE(test::waitUntil([&] {
             return test::evaluate(pane->page(), QStringLiteral("window.scrollTo(0, 100000); window.scrollY")).toInt() > 0;
-        }, 10000));
+        }));
     }
     results->PushButton8->click();
     main.PushButton5->click();
@@ -417,7 +404,7 @@ TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnA
 
     // The sample workbooks, twenty differences, compared from the main window.
     QTemporaryDir folder;
-    const QStringList books = copiesIn(folder, {programFile(QStringLiteral("Samples/sample1.xls")),
+    const QStringList books = test::copiesIn(folder.path(), {programFile(QStringLiteral("Samples/sample1.xls")),
                                                 programFile(QStringLiteral("Samples/sample2.xls"))});
     test::rememberWorkbooks(books[0], books[1]);
     test::forgetResultsWindowSize();

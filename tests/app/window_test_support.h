@@ -3,6 +3,7 @@
 #include "common/run_feedback.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -16,6 +17,12 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 60000);
 
 // The value of a script run in the page.
 QVariant evaluate(QWebEnginePage* page, const QString& script);
+
+// Copies of `files` in `folder`, under their own names. The documents quote
+// the paths of the workbooks compared (the report on every row): tests that
+// measure what the panes show compare copies in a temporary folder of their
+// own, which look the same wherever the project lies.
+QStringList copiesIn(const QString& folder, const QStringList& files);
 
 // The settings of a user who hid the start-up window and last named these
 // two workbooks.

@@ -34,12 +34,15 @@ namespace {
 std::string text(const QString& value) { return value.toStdString(); }
 
 // The main window holding narrow-a and narrow-b (sheets Records $A$1:$D$6,
-// Headers $A$1:$D$12, Offset $C$3:$D$5), and the area window opened from it.
+// Headers $A$1:$D$12, Offset $C$3:$D$5), copies in a folder of their own, and
+// the area window opened from it.
 class AreaWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        test::rememberWorkbooks(test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx")));
+        const QStringList books = test::copiesIn(
+            folder.path(), {test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx"))});
+        test::rememberWorkbooks(books[0], books[1]);
         main.Form_Load(0);
         main.chkNext->click();
     }
@@ -59,6 +62,7 @@ protected:
         return test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.body.innerText")).toString();
     }
 
+    QTemporaryDir folder;
     test::RecordingNotifier notices;
     test::EndProgramCounter ends;
     ResultsWindowHost host;
