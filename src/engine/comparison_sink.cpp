@@ -133,8 +133,8 @@ void ComparisonSummary::blockStarted(const ComparedBlock& block)
     const QString list = plainListText(block.identifying, rows ? LineKind::Columns : LineKind::Rows);
     if (list.isEmpty())
         return;
-    comparedPart_ = (rows ? QStringLiteral("the identifying columns ") : QStringLiteral("the identifying rows ")) +
-                    quotedText(list);
+    comparedPart_ = QStringLiteral(" in the identifying %1 %2")
+                        .arg(rows ? QStringLiteral("columns") : QStringLiteral("rows"), quotedText(list));
 }
 
 void ComparisonSummary::columnReplaced(std::uint32_t) { ++replacedColumns_; }
@@ -184,20 +184,19 @@ QString ComparisonSummary::countsLine() const
 {
     return QStringLiteral("%1 differences%2: %3 different, %4 missing")
         .arg(differences())
-        .arg(comparedPart_.isEmpty() ? QString() : QStringLiteral(" in ") + comparedPart_)
+        .arg(comparedPart_)
         .arg(differentValues())
         .arg(missingValues());
 }
 
 QString ComparisonSummary::text() const
 {
-    const QString in = comparedPart_.isEmpty() ? QString() : QStringLiteral(" in ") + comparedPart_;
     if (differences() == 0)
-        return QStringLiteral("No differences") + in;
+        return QStringLiteral("No differences") + comparedPart_;
     return QStringLiteral("%1 %2%3: %4 different, %5 missing")
         .arg(differences())
         .arg(differences() == 1 ? QStringLiteral("difference") : QStringLiteral("differences"))
-        .arg(in)
+        .arg(comparedPart_)
         .arg(differentValues())
         .arg(missingValues());
 }

@@ -237,11 +237,6 @@ public:
     // The run ended, and no statement of it failed.
     bool succeeded() const { return ended_ && failures_ == 0; }
 
-    // What was compared, when only part of the block was: keyed rows or
-    // columns that are not aligned compare only their identifying cells
-    // ("the identifying columns A, C"); empty otherwise.
-    const QString& comparedPart() const { return comparedPart_; }
-
     // "12 differences: 9 different, 3 missing", as duolex-diff prints it;
     // "0 differences in the identifying columns A: 0 different, 0 missing"
     // where only those were compared.
@@ -251,6 +246,9 @@ public:
     QString text() const;
 
 private:
+    // What was compared, when only part of the block was: keyed rows or
+    // columns that are not aligned compare only their identifying cells
+    // (" in the identifying columns A, C"); empty otherwise.
     QString comparedPart_;
     int different_ = 0;
     int missingIn1_ = 0;
