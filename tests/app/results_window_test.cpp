@@ -307,13 +307,6 @@ TEST_F(ComparedSamples, PanesShowTheDocumentsInACompactSansSerifFontOfTheirOwn)
         const QString markup = test::evaluate(pane->page(), QStringLiteral("document.documentElement.outerHTML")).toString();
         EXPECT_FALSE(markup.contains(QStringLiteral("sans-serif")));
     }
-    // Far more than two report rows fit in the report pane at its first size.
-    const int rowsInView = test::evaluate(results->WebBrowser2->page(),
-                                          QStringLiteral("Array.from(document.querySelectorAll('tr')).filter(function(r){"
-                                                         "return r.getBoundingClientRect().bottom<=window.innerHeight;}).length"))
-                               .toInt();
-    EXPECT_GE(rowsInView, std::min(8, test::evaluate(results->WebBrowser2->page(),
-                                                     QStringLiteral("document.querySelectorAll('tr').length")).toInt()));
 }
 
 TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
@@ -402,11 +395,14 @@ TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnA
     EXPECT_EQ(firstResultsWindowSize({3840, 2160}), QSize(2560, 1890));
     EXPECT_EQ(firstResultsWindowSize({800, 600}), QSize(px(8040), 600));
 
-    // The sample workbooks, twenty differences, compared from the main window.
+    // The sample workbooks, twenty differences, compared from the main
+    // window by their bare names: the documents quote no folder, so that
+    // their rows are as long wherever the project and the temporary files lie.
     QTemporaryDir folder;
-    const QStringList books = test::copiesIn(folder.path(), {programFile(QStringLiteral("Samples/sample1.xls")),
-                                                programFile(QStringLiteral("Samples/sample2.xls"))});
-    test::rememberWorkbooks(books[0], books[1]);
+    test::copiesIn(folder.path(), {programFile(QStringLiteral("Samples/sample1.xls")),
+                                   programFile(QStringLiteral("Samples/sample2.xls"))});
+    const test::InFolder there(folder.path());
+    test::rememberWorkbooks(QStringLiteral("sample1.xls"), QStringLiteral("sample2.xls"));
     test::forgetResultsWindowSize();
     test::RecordingNotifier notices;
     ResultsWindowHost host;

@@ -51,6 +51,14 @@ QStringList copiesIn(const QString& folder, const QStringList& files)
     return copies;
 }
 
+InFolder::InFolder(const QString& folder) : previous_(QDir::currentPath())
+{
+    if (!QDir::setCurrent(folder))
+        ADD_FAILURE() << "cannot work in " << folder.toStdString();
+}
+
+InFolder::~InFolder() { QDir::setCurrent(previous_); }
+
 void rememberWorkbooks(const QString& path1, const QString& path2)
 {
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
