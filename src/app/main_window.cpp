@@ -149,9 +149,9 @@ void MainWindow::Form_Load(double splashSeconds, const StartArguments& start)
     }
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowIcon(QApplication::windowIcon());
-    const QString folder = programFolder();
-    Text1->setText(GetSetting(setting::kExcelFile, QDir::toNativeSeparators(folder + QStringLiteral("/Book1.xls"))));
-    Text2->setText(GetSetting(setting::kCompareWith, QDir::toNativeSeparators(folder + QStringLiteral("/Book2.xls"))));
+    // A first start names no workbook: there is none the program could know of.
+    Text1->setText(GetSetting(setting::kExcelFile, QString()));
+    Text2->setText(GetSetting(setting::kCompareWith, QString()));
     // setText stores only a change; the value read is stored again, as typing would.
     SaveSetting(setting::kExcelFile, Text1->text());
     SaveSetting(setting::kCompareWith, Text2->text());
@@ -182,6 +182,21 @@ QString MainWindow::FilePath1() const { return Text1->text(); }
 QString MainWindow::FilePath2() const { return Text2->text(); }
 
 namespace {
+
+// What keeps the paths of the two boxes from being compared, a line for each
+// box that names no workbook on disk; empty when both do. A path is taken as
+// it stands; one of nothing but blanks names nothing.
+QString pathProblems(const QString& path1, const QString& path2)
+{
+    QStringList problems;
+    for (const auto& [number, path] : {std::pair{1, path1}, std::pair{2, path2}}) {
+        if (path.trimmed().isEmpty())
+            problems << QStringLiteral("Excel File #%1: no workbook chosen.").arg(number);
+        else if (!FileExists(path))
+            problems << QStringLiteral("File does not exist: %1").arg(escapeControls(QDir::toNativeSeparators(path)));
+    }
+    return problems.join(QLatin1Char('\n'));
+}
 
 // The local files a drag carries, when it carries nothing else.
 QStringList droppedFiles(const QMimeData* data)
@@ -320,10 +335,10 @@ void MainWindow::PushButton5_Click()
     if (!run.entered())
         return;
     ErrorTrap trap("Form1", "PushButton5_Click");
-    bool missing = false;
-    trap.run(100, [&] { missing = !FileExists(FilePath1()) || !FileExists(FilePath2()); });
-    if (missing) {
-        trap.run(116, [] { showPlainNotice(QStringLiteral("File does not exist.")); });
+    QString problems;
+    trap.run(100, [&] { problems = pathProblems(FilePath1(), FilePath2()); });
+    if (!problems.isEmpty()) {
+        trap.run(116, [&] { showPlainNotice(problems); });
         return;
     }
     ComparisonRequest request;

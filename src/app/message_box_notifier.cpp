@@ -1,5 +1,6 @@
 #include "app/message_box_notifier.h"
 
+#include "common/error_trap.h"
 #include "common/failure.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ std::optional<QString> MessageBoxNotifier::askPassword(const PasswordPrompt& pro
     dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setInputMode(QInputDialog::TextInput);
     if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
+        throw QuestionCancelled();
     QString password = dialog.textValue();
     dialog.setTextValue(QString());
     return password;

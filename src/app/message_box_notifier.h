@@ -5,8 +5,9 @@
 namespace duolex {
 
 // Notices as the windows show them: a message box with OK only, the warning
-// icon for error reports, none for plain notices. Passwords are asked in a
-// small dialog that names the file and hides what is typed.
+// icon for error reports and mistakes, none for plain notices. Passwords are
+// asked in a small dialog that names the file and hides what is typed; its
+// Cancel cancels the run (QuestionCancelled).
 class MessageBoxNotifier final : public Notifier {
 public:
     void show(const Notice& notice) override;

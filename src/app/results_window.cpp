@@ -144,6 +144,15 @@ constexpr int kSmallestHeight = 400;
 
 } // namespace
 
+QSize firstResultsWindowSize(QSize room)
+{
+    // Two thirds of the width and seven eighths of the height: on a screen
+    // of 1280 x 1024, a panel taken off, the report shows some seventeen rows
+    // below its heading and the drawing its first rows.
+    const QSize share(room.width() * 2 / 3, room.height() * 7 / 8);
+    return share.expandedTo(QSize(px(kGivenWidth), px(kGivenHeight))).boundedTo(room);
+}
+
 QString ResultsWindow::paneStyle()
 {
     // The documents have no doctype, so their tables do not take the body's
@@ -299,12 +308,16 @@ ResultsWindow::~ResultsWindow()
 
 void ResultsWindow::restoreGeometry()
 {
-    // Never taller or wider than the screen leaves room for.
+    // The size the user left it at, else a first size the screen shows well;
+    // never taller or wider than the screen leaves room for.
     QSize wanted = size();
+    const QSize room = screen() ? screen()->availableGeometry().size() : QSize();
     if (const auto remembered = numberPair(GetSetting(setting::kResultsWindowSize, {})))
         wanted = QSize(remembered->first, remembered->second);
-    if (screen())
-        wanted = wanted.boundedTo(screen()->availableGeometry().size());
+    else if (room.isValid())
+        wanted = firstResultsWindowSize(room);
+    if (room.isValid())
+        wanted = wanted.boundedTo(room);
     resize(wanted.expandedTo(minimumSize()));
     layout_.apply(size());
     if (const auto split = numberPair(GetSetting(setting::kResultsPanesSplit, {})))
@@ -410,9 +423,13 @@ void ResultsWindow::PushButton6_Click()
         report->commit();
         drawing->commit();
     });
-    // "Done." only when both were saved; a failure has had its report.
+    // Said only when both were saved, naming the folder they went to; a
+    // failure has had its report.
     if (saved)
-        trap.run(114, [] { showPlainNotice(QStringLiteral("Done.")); });
+        trap.run(114, [&] {
+            const QString where = QDir::toNativeSeparators(QDir::cleanPath(target.absolutePath()));
+            showPlainNotice(QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(escapeControls(where)));
+        });
 }
 
 void ResultsWindow::PushButton7_Click()

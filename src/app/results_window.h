@@ -21,6 +21,12 @@ namespace duolex {
 class DocumentPages;
 class DrawingPane;
 
+// The size the results window opens at the first time, on a screen whose
+// room for windows is `room`: large enough for the report to show a good
+// number of rows and the drawing its first ones, never smaller than the
+// window's layout nor larger than the room.
+QSize firstResultsWindowSize(QSize room);
+
 // The window that shows the two documents of the last comparison (Form3):
 // the report above, the drawing below, both in browser panes of one profile,
 // with a splitter between them. From here the user saves both documents

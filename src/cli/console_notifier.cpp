@@ -29,9 +29,9 @@ std::optional<QString> ConsoleNotifier::askPassword(const PasswordPrompt& prompt
 void ConsoleNotifier::show(const Notice& notice)
 {
     const QStringList lines = terminalLines(notice.text);
-    if (notice.icon == NoticeIcon::Warning && notice.title == QLatin1String("Application Error")) {
-        // The first line says what failed; the rest (where, and whom to tell)
-        // belongs to the windows' report.
+    if (notice.kind != NoticeKind::Note) {
+        // The first line says what failed; the rest of a fault's report
+        // (where, and whom to tell) belongs to the windows.
         if (!reported_)
             std::fprintf(stderr, "duolex-diff: %s\n", lines.value(0).toUtf8().constData());
         reported_ = true;

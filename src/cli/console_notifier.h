@@ -6,11 +6,12 @@
 
 namespace duolex {
 
-// Notices of the command-line tool: the first error report of a run prints
-// its first line (what failed, naming the file; the later ones follow from
-// it); other notices print as notes, each line with the prefix
-// "duolex-diff: note: ". Everything goes to stderr, control characters
-// escaped. Whether the run failed is the run's to say, not the messages'.
+// Notices of the command-line tool: the first failure of a run, a mistake or
+// a fault's error report, prints its first line (what failed, naming the
+// file; the later ones follow from it); other notices print as notes, each
+// line with the prefix "duolex-diff: note: ". Everything goes to stderr,
+// control characters escaped. Whether the run failed is the run's to say,
+// not the messages'.
 // It never prompts: the password of an encrypted file is the one set for it,
 // given once (a wrong one is not given again).
 class ConsoleNotifier final : public Notifier {

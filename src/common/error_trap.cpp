@@ -60,17 +60,34 @@ void ErrorTrap::endRun() noexcept
     }
 }
 
-void ErrorTrap::report(int line, const QString& description, bool evenWhenSilent) noexcept
+void ErrorTrap::count() noexcept
 {
     ++failures_;
     ++failuresCounted_;
+}
+
+void ErrorTrap::report(int line, const QString& description, bool evenWhenSilent) noexcept
+{
+    count();
     if (reporting_ == Reporting::Silent && !evenWhenSilent)
         return;
     try {
         notifier().show(Notice{errorReportText(description, location_, line, detail_),
-                               QStringLiteral("Application Error"), NoticeIcon::Warning});
+                               QStringLiteral("Application Error"), NoticeIcon::Warning, NoticeKind::Fault});
     } catch (...) {
         // A report that cannot be shown must not take the procedure down with it.
+    }
+}
+
+void ErrorTrap::reportMistake(const QString& description) noexcept
+{
+    count();
+    if (reporting_ == Reporting::Silent)
+        return;
+    try {
+        notifier().show(Notice{escapeControls(description), QString::fromLatin1(kApplicationTitle),
+                               NoticeIcon::Warning, NoticeKind::Mistake});
+    } catch (...) {
     }
 }
 

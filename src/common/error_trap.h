@@ -17,6 +17,13 @@ inline constexpr auto kSupportAddress = "support@corvane.dev";
 // takes it for a failure of its own.
 struct RunCancelled {};
 
+// Thrown where the user cancelled a question a run asked (the password of a
+// workbook). The module procedures hand it on to the statement that called
+// them, as they hand on a RunCancelled, so that the run asks nothing more;
+// that statement fails without a message and its procedure goes on, as after
+// any failure that has been reported.
+struct QuestionCancelled {};
+
 // The text of an error report: what failed, where (window or module, procedure
 // and statement number), and whom to tell. Control characters in the
 // description and the detail are escaped.
@@ -25,8 +32,10 @@ QString errorReportText(const QString& description, const QString& location, int
 
 // The error trap of a procedure whose statements are numbered (100, 102, ...).
 // run() executes one statement; when it fails, the trap reports it through the
-// notifier with the title "Application Error" and the procedure goes on with
-// its next statement, as the user-level procedures of the program do.
+// notifier and the procedure goes on with its next statement, as the
+// user-level procedures of the program do. A fault of the program is reported
+// in full, with the title "Application Error"; a mistake of the user's
+// (UserMistake) is its own message, titled "Duolex".
 //
 //     ErrorTrap trap("Excel1", "initializeExcelFiles");
 //     trap.run(132, [&] { session.App1 = OpenExcelFile(path1); });
@@ -71,6 +80,12 @@ public:
             if (handsOnEndOfRun())
                 throw;
             endRun();
+        } catch (const QuestionCancelled&) {
+            if (handsOnEndOfRun())
+                throw;
+            count();
+        } catch (const UserMistake& mistake) {
+            reportMistake(mistake.description());
         } catch (const std::exception& error) {
             report(line, describeException(error));
         } catch (...) {
@@ -124,7 +139,9 @@ private:
     bool handsOnEndOfRun() const;
     void endRun(int line, const std::bad_alloc& error) noexcept;
     void endRun() noexcept;
+    void count() noexcept;
     void report(int line, const QString& description, bool evenWhenSilent = false) noexcept;
+    void reportMistake(const QString& description) noexcept;
 
     QString location_;
     QString detail_;

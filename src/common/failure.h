@@ -23,6 +23,16 @@ private:
     std::string utf8_;
 };
 
+// A mistake of the user's rather than a fault of the program: a file that is
+// missing, is not a workbook or is damaged, a wrong password, a field that
+// does not read. Its description is the whole message the user reads, naming
+// the file or the field and what is wrong: the error trap shows it as it
+// stands, without the place it failed at and whom to tell.
+class UserMistake : public Failure {
+public:
+    using Failure::Failure;
+};
+
 // An allocation that failed, with what the program was doing when it did
 // ("Cannot open ...: there is not enough memory to read it."). Like any
 // std::bad_alloc it ends the whole run instead of being resumed after.

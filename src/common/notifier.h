@@ -11,12 +11,18 @@ inline constexpr auto kApplicationTitle = "Duolex";
 
 enum class NoticeIcon { None, Warning };
 
+// What a notice tells: something to know (a note), or why a statement
+// failed: a mistake of the user's (the file or field and what is wrong with
+// it) or a fault of the program (the error trap's full report).
+enum class NoticeKind { Note, Mistake, Fault };
+
 // One message for the user: an OK-only box in the windows, a line on stderr in
 // the command-line tool, a recorded entry in tests.
 struct Notice {
     QString text;
     QString title = QString::fromLatin1(kApplicationTitle);
     NoticeIcon icon = NoticeIcon::None;
+    NoticeKind kind = NoticeKind::Note;
 };
 
 // A request for the password of an encrypted workbook: the file, which of
@@ -32,8 +38,10 @@ class Notifier {
 public:
     virtual ~Notifier() = default;
     virtual void show(const Notice& notice) = 0;
-    // The password the user gives for an encrypted workbook, or nothing when
-    // they cancel. Notifiers that cannot ask (standard error) give nothing.
+    // The password the user gives for an encrypted workbook; nothing from a
+    // notifier that cannot ask (standard error) or has none to give. A user
+    // who cancels the question throws QuestionCancelled (error_trap.h): the
+    // run ends there without a message.
     virtual std::optional<QString> askPassword(const PasswordPrompt& prompt) { return std::nullopt; }
 };
 

@@ -14,7 +14,8 @@ AreaSpan spanOf(const QString& span, LineKind kind, const char* form)
 {
     const std::optional<LineSpan> read = parseLineSpan(span, kind);
     if (!read)
-        throw Failure(QStringLiteral("The span \"%1\" is not of the form %2").arg(quotedText(span), QLatin1String(form)));
+        throw UserMistake(
+            QStringLiteral("The span \"%1\" is not of the form %2").arg(quotedText(span), QLatin1String(form)));
     return *read;
 }
 
@@ -28,7 +29,7 @@ std::uint32_t rowBoundOf(const QString& text, const QString& caption)
 {
     const std::uint32_t row = parseLine(text, LineKind::Rows);
     if (row == 0)
-        throw Failure(
+        throw UserMistake(
             QStringLiteral("%1 \"%2\" is not a row number (1 to %3)").arg(caption, quotedText(text)).arg(kMaxRows));
     return row;
 }
@@ -37,8 +38,8 @@ std::uint32_t columnBoundOf(const QString& text, const QString& caption)
 {
     const std::uint32_t column = parseLine(text, LineKind::Columns);
     if (column == 0)
-        throw Failure(QStringLiteral("%1 \"%2\" is not a column (letters A to %3)")
-                          .arg(caption, quotedText(text), columnLetters(kMaxColumns)));
+        throw UserMistake(QStringLiteral("%1 \"%2\" is not a column (letters A to %3)")
+                              .arg(caption, quotedText(text), columnLetters(kMaxColumns)));
     return column;
 }
 
@@ -54,14 +55,14 @@ AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::u
             return {first, lastUsed};
         const QString which = rows ? QStringLiteral("row") : QStringLiteral("column");
         const auto name = [rows](std::uint32_t bound) { return rows ? QString::number(bound) : columnLetters(bound); };
-        throw Failure(QStringLiteral("The area to compare is empty: the start %1, %2, lies beyond %1 %3, the last "
-                                     "that holds a value in either sheet")
-                          .arg(which, name(first), name(lastUsed)));
+        throw UserMistake(QStringLiteral("The area to compare is empty: the start %1, %2, lies beyond %1 %3, the last "
+                                         "that holds a value in either sheet")
+                              .arg(which, name(first), name(lastUsed)));
     }
     const std::uint32_t last = read(end, "End");
     if (last < first)
-        throw Failure(rows ? QStringLiteral("Start row must not be greater than end row.")
-                           : QStringLiteral("Start column must not be greater than end column."));
+        throw UserMistake(rows ? QStringLiteral("Start row must not be greater than end row.")
+                               : QStringLiteral("Start column must not be greater than end column."));
     return {first, last};
 }
 

@@ -15,31 +15,31 @@ using AreaSpan = LineSpan;
 
 // The columns that the span text of the row-keyed mode names: "$" letters
 // ":$" letters ($A:$F), or a full address ($B$2:$D$9 gives B to D); one piece
-// ($C) names one column. Letters in any case. Throws Failure for a piece
+// ($C) names one column. Letters in any case. Throws UserMistake for a piece
 // without its "$" part (A:F) or letters that are not a column.
 AreaSpan columnSpanOf(const QString& span);
 
 // The rows that the span text of the column-keyed mode names: "$" row ":$"
-// row ($1:$20). Throws Failure for a piece without its "$" part or a part
+// row ($1:$20). Throws UserMistake for a piece without its "$" part or a part
 // that is not a row number (a full address such as $A$1:$F$20).
 AreaSpan rowSpanOf(const QString& span);
 
 // A typed row bound (whole number, blanks around it allowed) or column bound
-// (letters, any case). Throws Failure naming `caption` ("Start row") when the
+// (letters, any case). Throws UserMistake naming `caption` ("Start row") when the
 // text is not one.
 std::uint32_t rowBoundOf(const QString& text, const QString& caption);
 std::uint32_t columnBoundOf(const QString& text, const QString& caption);
 
 // The first and last row (`rows`) or column typed into the start and end
 // fields of the keyed modes. An empty end means `lastUsed`, the last row or
-// column that holds a value in either sheet. Throws Failure for a
+// column that holds a value in either sheet. Throws UserMistake for a
 // bound that is not a row or column, an end before the start, or, with an
 // empty end, a start beyond `lastUsed`: the area would be empty.
 AreaSpan typedBounds(const QString& start, const QString& end, bool rows, std::uint32_t lastUsed);
 
 class Sheet;
 
-// Throws Failure when either sheet lacks a cell of the area (beyond its grid).
+// Throws UserMistake when either sheet lacks a cell of the area (beyond its grid).
 void requireArea(const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSpan columns);
 
 // The columns ($A:$F) or rows ($1:$20) that the cells holding a value in

@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "workbook/cell_reference.h"
 
+#include <QStringList>
 #include <algorithm>
 
 namespace duolex {
@@ -11,13 +12,13 @@ AreaList AreaList::parse(const QString& text, Kind kind, const QString& caption)
 {
     LineList read = parseLineList(text, kind);
     if (!read.badItem.isEmpty()) {
-        throw Failure(kind == Kind::Columns
-                          ? QStringLiteral("%1 \"%2\": \"%3\" is not a column (column letters such as A or "
-                                           "AB, or a run such as B-D)")
-                                .arg(caption, quotedText(text), quotedText(read.badItem))
-                          : QStringLiteral("%1 \"%2\": \"%3\" is not a row (row numbers such as 1 or 12, or "
-                                           "a run such as 3-7)")
-                                .arg(caption, quotedText(text), quotedText(read.badItem)));
+        throw UserMistake(kind == Kind::Columns
+                              ? QStringLiteral("%1 \"%2\": \"%3\" is not a column (column letters such as A or "
+                                               "AB, or a run such as B-D)")
+                                    .arg(caption, quotedText(text), quotedText(read.badItem))
+                              : QStringLiteral("%1 \"%2\": \"%3\" is not a row (row numbers such as 1 or 12, or "
+                                               "a run such as 3-7)")
+                                    .arg(caption, quotedText(text), quotedText(read.badItem)));
     }
     AreaList list;
     list.runs_ = std::move(read.runs);
@@ -65,6 +66,23 @@ std::optional<std::uint32_t> AreaList::firstFrom(std::uint32_t from, std::uint32
         next = left->last + 1; // past the run left out
     }
     return std::nullopt;
+}
+
+QString plainListText(const QString& text, LineKind kind)
+{
+    const LineList read = parseLineList(text, kind);
+    if (!read.badItem.isEmpty())
+        return {};
+    const auto name = [kind](std::uint32_t line) {
+        return kind == LineKind::Columns ? columnLetters(line) : QString::number(line);
+    };
+    QStringList items;
+    for (const LineSpan& run : read.runs) {
+        const QString item = run.first == run.last ? name(run.first) : name(run.first) + u'-' + name(run.last);
+        if (!items.contains(item))
+            items << item;
+    }
+    return items.join(QStringLiteral(", "));
 }
 
 } // namespace duolex

@@ -16,7 +16,7 @@ class AreaList {
 public:
     using Kind = LineKind;
 
-    // Throws Failure naming the list (`caption`, such as "Identifying columns")
+    // Throws UserMistake naming the list (`caption`, such as "Identifying columns")
     // and the item when an item is neither.
     static AreaList parse(const QString& text, Kind kind, const QString& caption);
 
@@ -31,5 +31,11 @@ private:
     std::vector<Run>::const_iterator runFrom(std::uint32_t number) const;
     std::vector<Run> runs_;
 };
+
+// A list as the user typed it, written plainly for the summaries: its items
+// in the order typed, each once, column letters in capitals, a run as B-D or
+// 3-7, separated by ", " (" a;c  d-b" gives "A, C, B-D"). Empty when the text
+// names nothing or does not read as a list.
+QString plainListText(const QString& text, LineKind kind);
 
 } // namespace duolex

@@ -1,6 +1,8 @@
 #include "engine/comparison_sink.h"
 
+#include "common/failure.h"
 #include "common/notifier.h"
+#include "engine/area_list.h"
 
 namespace duolex {
 
@@ -129,6 +131,18 @@ void ComparisonSummary::runStarted(const ComparisonRequest&)
     *this = ComparisonSummary();
 }
 
+void ComparisonSummary::blockStarted(const ComparedBlock& block)
+{
+    if (!block.keyed)
+        return;
+    const bool rows = block.kind == BlockKind::Rows;
+    const QString list = plainListText(block.identifying, rows ? LineKind::Columns : LineKind::Rows);
+    if (list.isEmpty())
+        return;
+    comparedPart_ = QStringLiteral(" in the identifying %1 %2")
+                        .arg(rows ? QStringLiteral("columns") : QStringLiteral("rows"), quotedText(list));
+}
+
 void ComparisonSummary::columnReplaced(std::uint32_t) { ++replacedColumns_; }
 
 void ComparisonSummary::columnRemoved(std::uint32_t) { ++removedColumns_; }
@@ -174,8 +188,9 @@ void ComparisonSummary::runEnded(const RunEnd& end)
 
 QString ComparisonSummary::countsLine() const
 {
-    return QStringLiteral("%1 differences: %2 different, %3 missing")
+    return QStringLiteral("%1 differences%2: %3 different, %4 missing")
         .arg(differences())
+        .arg(comparedPart_)
         .arg(differentValues())
         .arg(missingValues());
 }
@@ -183,10 +198,11 @@ QString ComparisonSummary::countsLine() const
 QString ComparisonSummary::text() const
 {
     if (differences() == 0)
-        return QStringLiteral("No differences");
-    return QStringLiteral("%1 %2: %3 different, %4 missing")
+        return QStringLiteral("No differences") + comparedPart_;
+    return QStringLiteral("%1 %2%3: %4 different, %5 missing")
         .arg(differences())
         .arg(differences() == 1 ? QStringLiteral("difference") : QStringLiteral("differences"))
+        .arg(comparedPart_)
         .arg(differentValues())
         .arg(missingValues());
 }

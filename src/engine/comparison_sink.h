@@ -213,6 +213,7 @@ private:
 class ComparisonSummary : public ComparisonSink {
 public:
     void runStarted(const ComparisonRequest& request) override;
+    void blockStarted(const ComparedBlock& block) override;
     void columnReplaced(std::uint32_t column) override;
     void columnRemoved(std::uint32_t column1) override;
     void columnAdded(std::uint32_t column2) override;
@@ -242,12 +243,19 @@ public:
     // The run ended, and no statement of it failed.
     bool succeeded() const { return ended_ && failures_ == 0; }
 
-    // "12 differences: 9 different, 3 missing", as duolex-diff prints it.
+    // "12 differences: 9 different, 3 missing", as duolex-diff prints it;
+    // "0 differences in the identifying columns A: 0 different, 0 missing"
+    // where only those were compared.
     QString countsLine() const;
-    // The same for people: "No differences", "1 difference: 1 different, 0 missing".
+    // The same for people: "No differences", "1 difference: 1 different, 0
+    // missing", "No differences in the identifying rows 1".
     QString text() const;
 
 private:
+    // What was compared, when only part of the block was: keyed rows or
+    // columns that are not aligned compare only their identifying cells
+    // (" in the identifying columns A, C"); empty otherwise.
+    QString comparedPart_;
     int different_ = 0;
     int missingIn1_ = 0;
     int missingIn2_ = 0;

@@ -36,7 +36,7 @@ std::optional<Sheet> sheetAt(const Workbook& book, int position)
 Sheet chosenSheet(const std::shared_ptr<Workbook>& book, int position, int fileNumber)
 {
     if (position < 1)
-        throw Failure(QStringLiteral("No worksheet is chosen for file #%1 (nor for the other file)").arg(fileNumber));
+        throw UserMistake(QStringLiteral("No worksheet is chosen for file #%1 (nor for the other file)").arg(fileNumber));
     return openWorkbook(book, fileNumber).Sheets()(position);
 }
 

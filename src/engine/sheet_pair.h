@@ -40,7 +40,7 @@ const Workbook& openWorkbook(const std::shared_ptr<Workbook>& book, int fileNumb
 std::optional<Sheet> sheetAt(const Workbook& book, int position);
 
 // The sheet a narrowed comparison compares: sheet `position` of the workbook
-// of file `fileNumber`. Throws Failure when no sheet is chosen or the workbook
+// of file `fileNumber`. Throws UserMistake when no sheet is chosen or the workbook
 // has none at that position.
 Sheet chosenSheet(const std::shared_ptr<Workbook>& book, int position, int fileNumber);
 

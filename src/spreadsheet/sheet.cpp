@@ -33,23 +33,23 @@ CellRange Sheet::Range(const QString& address) const
         throwNoCells();
     auto areas = parseRangeAddress(address, limits_);
     if (!areas)
-        throw Failure(QStringLiteral("\"%1\" is not a cell address of the sheet \"%2\" (A1 notation such as $A$1:$F$20, $A:$F or $1:$20)")
-                          .arg(quotedText(address), quotedText(name())));
+        throw UserMistake(QStringLiteral("\"%1\" is not a cell address of the sheet \"%2\" (A1 notation such as $A$1:$F$20, $A:$F or $1:$20)")
+                              .arg(quotedText(address), quotedText(name())));
     return CellRange(*this, std::move(*areas));
 }
 
 void Sheet::throwNoCells() const
 {
-    throw Failure(
+    throw UserMistake(
         QStringLiteral("The sheet \"%1\" is a chart or dialog sheet and has no cells").arg(quotedText(name())));
 }
 
 void Sheet::throwOutside(std::int64_t row, std::int64_t column) const
 {
-    throw Failure(QStringLiteral("Row %1, column %2 lies outside the sheet \"%3\"")
-                      .arg(row)
-                      .arg(column)
-                      .arg(quotedText(name())));
+    throw UserMistake(QStringLiteral("Row %1, column %2 lies outside the sheet \"%3\"")
+                          .arg(row)
+                          .arg(column)
+                          .arg(quotedText(name())));
 }
 
 int SheetCollection::count() const { return workbook_->data().sheetCount(); }
@@ -58,10 +58,10 @@ Sheet SheetCollection::operator()(int position) const
 {
     const int total = count();
     if (position < 1 || position > total)
-        throw Failure(QStringLiteral("The workbook \"%1\" has no sheet at position %2; it has %3 sheet(s)")
-                          .arg(QDir::toNativeSeparators(workbook_->FullName()))
-                          .arg(position)
-                          .arg(total));
+        throw UserMistake(QStringLiteral("The workbook \"%1\" has no sheet at position %2; it has %3 sheet(s)")
+                              .arg(QDir::toNativeSeparators(workbook_->FullName()))
+                              .arg(position)
+                              .arg(total));
     return Sheet(workbook_, position - 1);
 }
 

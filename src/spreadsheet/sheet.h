@@ -28,7 +28,7 @@ public:
 
     // The bounding box of the cells that hold a value; $A$1 when none does.
     CellRange UsedRange() const;
-    // The range at an A1 address; throws Failure for text that is not one.
+    // The range at an A1 address; throws UserMistake for text that is not one.
     CellRange Range(const QString& address) const;
     // The value of one cell (1-based row and column); an empty cell gives an
     // empty value. Fails outside the sheet's grid.
@@ -72,7 +72,7 @@ public:
     explicit SheetCollection(std::shared_ptr<const Workbook> workbook) : workbook_(std::move(workbook)) {}
 
     int count() const;
-    // Throws Failure for a position that is not a sheet of the workbook.
+    // Throws UserMistake for a position that is not a sheet of the workbook.
     Sheet operator()(int position) const;
 
 private:

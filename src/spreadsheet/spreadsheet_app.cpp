@@ -18,13 +18,22 @@ SpreadsheetWindowHost& requireHost()
 
 } // namespace
 
+std::shared_ptr<const WorkbookData> readWorkbookFile(const QString& path, const PasswordProvider& passwords)
+{
+    try {
+        return loadWorkbook(path, passwords);
+    } catch (const Failure& failure) {
+        throw UserMistake(failure.description());
+    }
+}
+
 SpreadsheetWindowHost* spreadsheetWindowHost() { return installedHost; }
 void setSpreadsheetWindowHost(SpreadsheetWindowHost* host) { installedHost = host; }
 
 std::shared_ptr<Workbook> WorkbookCollection::Open(const QString& path)
 {
     app_.ensureRunning();
-    return Open(path, loadWorkbook(path));
+    return Open(path, readWorkbookFile(path));
 }
 
 std::shared_ptr<Workbook> WorkbookCollection::Open(const QString& path, std::shared_ptr<const WorkbookData> data)

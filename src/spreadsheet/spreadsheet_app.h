@@ -3,6 +3,8 @@
 #include "spreadsheet/cell_range.h"
 #include "spreadsheet/workbook.h"
 
+#include "workbook/crypto/password.h"
+
 #include <QString>
 #include <memory>
 #include <optional>
@@ -11,14 +13,21 @@
 namespace duolex {
 
 class SpreadsheetApp;
+class WorkbookData;
+
+// Reads the workbook file the user named. What stops it is the file's (it is
+// missing, not a workbook or damaged, or its password was wrong or not
+// given): thrown as a UserMistake whose message names the file and what is
+// wrong.
+std::shared_ptr<const WorkbookData> readWorkbookFile(const QString& path, const PasswordProvider& passwords = {});
 
 // The workbooks open in one instance, by 1-based position in opening order.
 class WorkbookCollection {
 public:
     explicit WorkbookCollection(const SpreadsheetApp& app) : app_(app) {}
 
-    // Opens the workbook at `path` (only ever reading it); throws Failure with a
-    // message naming the file when it cannot be opened.
+    // Opens the workbook at `path` (only ever reading it); throws UserMistake
+    // with a message naming the file when it cannot be opened.
     std::shared_ptr<Workbook> Open(const QString& path);
     // Opens a workbook already read from `path` (see OpenExcelFile).
     std::shared_ptr<Workbook> Open(const QString& path, std::shared_ptr<const WorkbookData> data);

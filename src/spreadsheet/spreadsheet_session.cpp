@@ -34,7 +34,7 @@ PasswordProvider askingForPasswords(int fileNumber)
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords)
 {
     auto app = SpreadsheetApp::create();
-    app->Workbooks().Open(path, loadWorkbook(path, passwords));
+    app->Workbooks().Open(path, readWorkbookFile(path, passwords));
     return app;
 }
 
@@ -50,8 +50,10 @@ std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
         // The reading ahead asks nobody: the user is asked here, on the
         // interface thread.
         if (refused.wrong() || !passwords)
-            throw;
-        data = loadWorkbook(path, passwords);
+            throw UserMistake(refused.description());
+        data = readWorkbookFile(path, passwords);
+    } catch (const Failure& failure) {
+        throw UserMistake(failure.description());
     }
     app->Workbooks().Open(path, std::move(data));
     return app;

@@ -16,7 +16,7 @@ inline SpreadsheetSession& spreadsheetSession() { return processState().session;
 // A new instance with the workbook at `path` opened in it; an encrypted
 // workbook's password comes from `passwords` when Excel's default one does not
 // open it. No error trap: a failure reaches the caller, and the new instance
-// is dropped.
+// is dropped. A file that cannot be opened is a UserMistake naming it.
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords = {});
 // The same with the workbook read ahead (on another thread, without asking
 // for passwords) by `reading`; a workbook that needs a password is read again

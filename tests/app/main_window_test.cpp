@@ -63,21 +63,28 @@ public:
     QStringList folders;
 };
 
-TEST(MainWindow, FirstStartOffersTheDefaultPathsAndStoresThem)
+TEST(MainWindow, FirstStartNamesNoWorkbookAndStoresTheEmptyPaths)
 {
     forgetSettings();
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     test::RecordingNotifier notices;
     MainWindow window;
     window.Form_Load(0);
-    const QString folder = programFolder();
-    EXPECT_EQ(window.Text1->text(), QDir::toNativeSeparators(folder + QStringLiteral("/Book1.xls")));
-    EXPECT_EQ(window.Text2->text(), QDir::toNativeSeparators(folder + QStringLiteral("/Book2.xls")));
-    EXPECT_EQ(GetSetting(setting::kExcelFile, {}), window.Text1->text());
-    EXPECT_EQ(GetSetting(setting::kCompareWith, {}), window.Text2->text());
+    // No path to a file that does not exist: both boxes empty, and stored so.
+    EXPECT_EQ(window.Text1->text(), QString());
+    EXPECT_EQ(window.Text2->text(), QString());
+    EXPECT_EQ(GetSetting(setting::kExcelFile, QStringLiteral("absent")), QString());
+    EXPECT_EQ(GetSetting(setting::kCompareWith, QStringLiteral("absent")), QString());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Duolex"));
     EXPECT_TRUE(notices.notices.empty());
+    // Comparing at once says what is missing, and nothing else happens.
+    window.PushButton5->click();
+    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("Excel File #1: no workbook chosen.\n"
+                                                          "Excel File #2: no workbook chosen.")});
+    EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
+    EXPECT_TRUE(window.isVisible());
+    notices.notices.clear();
     // Alignment is off until asked for, and then stays on from one start to the next.
     EXPECT_FALSE(window.chkAlign->isChecked());
     window.chkAlign->click();
@@ -99,16 +106,22 @@ TEST(MainWindow, PathsAreStoredAndCheckedBeforeAComparison)
     EXPECT_EQ(window.Text1->text(), QString());
     EXPECT_EQ(window.Text2->text(), QStringLiteral("/nowhere/Book2.xls"));
 
+    // Each box that names no workbook on disk is named, the path as it stands.
     window.PushButton5->click();
-    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist.")});
+    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("Excel File #1: no workbook chosen.\n"
+                                                          "File does not exist: /nowhere/Book2.xls")});
     EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
+    EXPECT_EQ(notices.notices[0].icon, NoticeIcon::None);
     window.chkNext->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Please select valid File #1."));
     window.Text1->setText(test::fixture(QStringLiteral("compare-a.xlsx")));
     window.chkNext->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Please select valid File #2."));
     window.PushButton5->click();
-    EXPECT_EQ(notices.texts().back(), QStringLiteral("File does not exist."));
+    EXPECT_EQ(notices.texts().back(), QStringLiteral("File does not exist: /nowhere/Book2.xls"));
+    window.Text2->setText(QStringLiteral("   "));
+    window.PushButton5->click();
+    EXPECT_EQ(notices.texts().back(), QStringLiteral("Excel File #2: no workbook chosen."));
     // Typing stores at once.
     EXPECT_EQ(GetSetting(setting::kExcelFile, {}), window.Text1->text());
     EXPECT_TRUE(window.isVisible());
@@ -285,7 +298,7 @@ TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
     MainWindow again;
     again.Form_Load(0, start);
     ASSERT_TRUE(test::waitUntil([&] { return !notices.notices.empty(); }));
-    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist.")});
+    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist: /nowhere/b.xlsx")});
     EXPECT_TRUE(again.isVisible());
     EXPECT_EQ(again.Text2->text(), QStringLiteral("/nowhere/b.xlsx"));
 }
@@ -453,7 +466,7 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
 
 // "Start Comparing" with encrypted workbooks: each password is asked through
 // the notifier when its workbook is opened, again after a wrong one; a
-// cancel fails that open, naming the file.
+// cancel ends the run without a word.
 TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
 {
     const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
@@ -473,23 +486,39 @@ TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
     EXPECT_EQ(notices.prompts[1].path, blowfish);
     EXPECT_TRUE(notices.prompts[2].wrongBefore);
 
+    // Cancelled for file 1: file 2 is not asked for, nothing is said, and no
+    // results are shown.
+    results.window()->hide();
     window.show();
     notices.prompts.clear();
     notices.passwords = {std::nullopt, QStringLiteral("secret")};
     window.PushButton5->click();
-    ASSERT_EQ(notices.prompts.size(), 2u); // once each: the cancel is not asked again
-    ASSERT_FALSE(notices.notices.empty());
-    EXPECT_TRUE(notices.texts()[0].startsWith(
-        QStringLiteral("Cannot open \"%1\": the workbook is password-protected and needs its password.\r\n"
-                       "in Duolex11/7/2013.Excel1.initializeExcelFiles at line 132")
-            .arg(agile)))
-        << notices.texts()[0].toStdString();
-    if (spreadsheetSession().App1 || spreadsheetSession().App2)
-        spreadsheetSession() = SpreadsheetSession{};
+    ASSERT_EQ(notices.prompts.size(), 1u);
+    EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
+    EXPECT_FALSE(results.window()->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+
+    // A wrong password, then a cancel: the same.
+    notices.prompts.clear();
+    notices.passwords = {QStringLiteral("secret"), QStringLiteral("guess")};
+    window.PushButton5->click();
+    ASSERT_EQ(notices.prompts.size(), 3u);
+    EXPECT_TRUE(notices.prompts[2].wrongBefore);
+    EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
+    EXPECT_FALSE(results.window()->isVisible());
+    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+
+    // The next run goes as ever.
+    notices.prompts.clear();
+    notices.passwords = {QStringLiteral("secret"), QStringLiteral("secret")};
+    window.PushButton5->click();
+    EXPECT_TRUE(results.window()->isVisible());
+    EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
 }
 
 // The windows' password dialog names the file and says when the last
-// password was wrong; Cancel gives nothing.
+// password was wrong.
 TEST(MainWindow, ThePasswordDialogNamesTheFile)
 {
     MessageBoxNotifier dialogs;
@@ -507,13 +536,14 @@ TEST(MainWindow, ThePasswordDialogNamesTheFile)
     EXPECT_EQ(label, passwordPromptText(first));
     EXPECT_TRUE(label.contains(QStringLiteral("Excel File #2")) && label.contains(first.path));
 
+    // Cancel cancels the run.
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         label = dialog->labelText();
         dialog->reject();
     });
-    EXPECT_EQ(dialogs.askPassword({first.path, 2, true}), std::nullopt);
+    EXPECT_THROW(dialogs.askPassword({first.path, 2, true}), QuestionCancelled);
     EXPECT_TRUE(label.startsWith(QStringLiteral("The password is wrong.")));
 }
 

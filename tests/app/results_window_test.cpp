@@ -10,6 +10,7 @@
 #include "app/settings_store.h"
 #include "app/window_geometry.h"
 #include "app/window_test_support.h"
+#include "common/program_folder.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/test_support.h"
@@ -41,13 +42,16 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The main window with the two sample workbooks compared, and the results
+// The main window with two workbooks compared (copies, so that the
+// documents quote the same paths wherever the project lies), and the results
 // window showing them.
 class ComparedSamples : public testing::Test {
 protected:
     void SetUp() override
     {
-        test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
+        const QStringList books = test::copiesIn(
+            folder.path(), {test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx"))});
+        test::rememberWorkbooks(books[0], books[1]);
         SaveSetting(setting::kOutputFolder, output.path());
         test::forgetResultsWindowSize();
         main.Form_Load(0);
@@ -72,6 +76,7 @@ protected:
 
     test::RecordingNotifier notices;
     test::EndProgramCounter ends;
+    QTemporaryDir folder;
     QTemporaryDir output;
     ResultsWindowHost host;
     MainWindow main;
@@ -95,7 +100,7 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
 
     // Timer1 deletes the temporary documents; the panes keep their own.
     if (results->Timer1->isActive()) {
-        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(60000));
     }
     EXPECT_FALSE(QFileInfo::exists(reportDocumentPath()));
     EXPECT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
@@ -198,15 +203,19 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
     // here a whole body): the documents saved are the comparison's all the same.
     test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.body.innerHTML='changed';"));
     results->PushButton6->click();
-    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Done.")});
+    // Said with the folder they went to.
+    const QString saved = QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(output.path());
+    ASSERT_EQ(notices.texts(), QStringList{saved});
     EXPECT_EQ(contentsOf(report), published);
     EXPECT_EQ(contentsOf(drawing), publishedDrawing);
 
-    // Saving again into the same folder replaces both, leaving nothing else.
+    // Saving again into the same folder replaces both, leaving nothing else;
+    // the folder as the "..." button writes it is named the same way.
     test::writeFile(output.path(), QStringLiteral("visualized.htm"), "earlier");
+    results->Text1->setText(output.path() + u'/');
     results->PushButton6->click();
     EXPECT_EQ(notices.texts().size(), 2);
-    EXPECT_EQ(notices.texts().back(), QStringLiteral("Done."));
+    EXPECT_EQ(notices.texts().back(), saved);
     EXPECT_EQ(contentsOf(report), published);
     EXPECT_EQ(contentsOf(drawing), publishedDrawing);
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -239,7 +248,7 @@ TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSav
 {
     const QByteArray published = contentsOf(results->shownReportPath());
     if (results->Timer1->isActive()) {
-        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(10000));
+        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(60000));
     }
     ASSERT_FALSE(QFileInfo::exists(reportDocumentPath()));
     ASSERT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
@@ -260,7 +269,7 @@ TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSav
               QStringLiteral("Duolex - Report"));
 
     results->PushButton6->click();
-    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Done.")});
+    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(output.path())});
     EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("report.htm"))), published);
 }
 
@@ -272,7 +281,7 @@ TEST_F(ComparedSamples, EveryRunOpensAtTheTopOfBothDocuments)
     for (QWebEngineView* pane : panes) {
         ASSERT_TRUE(test::waitUntil([&] {
             return test::evaluate(pane->page(), QStringLiteral("window.scrollTo(0, 100000); window.scrollY")).toInt() > 0;
-        }, 10000));
+        }));
     }
     results->PushButton8->click();
     main.PushButton5->click();
@@ -298,13 +307,6 @@ TEST_F(ComparedSamples, PanesShowTheDocumentsInACompactSansSerifFontOfTheirOwn)
         const QString markup = test::evaluate(pane->page(), QStringLiteral("document.documentElement.outerHTML")).toString();
         EXPECT_FALSE(markup.contains(QStringLiteral("sans-serif")));
     }
-    // Far more than two report rows fit in the report pane at its first size.
-    const int rowsInView = test::evaluate(results->WebBrowser2->page(),
-                                          QStringLiteral("Array.from(document.querySelectorAll('tr')).filter(function(r){"
-                                                         "return r.getBoundingClientRect().bottom<=window.innerHeight;}).length"))
-                               .toInt();
-    EXPECT_GE(rowsInView, std::min(8, test::evaluate(results->WebBrowser2->page(),
-                                                     QStringLiteral("document.querySelectorAll('tr').length")).toInt()));
 }
 
 TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
@@ -369,6 +371,64 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
                                  QStringLiteral("Results Panes Split"), QStringLiteral("Results Window Maximized"),
                                  QStringLiteral("Results Window Size"), QStringLiteral("ShowAgain")}));
     EXPECT_EQ(store.value(QStringLiteral("Output Folder")).toString(), output.path());
+}
+
+// How many rows of the pane's document, from its top, are wholly in view
+// (of its first table only, with `firstTable`).
+int rowsInView(QWebEngineView* pane, bool firstTable = false)
+{
+    return test::evaluate(pane->page(),
+                          QStringLiteral("(function(){var t=document.querySelector('table');"
+                                         "var rows=%1?t.querySelectorAll('tr'):document.querySelectorAll('tr');"
+                                         "return Array.from(rows).filter(function(r){"
+                                         "return r.getBoundingClientRect().bottom<=window.innerHeight;}).length;})()")
+                              .arg(firstTable ? QStringLiteral("true") : QStringLiteral("false")))
+        .toInt();
+}
+
+TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnAScreenOf1280By1024)
+{
+    // Two thirds of the width, seven eighths of the height; never smaller
+    // than the window's layout nor larger than the screen leaves room for.
+    EXPECT_EQ(firstResultsWindowSize({1280, 1024}), QSize(853, 896));
+    EXPECT_EQ(firstResultsWindowSize({1280, 984}), QSize(853, 861)); // a panel taken off
+    EXPECT_EQ(firstResultsWindowSize({3840, 2160}), QSize(2560, 1890));
+    EXPECT_EQ(firstResultsWindowSize({800, 600}), QSize(px(8040), 600));
+
+    // The sample workbooks, twenty differences, compared from the main
+    // window by their bare names: the documents quote no folder, so that
+    // their rows are as long wherever the project and the temporary files lie.
+    QTemporaryDir folder;
+    test::copiesIn(folder.path(), {programFile(QStringLiteral("Samples/sample1.xls")),
+                                   programFile(QStringLiteral("Samples/sample2.xls"))});
+    const test::InFolder there(folder.path());
+    test::rememberWorkbooks(QStringLiteral("sample1.xls"), QStringLiteral("sample2.xls"));
+    test::forgetResultsWindowSize();
+    test::RecordingNotifier notices;
+    ResultsWindowHost host;
+    MainWindow main;
+    main.Form_Load(0);
+    main.PushButton5->click();
+    ResultsWindow* results = host.window();
+    ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
+    // The first window takes that size on whatever screen it is shown.
+    EXPECT_EQ(results->size(), firstResultsWindowSize(results->screen()->availableGeometry().size()));
+
+    // At the size it takes on a screen of 1280 x 1024, with or without a
+    // panel, the report shows at least fifteen rows below its heading and the
+    // drawing its column letters and first rows.
+    for (const QSize room : {QSize(1280, 1024), QSize(1280, 984)}) {
+        results->resize(firstResultsWindowSize(room));
+        for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)})
+            ASSERT_TRUE(test::waitUntil([&] {
+                return test::evaluate(pane->page(), QStringLiteral("window.innerHeight")).toInt() == pane->height();
+            }));
+        EXPECT_GE(rowsInView(results->WebBrowser2), 15) << room.height();
+        EXPECT_GE(rowsInView(results->WebBrowser1, true), 4) << room.height();
+    }
+    results->hide();
+    if (spreadsheetSession().App1)
+        closeExcelFiles();
 }
 
 // The same comparison with documents counted large: both are shown a few

@@ -74,7 +74,10 @@ TEST_F(MainWindowRuns, AWorkbookThatCannotBeOpenedIsSaidOnceAndShowsNoResults)
         ASSERT_EQ(notices.notices.size(), std::size_t(run.said.size())) << text(notices.texts().join(u'\n'));
         for (int said = 0; said < run.said.size(); ++said) {
             EXPECT_TRUE(notices.texts()[said].contains(run.said[said])) << text(notices.texts()[said]);
-            EXPECT_EQ(notices.notices[std::size_t(said)].title, QStringLiteral("Application Error"));
+            // The user's mistake: its own message, not the error trap's report.
+            EXPECT_EQ(notices.notices[std::size_t(said)].title, QStringLiteral("Duolex"));
+            EXPECT_FALSE(notices.texts()[said].contains(QStringLiteral("Please email"))) << text(notices.texts()[said]);
+            EXPECT_FALSE(notices.texts()[said].contains(QStringLiteral("at line"))) << text(notices.texts()[said]);
         }
         EXPECT_FALSE(host.made()) << text(run.file1 + u' ' + run.file2);
         EXPECT_TRUE(main.isVisible());

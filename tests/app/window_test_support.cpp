@@ -5,10 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QSettings>
 #include <QThread>
 #include <QWebEnginePage>
+#include <gtest/gtest.h>
 
 namespace duolex::test {
 
@@ -35,6 +39,25 @@ QVariant evaluate(QWebEnginePage* page, const QString& script)
     waitUntil([&] { return answered; });
     return value;
 }
+
+QStringList copiesIn(const QString& folder, const QStringList& files)
+{
+    QStringList copies;
+    for (const QString& file : files) {
+        copies << QDir(folder).filePath(QFileInfo(file).fileName());
+        if (!QFile::copy(file, copies.back()))
+            ADD_FAILURE() << "cannot copy " << file.toStdString() << " into " << folder.toStdString();
+    }
+    return copies;
+}
+
+InFolder::InFolder(const QString& folder) : previous_(QDir::currentPath())
+{
+    if (!QDir::setCurrent(folder))
+        ADD_FAILURE() << "cannot work in " << folder.toStdString();
+}
+
+InFolder::~InFolder() { QDir::setCurrent(previous_); }
 
 void rememberWorkbooks(const QString& path1, const QString& path2)
 {

@@ -3,6 +3,7 @@
 #include "common/run_feedback.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -16,6 +17,26 @@ bool waitUntil(const std::function<bool()>& done, int limitMs = 60000);
 
 // The value of a script run in the page.
 QVariant evaluate(QWebEnginePage* page, const QString& script);
+
+// Copies of `files` in `folder`, under their own names. The documents quote
+// the paths of the workbooks compared (the report on every row): copies in a
+// temporary folder of their own read the same wherever the project lies.
+QStringList copiesIn(const QString& folder, const QStringList& files);
+
+// Works in `folder` while it lives. Workbooks there, named by their bare
+// names, make documents that quote no folder at all: what the panes show of
+// them, and so what a test measures, is the same whatever folder the project
+// or the temporary files lie in.
+class InFolder {
+public:
+    explicit InFolder(const QString& folder);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    QString previous_;
+};
 
 // The settings of a user who hid the start-up window and last named these
 // two workbooks.

@@ -34,12 +34,15 @@ namespace {
 std::string text(const QString& value) { return value.toStdString(); }
 
 // The main window holding narrow-a and narrow-b (sheets Records $A$1:$D$6,
-// Headers $A$1:$D$12, Offset $C$3:$D$5), and the area window opened from it.
+// Headers $A$1:$D$12, Offset $C$3:$D$5), copies in a folder of their own, and
+// the area window opened from it.
 class AreaWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        test::rememberWorkbooks(test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx")));
+        const QStringList books = test::copiesIn(
+            folder.path(), {test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx"))});
+        test::rememberWorkbooks(books[0], books[1]);
         main.Form_Load(0);
         main.chkNext->click();
     }
@@ -59,6 +62,7 @@ protected:
         return test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.body.innerText")).toString();
     }
 
+    QTemporaryDir folder;
     test::RecordingNotifier notices;
     test::EndProgramCounter ends;
     ResultsWindowHost host;
@@ -231,10 +235,9 @@ TEST_F(AreaWindowTest, AStartBeyondTheUsedCellsIsSaidToLeaveNothingToCompare)
     area.txtStartColumn->setText(QStringLiteral("20"));
     area.chkFinish->click();
     ASSERT_EQ(notices.notices.size(), 1u);
-    EXPECT_TRUE(notices.texts()[0].startsWith(
-        QStringLiteral("The area to compare is empty: the start row, 20, lies beyond row 7, the last that holds a "
-                       "value in either sheet\r\nin Duolex11/7/2013.Form2.chkFinish_Click at line 120")))
-        << text(notices.texts()[0]);
+    EXPECT_EQ(text(notices.texts()[0]), "The area to compare is empty: the start row, 20, lies beyond row 7, the last "
+                                         "that holds a value in either sheet");
+    EXPECT_EQ(text(notices.notices[0].title), "Duolex");
     EXPECT_FALSE(host.made() && !host.window()->lblSummary->text().isEmpty()); // no run's summary
 
     area.Option3->click();
@@ -272,7 +275,7 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Identifying columns: A"))) << text(report);
     EXPECT_TRUE(report.contains(QStringLiteral("narrow-a.xlsx!Records!A7"))) << text(report);
-    EXPECT_EQ(text(host.window()->lblSummary->text()), "3 differences: 1 different, 2 missing");
+    EXPECT_EQ(text(host.window()->lblSummary->text()), "3 differences in the identifying columns A: 1 different, 2 missing");
     host.window()->PushButton8->click();
 
     // Columns of Headers keyed by row 1: "South" and "Central" each on one side.
@@ -281,6 +284,7 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     area.txtIdentifyingColumns->setText(QStringLiteral("1"));
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Headers!"))) << text(report.left(600));
+    EXPECT_EQ(text(host.window()->lblSummary->text()), "4 differences in the identifying rows 1: 4 different, 0 missing");
     EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 
     // Back to the main window and into the area window again: as left.
@@ -410,8 +414,12 @@ TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
     // fields; the results window does not come back with the last run's rows.
     area.txtRange1->setText(QStringLiteral("not a range"));
     area.chkFinish->click();
+    // A field that does not read is the user's to put right: a message of its
+    // own, quoting the field, not the error trap's report.
     ASSERT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
-    EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("Form2.chkFinish_Click at line 108"))) << text(notices.texts()[0]);
+    EXPECT_EQ(text(notices.texts()[0]), "\"not a range\" is not a cell address of the sheet \"Records\" (A1 notation "
+                                         "such as $A$1:$F$20, $A:$F or $1:$20)");
+    EXPECT_EQ(text(notices.notices[0].title), "Duolex");
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.window()->isVisible());
     EXPECT_EQ(text(area.txtRange1->text()), "not a range");
@@ -422,6 +430,22 @@ TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
     area.txtRange2->setText(QStringLiteral("$A$2:$D$4"));
     EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!C3")));
     EXPECT_EQ(notices.notices.size(), 1u);
+    host.window()->PushButton8->click();
+
+    // The keyed modes' fields likewise, each named.
+    area.Option2->click();
+    area.txtIdentifyingColumns->setText(QStringLiteral("A, 2"));
+    area.chkFinish->click();
+    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
+    area.txtEndColumn->setText(QStringLiteral("5x"));
+    area.chkFinish->click();
+    ASSERT_EQ(notices.notices.size(), 3u) << text(notices.texts().join(u'\n'));
+    EXPECT_EQ(text(notices.texts()[1]), "Identifying columns \"A, 2\": \"2\" is not a column (column letters such "
+                                         "as A or AB, or a run such as B-D)");
+    EXPECT_EQ(text(notices.texts()[2]), "End row \"5x\" is not a row number (1 to 1048576)");
+    for (const Notice& notice : notices.notices)
+        EXPECT_EQ(text(notice.title), "Duolex");
+    EXPECT_FALSE(host.window()->isVisible());
 }
 
 TEST_F(AreaWindowTest, ARunShowsItsProgressHereAndClicksMeanwhileAreHeldBack)
@@ -541,8 +565,9 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
     // Said once, naming the file and what is wrong with it; the lists that
     // need it are left empty without a word more.
     ASSERT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
-    EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("damaged.xlsx"))) << text(notices.texts()[0]);
-    EXPECT_EQ(text(notices.notices[0].title), "Application Error");
+    EXPECT_TRUE(notices.texts()[0].startsWith(QStringLiteral("Cannot open \"%1\": ").arg(damaged)))
+        << text(notices.texts()[0]);
+    EXPECT_EQ(text(notices.notices[0].title), "Duolex");
     EXPECT_EQ(area.Combo1->count(), 4); // file #1 is listed all the same
     EXPECT_EQ(area.Combo2->count(), 1);
 

@@ -151,9 +151,10 @@ TEST(DuolexDiff, NarrowedModesFillTheRequestAndCheckIt)
         return run(QStringList{a, b, QStringLiteral("-o"), dir.path()} + options);
     };
 
+    // Keyed rows compare only their identifying cells, and say so.
     const Result keyed = diff({"--mode", "rows", "--sheet2", "1", "--identifying", "A"});
     EXPECT_EQ(keyed.status, 1);
-    EXPECT_EQ(keyed.out, QStringLiteral("3 differences: 1 different, 2 missing\n"));
+    EXPECT_EQ(keyed.out, QStringLiteral("3 differences in the identifying columns A: 1 different, 2 missing\n"));
     // The span defaults to the used range's columns, as choosing the mode does.
     QFile report(QDir(dir.path()).filePath(QStringLiteral("report.htm")));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -172,6 +173,16 @@ TEST(DuolexDiff, NarrowedModesFillTheRequestAndCheckIt)
     EXPECT_EQ(range.out, QStringLiteral("1 differences: 1 different, 0 missing\n"));
     const Result columns = diff({"--mode", "columns", "--sheet1", "2", "--start", "C", "--end", "C"});
     EXPECT_EQ(columns.out, QStringLiteral("2 differences: 2 different, 0 missing\n"));
+    // The identifying list as typed, written plainly: each item once, in
+    // capitals, in the order typed.
+    const Result same = run({a, a, "-o", dir.path(), "--mode", "rows", "--sheet1", "1", "--identifying", " a;b  a d-c"});
+    EXPECT_EQ(same.status, 0);
+    EXPECT_EQ(same.out, QStringLiteral("0 differences in the identifying columns A, B, C-D: 0 different, 0 missing\n"));
+    const Result keyedColumns = run({a, a, "-o", dir.path(), "--mode", "columns", "--sheet1", "2", "--identifying", "01 3-2"});
+    EXPECT_EQ(keyedColumns.out, QStringLiteral("0 differences in the identifying rows 1, 2-3: 0 different, 0 missing\n"));
+    // Aligned, every cell of a paired row is compared: the plain counts.
+    const Result aligned = diff({"--mode", "rows", "--sheet2", "1", "--identifying", "A", "--align", "rows"});
+    EXPECT_TRUE(aligned.out.startsWith(QStringLiteral("19 differences: "))) << aligned.out.toStdString();
     // Range without a sheet is the whole-workbook comparison, as in the area window.
     EXPECT_EQ(diff({"--mode", "range"}).out, run({a, b, QStringLiteral("-o"), dir.path()}).out);
 

@@ -167,6 +167,46 @@ TEST(ErrorTrap, ACancelledRunEndsLikeOneOutOfMemoryButSaysNothingAndFailuresAreC
     EXPECT_EQ(notices.notices.size(), 1u);
 }
 
+TEST(ErrorTrap, AMistakeOfTheUsersIsItsOwnMessageAndACancelledQuestionSaysNothing)
+{
+    test::RecordingNotifier notices;
+    const long long before = ErrorTrap::failuresCounted();
+    std::vector<int> ran;
+    // A mistake: the message as it stands (escaped), titled "Duolex", without
+    // the place and the support address; the procedure goes on as after any
+    // failure.
+    ErrorTrap session("Excel1", "initializeExcelFiles");
+    EXPECT_FALSE(session.run(132, [] { throw UserMistake(QStringLiteral("Cannot open \"a\nb.xlsx\": it is a folder.")); }));
+    EXPECT_TRUE(session.run(136, [&] { ran.push_back(136); }));
+    ASSERT_EQ(notices.notices.size(), 1u);
+    EXPECT_EQ(notices.notices[0].text, QStringLiteral("Cannot open \"a\\nb.xlsx\": it is a folder."));
+    EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
+    EXPECT_EQ(notices.notices[0].kind, NoticeKind::Mistake);
+    EXPECT_EQ(session.failures(), 1);
+    // A silent trap says nothing of it either.
+    ErrorTrap picking("Form2", "PickRange", ErrorTrap::Reporting::Silent);
+    picking.run(100, [] { throw UserMistake(QStringLiteral("wrong")); });
+    EXPECT_EQ(notices.notices.size(), 1u);
+
+    // A question cancelled in a module procedure is handed on to the
+    // window's statement, which fails without a word; the window's
+    // procedure goes on.
+    const auto opening = [&] {
+        ErrorTrap trap("Excel1", "initializeExcelFiles");
+        trap.run(132, [] { throw QuestionCancelled(); });
+        trap.run(136, [&] { ran.push_back(1136); }); // file 2 is not asked for
+    };
+    ErrorTrap window("Form1", "PushButton5_Click");
+    EXPECT_FALSE(window.run(104, opening));
+    EXPECT_TRUE(window.run(106, [&] { ran.push_back(106); }));
+    EXPECT_FALSE(window.ended());
+    EXPECT_EQ(window.failures(), 1);
+    EXPECT_EQ(ran, (std::vector<int>{136, 106}));
+    EXPECT_EQ(notices.notices.size(), 1u);
+    // Each counted, so that no results follow.
+    EXPECT_EQ(ErrorTrap::failuresCounted(), before + 3);
+}
+
 TEST(MessageText, QuotedTextIsShortAndCannotActOnATerminal)
 {
     EXPECT_EQ(quotedText(u"Sheet1"), QStringLiteral("Sheet1"));

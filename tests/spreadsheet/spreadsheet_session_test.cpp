@@ -52,11 +52,12 @@ TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedOnceAndTheOtherS
 {
     const QString missing = QStringLiteral("/nonexistent/book.xlsx");
     initializeExcelFiles(missing, test::fixture(QStringLiteral("values.xlsx")));
+    // The user's mistake, not a fault of the program: its own message, with
+    // neither the place it failed at nor whom to tell.
     ASSERT_EQ(notices.notices.size(), 1u) << notices.texts().join(u'\n').toStdString();
-    EXPECT_EQ(notices.notices[0].text,
-              QStringLiteral("Cannot open \"/nonexistent/book.xlsx\": there is no such file.\r\n"
-                             "in Duolex11/7/2013.Excel1.initializeExcelFiles at line 132\r\r"
-                             "Please email screenshot of this message to support@corvane.dev"));
+    EXPECT_EQ(notices.notices[0].text, QStringLiteral("Cannot open \"/nonexistent/book.xlsx\": there is no such file."));
+    EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
+    EXPECT_EQ(notices.notices[0].kind, NoticeKind::Mistake);
     EXPECT_FALSE(session.App1 || session.Book1);
     EXPECT_TRUE(session.App2 && session.Book2);
     EXPECT_FALSE(session.isOpen());
@@ -65,15 +66,14 @@ TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedOnceAndTheOtherS
     QTemporaryDir folder;
     initializeExcelFiles(test::fixture(QStringLiteral("values.xlsx")), folder.path());
     ASSERT_EQ(notices.notices.size(), 2u) << notices.texts().join(u'\n').toStdString();
-    EXPECT_TRUE(notices.notices[1].text.contains(QStringLiteral("it is a folder"))) << notices.texts()[1].toStdString();
-    EXPECT_TRUE(notices.notices[1].text.contains(QStringLiteral("at line 136")));
+    EXPECT_EQ(notices.notices[1].text, QStringLiteral("Cannot open \"%1\": it is a folder, not a file.").arg(folder.path()));
     EXPECT_TRUE(session.App1 && session.Book1);
     EXPECT_FALSE(session.App2 || session.Book2);
 }
 
 // The password of an encrypted workbook is asked of the notifier on this
 // thread, file 2's too (read ahead on another): a wrong one asks again and
-// says so; a cancel fails that open once, naming the file.
+// says so; a cancel fails that open without a word.
 TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
 {
     const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
@@ -91,17 +91,28 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
     EXPECT_EQ(notices.prompts[2].fileNumber, 2);
     EXPECT_FALSE(notices.prompts[2].wrongBefore);
 
-    // Excel's default password opens silently; a cancel is reported once.
+    // Excel's default password opens silently; a cancel says nothing (and
+    // the workbook of an instance that never started is not asked for).
     notices.prompts.clear();
     notices.passwords = {std::nullopt};
     initializeExcelFiles(rc4, test::fixture(QStringLiteral("default-agile.xlsx")));
     ASSERT_EQ(notices.prompts.size(), 1u);
-    ASSERT_EQ(notices.notices.size(), 1u); // the workbook of an instance that never started is not asked for
-    EXPECT_TRUE(notices.notices[0].text.startsWith(
-        QStringLiteral("Cannot open \"%1\": the workbook is password-protected and needs its password.\r\n").arg(rc4)));
-    EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("at line 132")));
+    EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(session.App1);
     EXPECT_TRUE(session.App2 && session.Book2);
+
+    // Called from a statement of a window, the cancel ends the run there:
+    // file 2 is not opened, and that statement fails without a word.
+    session = SpreadsheetSession{};
+    notices.prompts.clear();
+    notices.passwords = {std::nullopt};
+    ErrorTrap window("Form1", "PushButton5_Click");
+    EXPECT_FALSE(window.run(104, [&] { initializeExcelFiles(agile, rc4); }));
+    EXPECT_EQ(window.failures(), 1);
+    EXPECT_FALSE(window.ended()); // its next statements run
+    EXPECT_EQ(notices.prompts.size(), 1u);
+    EXPECT_TRUE(notices.notices.empty());
+    EXPECT_FALSE(session.App1 || session.App2);
 }
 
 TEST_F(SpreadsheetSessionTest, ClosingEndsBothInstancesAndFailsOnAnEmptyHandle)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/error_trap.h"
 #include "common/notifier.h"
 
 #include <QString>
@@ -30,8 +31,9 @@ inline constexpr bool kAddressSanitized = false;
 QString fixture(const QString& name);
 
 // Records every notice instead of showing it; installed for its lifetime.
-// Password prompts are recorded and answered from `passwords` in turn
-// (nothing, as a cancel, once they run out).
+// Password prompts are recorded and answered from `passwords` in turn; an
+// answer of nothing, and every prompt once they run out, is the user
+// cancelling the dialog.
 class RecordingNotifier final : public Notifier {
 public:
     RecordingNotifier();
@@ -40,7 +42,9 @@ public:
     std::optional<QString> askPassword(const PasswordPrompt& prompt) override
     {
         prompts.push_back(prompt);
-        return prompts.size() <= passwords.size() ? passwords[prompts.size() - 1] : std::nullopt;
+        if (prompts.size() > passwords.size() || !passwords[prompts.size() - 1])
+            throw QuestionCancelled();
+        return passwords[prompts.size() - 1];
     }
 
     QStringList texts() const;
