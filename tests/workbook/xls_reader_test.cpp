@@ -433,6 +433,50 @@ TEST(XlsReader, Excel2To4FilesAreReadWithTheirOwnRecords)
     EXPECT_EQ(text(*book4, 2, 1, 1), "2");
 }
 
+TEST(XlsReader, FormatCodesOfOneCharacterInExcel2To4Files)
+{
+    // Excel 2.x and 3.0 write a FORMAT record as the code's count and its
+    // characters: "0" is two bytes. Excel 4.0 puts two unused bytes first
+    // (four bytes). The formats keep their numbers, so the date after them
+    // is still a date; a record without even the count is refused.
+    QTemporaryDir dir;
+    for (const int version : {2, 3, 4}) {
+        SCOPED_TRACE(version);
+        BiffBuilder biff;
+        biff.record(oldBofId(version), oldBof(version, 0x0010));
+        const std::uint16_t formatId = version == 4 ? 0x041E : 0x001E;
+        const QByteArray unused = version == 4 ? u16(0) : QByteArray();
+        biff.record(formatId, unused + byteText("0", 1)).record(formatId, unused + byteText("@", 1));
+        biff.record(formatId, unused + byteText("", 1)).record(formatId, unused + byteText("d/m/yy", 1));
+        ASSERT_EQ(biff.stream().mid(oldBof(version, 0x0010).size() + 4, 4), u16(formatId) + u16(version == 4 ? 4 : 2));
+        if (version == 2) {
+            biff.record(0x0043, QByteArray(2, '\0') + QByteArray(1, '\0') + QByteArray(1, '\0'));   // XF 0: "0"
+            biff.record(0x0043, QByteArray(2, '\0') + QByteArray(1, '\x03') + QByteArray(1, '\0')); // XF 1: d/m/yy
+            biff.record(0x0003, biff2CellHead(0, 0, 0) + f64(7));
+            biff.record(0x0003, biff2CellHead(0, 1, 1) + f64(2));
+        } else {
+            const std::uint16_t xfId = version == 3 ? 0x0243 : 0x0443;
+            biff.record(xfId, QByteArray(1, '\0') + QByteArray(1, '\0') + QByteArray(10, '\0'));
+            biff.record(xfId, QByteArray(1, '\0') + QByteArray(1, '\x03') + QByteArray(10, '\0'));
+            biff.record(0x0203, cellHead(0, 0, 0) + f64(7));
+            biff.record(0x0203, cellHead(0, 1, 1) + f64(2));
+        }
+        biff.record(0x000A, {});
+        const auto book = loadWorkbook(writeFile(dir.path(), QStringLiteral("short%1.xls").arg(version), biff.stream()));
+        EXPECT_EQ(CompareCellText(book->value(book->sheet(0), 1, 1)), QStringLiteral("7"));
+        EXPECT_EQ(CompareCellText(book->value(book->sheet(0), 1, 2)), QStringLiteral("1/2/1900"));
+
+        BiffBuilder empty;
+        empty.record(oldBofId(version), oldBof(version, 0x0010)).record(formatId, version == 4 ? u16(0) : QByteArray());
+        empty.record(0x000A, {});
+        const QString emptyPath = writeFile(dir.path(), QStringLiteral("empty%1.xls").arg(version), empty.stream());
+        EXPECT_EQ(test::openFailure(emptyPath),
+                  QStringLiteral("Cannot open \"%1\": its format record at byte %2 is too short.")
+                      .arg(QDir::toNativeSeparators(emptyPath))
+                      .arg(oldBof(version, 0x0010).size() + 4));
+    }
+}
+
 TEST(XlsReader, AnExcel4FileWrittenByAnotherProgramReadsAsXlrdReadsIt)
 {
     const QString path = QStringLiteral(DUOLEX_REAL_WORKBOOKS_DIR "/xlrd__ffd633c1__biff4_no_format_no_window2_.xls");
