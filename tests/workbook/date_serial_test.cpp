@@ -1,5 +1,6 @@
 #include "workbook/date_serial.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace duolex {
@@ -54,6 +55,38 @@ TEST(DateSerial, ReadsIsoDatesAndDurations)
     EXPECT_DOUBLE_EQ(*daysFromIsoDuration("P1DT6H"), 1.25);
     EXPECT_FALSE(daysFromIsoDuration("12:30").has_value());
     EXPECT_FALSE(daysFromIsoDuration("PT").has_value());
+}
+
+TEST(DateSerial, DaysAreShownFromDayZeroToTheLastDayOf9999InEachSystem)
+{
+    EXPECT_TRUE(isShownAsDate(0.0));
+    EXPECT_TRUE(isShownAsDate(-0.0));
+    EXPECT_FALSE(isShownAsDate(-1e-9));
+    EXPECT_TRUE(isShownAsDate(2958465.99999));                    // 31 December 9999, late
+    EXPECT_FALSE(isShownAsDate(2958466.0));                       // 1 January 10000
+    // The 1904 system counts its days from 1 January 1904: its last day is
+    // 1,462 days sooner, and its negative numbers are no days either.
+    EXPECT_TRUE(isShownAsDate(2957003.5, kDate1904Offset));
+    EXPECT_FALSE(isShownAsDate(2957004.0, kDate1904Offset));
+    EXPECT_FALSE(isShownAsDate(2958465.0, kDate1904Offset));
+    EXPECT_FALSE(isShownAsDate(-0.5, kDate1904Offset));
+    EXPECT_TRUE(isShownAsDate(std::nan("")));                     // left to the workbook's guard
+}
+
+TEST(DateSerial, ReadsIsoDatesOfAnyYear)
+{
+    // LibreOffice writes the numbers no spreadsheet shows as a date so:
+    // 2958466 as "10000-01-01", -10000000 as "-25481-12-04" (no year 0).
+    const auto late = readIsoDateTime("10000-01-01T06:00:00");
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->date, QDate(10000, 1, 1));
+    EXPECT_DOUBLE_EQ(late->time, 0.25);
+    EXPECT_EQ(serialFromDateTime(*late), 2958466.25);
+    const auto early = readIsoDateTime("-25481-12-04");
+    ASSERT_TRUE(early.has_value());
+    EXPECT_EQ(QDate(1899, 12, 30).daysTo(early->date), -10000000);
+    EXPECT_FALSE(readIsoDateTime("999-01-01").has_value());
+    EXPECT_FALSE(readIsoDateTime("1234567890-01-01").has_value());
 }
 
 } // namespace
