@@ -42,13 +42,17 @@ TEST(CsvReader, ReadsQuotedFieldsAndLineEndsAsRfc4180Says)
 
 TEST(CsvReader, ReadsFieldsAsASpreadsheetOpensThem)
 {
-    const Read csv("42,-2.50,1e3,25%,\"1,234.5\",007,TRUE,false,#N/A,2013-11-07,2013-11-07 18:45, 12 ,1.2.3,0x10,inf\n");
-    const char* expected[] = {"42", "-2.5", "1000", "0.25", "1234.5", "7", "True", "False", "#N/A",
-                              "11/7/2013", "11/7/2013 6:45:00 PM", "12", "1.2.3", "0x10", "inf"};
-    for (std::uint32_t column = 1; column <= 15; ++column)
+    // A date before 1900 is no day a spreadsheet holds: it stays text.
+    const Read csv("42,-2.50,1e3,25%,\"1,234.5\",007,TRUE,false,#N/A,2013-11-07,2013-11-07 18:45, 12 ,1.2.3,0x10,inf,"
+                   "1899-12-31,1900-01-01\n");
+    const char* expected[] = {"42",        "-2.5",       "1000",     "0.25", "1234.5", "7",
+                              "True",      "False",      "#N/A",     "11/7/2013", "11/7/2013 6:45:00 PM",
+                              "12",        "1.2.3",      "0x10",     "inf",  "1899-12-31", "1/1/1900"};
+    for (std::uint32_t column = 1; column <= 17; ++column)
         EXPECT_EQ(csv.text(1, column), QLatin1String(expected[column - 1])) << column;
     EXPECT_EQ(csv.type(1, 13), CellType::Text);
     EXPECT_EQ(csv.type(1, 6), CellType::Number);
+    EXPECT_EQ(csv.type(1, 16), CellType::Text);
 }
 
 TEST(CsvReader, FindsTheSeparatorAndTheEncoding)

@@ -103,9 +103,12 @@ public:
                 sink_.setNumber(row_, column_, *number);
                 return;
             }
+            // A date from 1900 on: an earlier one is no day a spreadsheet
+            // holds, and stays the text it is.
             if (value.size() >= 10 && isDigit(value[0]) && value[4] == '-') {
-                if (auto serial = serialFromIsoDateTime(value)) {
-                    sink_.setDate(row_, column_, *serial);
+                const auto moment = readIsoDateTime(value);
+                if (moment && moment->date.year() >= 1900) {
+                    sink_.setDate(row_, column_, serialFromDateTime(*moment));
                     return;
                 }
             }
