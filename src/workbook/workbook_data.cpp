@@ -6,8 +6,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 
 namespace duolex {
+
+static_assert(std::is_trivially_copyable_v<StoredCell>, "cells are moved as bytes");
+
+CellStore::~CellStore() { std::free(data_); }
+
+void CellStore::resize(std::size_t capacity)
+{
+    void* data = std::realloc(data_, capacity * sizeof(StoredCell));
+    if (!data && capacity > 0)
+        throw std::bad_alloc();
+    data_ = static_cast<StoredCell*>(data);
+    capacity_ = capacity;
+}
+
+void CellStore::append(const StoredCell& cell, std::size_t limit)
+{
+    if (size_ == capacity_)
+        resize(std::max(size_ + 1, std::min(std::max<std::size_t>(capacity_ * 2, 64), limit)));
+    data_[size_++] = cell;
+}
+
+void CellStore::shrink()
+{
+    if (size_ < capacity_)
+        resize(size_);
+}
 
 void SheetData::finish()
 {
@@ -26,17 +55,17 @@ void SheetData::finish()
     }
     const auto same = [](const StoredCell& a, const StoredCell& b) { return a.row == b.row && a.column == b.column; };
     if (std::adjacent_find(cells_.begin(), cells_.end(), same) != cells_.end()) {
-        std::vector<StoredCell> unique;
-        unique.reserve(cells_.size());
-        for (const StoredCell& cell : cells_) {
-            if (!unique.empty() && same(unique.back(), cell))
-                unique.back() = cell;
+        // In place, the later of two values for a cell kept.
+        StoredCell* kept = cells_.begin();
+        for (const StoredCell* cell = cells_.begin() + 1; cell != cells_.end(); ++cell) {
+            if (same(*kept, *cell))
+                *kept = *cell;
             else
-                unique.push_back(cell);
+                *++kept = *cell;
         }
-        cells_.swap(unique);
+        cells_.truncate(std::size_t(kept - cells_.begin()) + 1);
     }
-    cells_.shrink_to_fit();
+    cells_.shrink();
 
     bounds_.firstRow = cells_.front().row;
     bounds_.lastRow = cells_.back().row;
@@ -138,7 +167,9 @@ void WorkbookData::store(std::uint32_t row, std::uint32_t column, CellType type,
     if (++totalCells_ > kMaxCellsPerWorkbook)
         throw Failure(QStringLiteral("it holds more than %L1 cells, more than Duolex can compare")
                           .arg(qulonglong(kMaxCellsPerWorkbook)));
-    current_->append(StoredCell{row, column, type, error, boolean, text, number});
+    // The sheet can come to the workbook's bound less the other sheets' cells.
+    current_->append(StoredCell{row, column, type, error, boolean, text, number},
+                     std::size_t(kMaxCellsPerWorkbook - (totalCells_ - 1 - current_->cellCount())));
 }
 
 void WorkbookData::setNumber(std::uint32_t row, std::uint32_t column, double value)
