@@ -117,10 +117,11 @@ std::uint32_t WorkbookData::addString(QString text)
         text.squeeze();
         ++cutTexts_;
     }
-    // A text's characters and the bookkeeping of a text apart from them.
+    // A text's characters and the bookkeeping of a text apart from them: the
+    // memory it takes, which for many tiny texts is mostly the bookkeeping.
     textBytes_ += std::uint64_t(text.size()) * 2 + 64;
     if (textBytes_ > kMaxTextBytes)
-        throw Failure(QStringLiteral("it holds more than %L1 MB of text, more than Duolex can compare")
+        throw Failure(QStringLiteral("its texts need more than %L1 MB of memory, more than Duolex can compare")
                           .arg(qulonglong(kMaxTextBytes >> 20)));
     if (strings_.size() >= UINT32_MAX)
         throw Failure(QStringLiteral("it holds more texts than Duolex can compare"));
