@@ -6,9 +6,11 @@
 #include "workbook/workbook_data.h"
 #include "workbook/workbook_loader.h"
 
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace duolex {
 namespace {
@@ -166,6 +168,47 @@ TEST(CsvReader, HoldsNoMoreOfAFieldThanACellHolds)
     const auto workbook = loadWorkbook(path);
     EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), QString(qsizetype(kMaxCellTextLength), QLatin1Char('z')));
     EXPECT_EQ(workbook->sheet(0).bounds().lastRow, 1u);
+}
+
+// A file that another program cuts short after `readsBefore` reads of it.
+class ShrinkingFile final : public QFile {
+public:
+    ShrinkingFile(const QString& path, int readsBefore) : QFile(path), readsBefore_(readsBefore) {}
+
+protected:
+    qint64 readData(char* data, qint64 capacity) override
+    {
+        if (readsBefore_-- == 0)
+            ::truncate(QFile::encodeName(fileName()).constData(), 10);
+        return QFile::readData(data, capacity);
+    }
+
+private:
+    int readsBefore_;
+};
+
+TEST(CsvReader, AFileCutShortWhileItIsReadSaysSo)
+{
+    // Cut while its separator and encoding are found (the first megabyte),
+    // or while its fields are read.
+    QTemporaryDir dir;
+    QByteArray rows;
+    for (int row = 0; row < 300'000; ++row)
+        rows += "1,2,3,4,5,6,7,8\n";
+    for (const QIODevice::OpenMode mode : {QIODevice::OpenMode(QIODevice::ReadOnly), QIODevice::ReadOnly | QIODevice::Unbuffered})
+    for (const int readsBefore : {0, 1, 3}) {
+        SCOPED_TRACE(readsBefore);
+        const QString path = test::writeFile(dir.path(), QStringLiteral("long.csv"), rows);
+        ShrinkingFile file(path, readsBefore);
+        ASSERT_TRUE(file.open(mode));
+        WorkbookData workbook;
+        try {
+            readCsv(file, QStringLiteral("long"), workbook);
+            ADD_FAILURE() << "a file cut short read as a whole";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.description(), QStringLiteral("the file changed while it was read"));
+        }
+    }
 }
 
 } // namespace
