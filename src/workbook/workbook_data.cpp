@@ -18,8 +18,14 @@ CellStore::~CellStore() { std::free(data_); }
 
 void CellStore::resize(std::size_t capacity)
 {
+    if (capacity == 0) {
+        std::free(data_);
+        data_ = nullptr;
+        capacity_ = 0;
+        return;
+    }
     void* data = std::realloc(data_, capacity * sizeof(StoredCell));
-    if (!data && capacity > 0)
+    if (!data)
         throw std::bad_alloc();
     data_ = static_cast<StoredCell*>(data);
     capacity_ = capacity;
@@ -43,6 +49,7 @@ void SheetData::finish()
     if (cells_.empty()) {
         bounds_ = {};
         rowStart_.clear();
+        cells_.shrink();
         return;
     }
     const auto before = [](const StoredCell& a, const StoredCell& b) {
