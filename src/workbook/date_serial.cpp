@@ -119,17 +119,7 @@ std::optional<IsoDateTime> readIsoDateTime(std::string_view text)
     return IsoDateTime{date, fraction};
 }
 
-double serialFromDateTime(const IsoDateTime& moment)
-{
-    const double days = serialFromDate(moment.date);
-    return days < 0 ? days - moment.time : days + moment.time;
-}
-
-std::optional<double> serialFromIsoDateTime(std::string_view text)
-{
-    const auto moment = readIsoDateTime(text);
-    return moment ? std::optional<double>(serialFromDateTime(*moment)) : std::nullopt;
-}
+double serialFromDateTime(const IsoDateTime& moment) { return serialFromDate(moment.date) + moment.time; }
 
 std::optional<double> daysFromIsoDuration(std::string_view text)
 {

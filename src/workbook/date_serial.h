@@ -45,9 +45,8 @@ struct IsoDateTime {
 };
 std::optional<IsoDateTime> readIsoDateTime(std::string_view text);
 
-// The serial of such a date and time.
+// The serial of such a date and time: its day's serial, the time added.
 double serialFromDateTime(const IsoDateTime& moment);
-std::optional<double> serialFromIsoDateTime(std::string_view text);
 
 // ISO 8601 durations as ods stores times of day: "PT12H30M00S" gives 0.5208...
 std::optional<double> daysFromIsoDuration(std::string_view text);

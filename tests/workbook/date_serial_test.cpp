@@ -42,13 +42,17 @@ TEST(DateSerial, SplitsTimesToTheNearestSecond)
 
 TEST(DateSerial, ReadsIsoDatesAndDurations)
 {
-    EXPECT_EQ(*serialFromIsoDateTime("2013-11-07"), 41585.0);
-    EXPECT_DOUBLE_EQ(*serialFromIsoDateTime("2013-11-07T18:45:00"), 41585.78125);
-    EXPECT_DOUBLE_EQ(*serialFromIsoDateTime("2013-11-07T18:45:00.500Z"), 41585.78125 + 0.5 / 86400);
-    EXPECT_EQ(*serialFromIsoDateTime("1899-12-30"), 0.0);
-    EXPECT_FALSE(serialFromIsoDateTime("2013-13-01").has_value());
-    EXPECT_FALSE(serialFromIsoDateTime("07.11.2013").has_value());
-    EXPECT_FALSE(serialFromIsoDateTime("2013-11-07junk").has_value());
+    const auto serial = [](std::string_view text) {
+        const auto moment = readIsoDateTime(text);
+        return moment ? std::optional<double>(serialFromDateTime(*moment)) : std::nullopt;
+    };
+    EXPECT_EQ(*serial("2013-11-07"), 41585.0);
+    EXPECT_DOUBLE_EQ(*serial("2013-11-07T18:45:00"), 41585.78125);
+    EXPECT_DOUBLE_EQ(*serial("2013-11-07T18:45:00.500Z"), 41585.78125 + 0.5 / 86400);
+    EXPECT_EQ(*serial("1899-12-30"), 0.0);
+    EXPECT_FALSE(serial("2013-13-01").has_value());
+    EXPECT_FALSE(serial("07.11.2013").has_value());
+    EXPECT_FALSE(serial("2013-11-07junk").has_value());
 
     EXPECT_DOUBLE_EQ(*daysFromIsoDuration("PT12H30M00S"), 0.5208333333333334);
     EXPECT_DOUBLE_EQ(*daysFromIsoDuration("PT36H"), 1.5);
