@@ -118,9 +118,9 @@ def shared_strings(count, text, cells):
                                                          stream.write(b"</sheetData></worksheet>")))]
 
 
-def unused_strings(count=20_000_000):
-    # Twenty million different texts that no cell uses, in some 50 MB.
-    package("strings-20m-unused.xlsx", shared_strings(count, lambda k: b"%x" % k, lambda stream: None))
+def unused_strings(count=30_000_000):
+    # Thirty million different tiny texts that no cell uses, in some 80 MB.
+    package("strings-30m-unused.xlsx", shared_strings(count, lambda k: b"%x" % k, lambda stream: None))
 
 
 def long_text_everywhere(megabytes=200, rows=100_000):
@@ -249,6 +249,8 @@ def csv_and_files():
     write("csv-windows-1252-200mb.csv", b"", (b"caf\xe9 " * 199 + b"caf\xe9\n") * 1048, 200)
     # 200 million separators: one record of empty fields.
     write("csv-separators-200mb.csv", b"", b"," * megabyte, 200)
+    # 41 million numbers, a million more than a workbook holds: 41,000 rows of 1,000.
+    write("csv-41m-cells.csv", b"", (b"1," * 999 + b"1\n") * 1000, 41)
     if not (out / "pipe.xlsx").exists():
         os.mkfifo(out / "pipe.xlsx")
 

@@ -330,6 +330,12 @@ int run(int argc, char** argv)
         }
         if (parser.isSet(outputFileOption) && !outputs.format)
             return fail(QStringLiteral("--output-file takes the lines of --format"));
+        // An empty name is no place: the documents or lines would go nowhere
+        // said (or to stdout).
+        if (parser.isSet(outputOption) && parser.value(outputOption).isEmpty())
+            return fail(QStringLiteral("-o (--output) names no folder: give the folder for the documents"));
+        if (parser.isSet(outputFileOption) && parser.value(outputFileOption).isEmpty())
+            return fail(QStringLiteral("--output-file names no file: give the file for the lines"));
         outputs.outputFile = parser.value(outputFileOption);
         // The documents: with -o, or when no other output is asked for.
         if (parser.isSet(outputOption) || !outputs.format)

@@ -67,12 +67,22 @@ std::optional<SerialDateTime> splitSerial(double serial)
     return result;
 }
 
-std::optional<double> serialFromIsoDateTime(std::string_view text)
+bool isShownAsDate(double days, double dayZero)
+{
+    if (!std::isfinite(days))
+        return true;
+    return days >= 0.0 && days + dayZero < kSerialPastLastDay;
+}
+
+std::optional<IsoDateTime> readIsoDateTime(std::string_view text)
 {
     int year, month, day;
     bool negativeYear = expect(text, '-');
-    if (!readInt(text, 4, year) || !expect(text, '-') || !readInt(text, 2, month) || !expect(text, '-')
-        || !readInt(text, 2, day))
+    std::size_t yearDigits = 0;
+    while (yearDigits < text.size() && yearDigits < 9 && text[yearDigits] >= '0' && text[yearDigits] <= '9')
+        ++yearDigits;
+    if (yearDigits < 4 || !readInt(text, yearDigits, year) || !expect(text, '-') || !readInt(text, 2, month)
+        || !expect(text, '-') || !readInt(text, 2, day))
         return std::nullopt;
     if (negativeYear)
         year = -year;
@@ -106,9 +116,10 @@ std::optional<double> serialFromIsoDateTime(std::string_view text)
     // A zone suffix ("Z", "+01:00") is dropped: cells hold local wall-clock time.
     if (!text.empty() && text.front() != 'Z' && text.front() != '+' && text.front() != '-')
         return std::nullopt;
-    const double days = serialFromDate(date);
-    return days < 0 ? days - fraction : days + fraction;
+    return IsoDateTime{date, fraction};
 }
+
+double serialFromDateTime(const IsoDateTime& moment) { return serialFromDate(moment.date) + moment.time; }
 
 std::optional<double> daysFromIsoDuration(std::string_view text)
 {

@@ -25,8 +25,9 @@ inline constexpr std::uint64_t kMaxPackageBytes = 4ull << 30;
 // times); a run of one repeated byte packs about 1,000 times.
 inline constexpr std::uint64_t kMaxInflationRatio = 500;
 inline constexpr std::uint64_t kInflationCheckBytes = 256ull << 20;
-// Text held for one workbook, counted as its UTF-16 bytes and some 64 bytes
-// of bookkeeping per text.
+// Memory for the texts of one workbook, counted as their UTF-16 bytes and
+// some 64 bytes of bookkeeping per text (a million texts of a few characters
+// take some 80 MB).
 inline constexpr std::uint64_t kMaxTextBytes = 1ull << 30;
 // The longest text a cell holds: Excel keeps no more, and cuts longer texts
 // to this length when it opens a file that has them.

@@ -6,14 +6,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 
 namespace duolex {
+
+static_assert(std::is_trivially_copyable_v<StoredCell>, "cells are moved as bytes");
+
+CellStore::~CellStore() { std::free(data_); }
+
+void CellStore::resize(std::size_t capacity)
+{
+    if (capacity == 0) {
+        std::free(data_);
+        data_ = nullptr;
+        capacity_ = 0;
+        return;
+    }
+    void* data = std::realloc(data_, capacity * sizeof(StoredCell));
+    if (!data)
+        throw std::bad_alloc();
+    data_ = static_cast<StoredCell*>(data);
+    capacity_ = capacity;
+}
+
+void CellStore::append(const StoredCell& cell, std::size_t limit)
+{
+    if (size_ == capacity_)
+        resize(std::max(size_ + 1, std::min(std::max<std::size_t>(capacity_ * 2, 64), limit)));
+    data_[size_++] = cell;
+}
+
+void CellStore::shrink()
+{
+    if (size_ < capacity_)
+        resize(size_);
+}
 
 void SheetData::finish()
 {
     if (cells_.empty()) {
         bounds_ = {};
         rowStart_.clear();
+        cells_.shrink();
         return;
     }
     const auto before = [](const StoredCell& a, const StoredCell& b) {
@@ -26,17 +62,17 @@ void SheetData::finish()
     }
     const auto same = [](const StoredCell& a, const StoredCell& b) { return a.row == b.row && a.column == b.column; };
     if (std::adjacent_find(cells_.begin(), cells_.end(), same) != cells_.end()) {
-        std::vector<StoredCell> unique;
-        unique.reserve(cells_.size());
-        for (const StoredCell& cell : cells_) {
-            if (!unique.empty() && same(unique.back(), cell))
-                unique.back() = cell;
+        // In place, the later of two values for a cell kept.
+        StoredCell* kept = cells_.begin();
+        for (const StoredCell* cell = cells_.begin() + 1; cell != cells_.end(); ++cell) {
+            if (same(*kept, *cell))
+                *kept = *cell;
             else
-                unique.push_back(cell);
+                *++kept = *cell;
         }
-        cells_.swap(unique);
+        cells_.truncate(std::size_t(kept - cells_.begin()) + 1);
     }
-    cells_.shrink_to_fit();
+    cells_.shrink();
 
     bounds_.firstRow = cells_.front().row;
     bounds_.lastRow = cells_.back().row;
@@ -88,10 +124,11 @@ std::uint32_t WorkbookData::addString(QString text)
         text.squeeze();
         ++cutTexts_;
     }
-    // A text's characters and the bookkeeping of a text apart from them.
+    // A text's characters and the bookkeeping of a text apart from them: the
+    // memory it takes, which for many tiny texts is mostly the bookkeeping.
     textBytes_ += std::uint64_t(text.size()) * 2 + 64;
     if (textBytes_ > kMaxTextBytes)
-        throw Failure(QStringLiteral("it holds more than %L1 MB of text, more than Duolex can compare")
+        throw Failure(QStringLiteral("its texts need more than %L1 MB of memory, more than Duolex can compare")
                           .arg(qulonglong(kMaxTextBytes >> 20)));
     if (strings_.size() >= UINT32_MAX)
         throw Failure(QStringLiteral("it holds more texts than Duolex can compare"));
@@ -138,7 +175,9 @@ void WorkbookData::store(std::uint32_t row, std::uint32_t column, CellType type,
     if (++totalCells_ > kMaxCellsPerWorkbook)
         throw Failure(QStringLiteral("it holds more than %L1 cells, more than Duolex can compare")
                           .arg(qulonglong(kMaxCellsPerWorkbook)));
-    current_->append(StoredCell{row, column, type, error, boolean, text, number});
+    // The sheet can come to the workbook's bound less the other sheets' cells.
+    current_->append(StoredCell{row, column, type, error, boolean, text, number},
+                     std::size_t(kMaxCellsPerWorkbook - (totalCells_ - 1 - current_->cellCount())));
 }
 
 void WorkbookData::setNumber(std::uint32_t row, std::uint32_t column, double value)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace duolex {
@@ -31,6 +32,55 @@ struct StoredCell {
     bool boolean;
     std::uint32_t text;
     double number;
+};
+
+// A sheet's stored cells, in one block of memory that grows with realloc:
+// the C library moves a large block by remapping its pages rather than
+// copying them, so growing never holds the old cells and their copy at once,
+// as a vector's growth does (twice the cells' memory, or address space, at
+// its peak). It grows to at most the number of cells the caller allows.
+class CellStore {
+public:
+    CellStore() = default;
+    CellStore(CellStore&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0))
+    {
+    }
+    CellStore& operator=(CellStore&& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+        return *this;
+    }
+    CellStore(const CellStore&) = delete;
+    CellStore& operator=(const CellStore&) = delete;
+    ~CellStore();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    StoredCell* begin() { return data_; }
+    StoredCell* end() { return data_ + size_; }
+    const StoredCell* begin() const { return data_; }
+    const StoredCell* end() const { return data_ + size_; }
+    const StoredCell& operator[](std::size_t index) const { return data_[index]; }
+    const StoredCell& front() const { return data_[0]; }
+    const StoredCell& back() const { return data_[size_ - 1]; }
+
+    // Adds a cell; the store holds room for at most `limit` cells (more
+    // than it holds).
+    void append(const StoredCell& cell, std::size_t limit);
+    void truncate(std::size_t count) { size_ = std::min(count, size_); }
+    // Gives back the room beyond the cells held.
+    void shrink();
+
+private:
+    void resize(std::size_t capacity);
+
+    StoredCell* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 class SheetData {
@@ -71,12 +121,13 @@ public:
         const std::uint32_t begin = first <= bounds_.firstRow ? 0 : rowStart_[first - bounds_.firstRow];
         const std::uint32_t end = last >= bounds_.lastRow ? std::uint32_t(cells_.size())
                                                           : rowStart_[last - bounds_.firstRow + 1];
-        return std::span<const StoredCell>(cells_).subspan(begin, end - begin);
+        return std::span<const StoredCell>(cells_.begin() + begin, end - begin);
     }
 
-    // Building, used by WorkbookData.
-    void append(const StoredCell& cell) { cells_.push_back(cell); }
-    void truncate(std::size_t count) { cells_.resize(std::min(count, cells_.size())); }
+    // Building, used by WorkbookData: `limit` is the most cells the sheet
+    // can come to.
+    void append(const StoredCell& cell, std::size_t limit) { cells_.append(cell, limit); }
+    void truncate(std::size_t count) { cells_.truncate(count); }
     void finish();
 
 private:
@@ -84,7 +135,7 @@ private:
 
     QString name_;
     SheetKind kind_;
-    std::vector<StoredCell> cells_;         // ordered by row, then column
+    CellStore cells_;                       // ordered by row, then column
     std::vector<std::uint32_t> rowStart_;   // index of each row's first cell, from bounds_.firstRow
     CellBounds bounds_;
 };

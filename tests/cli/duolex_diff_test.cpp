@@ -88,6 +88,20 @@ TEST(DuolexDiff, ErrorsNameTheFileAndExitWithTwo)
     EXPECT_EQ(isFile.status, 2);
     EXPECT_EQ(isFile.err, QStringLiteral("duolex-diff: the output folder \"%1\" is not a folder\n").arg(blocker.fileName()));
 
+    // An empty folder or file name is an error that names its option, before
+    // anything is compared.
+    QTemporaryDir empty;
+    const Result noFolder = run({a, a, QStringLiteral("-o"), QString()}, empty.path());
+    EXPECT_EQ(noFolder.status, 2);
+    EXPECT_EQ(noFolder.err,
+              QStringLiteral("duolex-diff: -o (--output) names no folder: give the folder for the documents\n"));
+    EXPECT_TRUE(noFolder.out.isEmpty());
+    EXPECT_TRUE(QDir(empty.path()).isEmpty());
+    const Result noFile = run({a, a, QStringLiteral("--format"), QStringLiteral("text"),
+                               QStringLiteral("--output-file="), QStringLiteral("-o"), empty.path()});
+    EXPECT_EQ(noFile.status, 2);
+    EXPECT_EQ(noFile.err, QStringLiteral("duolex-diff: --output-file names no file: give the file for the lines\n"));
+
     EXPECT_EQ(run({a}).status, 2);
     EXPECT_EQ(run({QStringLiteral("--bogus"), a, a}).status, 2);
 

@@ -2,6 +2,7 @@
 // file and the problem, never a crash, a hang or a half-read workbook.
 #include "common/failure.h"
 #include "support/test_support.h"
+#include "workbook/workbook_data.h"
 #include "workbook/workbook_loader.h"
 
 #include <QDir>
@@ -148,6 +149,42 @@ TEST(BadInput, SheetDataThatIsOddButReadableIsKept)
     EXPECT_EQ(*workbook->value(sheet, 5, 6).text, QStringLiteral("a\rb"));
     EXPECT_EQ(sheet.bounds().lastRow, 5u);
     EXPECT_EQ(sheet.bounds().lastColumn, 6u);
+}
+
+TEST(BadInput, CellsGivenInAnyOrderAndAgainAreHeldInOrderWithTheirLaterValue)
+{
+    // Thousands of cells, bottom row first and each row's cells right to
+    // left, every seventh given twice; then a part read again from its mark.
+    WorkbookData workbook;
+    workbook.addSheet(QStringLiteral("First"), SheetKind::Worksheet);
+    workbook.addSheet(QStringLiteral("Second"), SheetKind::Worksheet);
+    workbook.beginSheet(0);
+    for (std::uint32_t row = 100; row >= 1; --row)
+        for (std::uint32_t column = 60; column >= 1; --column) {
+            if (column % 7 == 0)
+                workbook.setNumber(row, column, -1.0);
+            workbook.setNumber(row, column, row * 1000.0 + column);
+        }
+    workbook.endSheet();
+    workbook.beginSheet(1);
+    workbook.setNumber(1, 1, 1.0);
+    workbook.markPart();
+    for (std::uint32_t row = 2; row <= 3000; ++row)
+        workbook.setNumber(row, 2, 2.0);
+    workbook.restartPart();
+    workbook.setNumber(2, 1, 3.0);
+    workbook.endSheet();
+
+    const SheetData& first = workbook.sheet(0);
+    EXPECT_EQ(first.cellCount(), 6000u);
+    for (std::uint32_t row = 1; row <= 100; ++row)
+        for (std::uint32_t column = 1; column <= 60; ++column)
+            ASSERT_EQ(workbook.value(first, row, column).number, row * 1000.0 + column) << row << " " << column;
+    const SheetData& second = workbook.sheet(1);
+    EXPECT_EQ(second.cellCount(), 2u);
+    EXPECT_EQ(second.bounds().lastRow, 2u);
+    EXPECT_EQ(second.bounds().lastColumn, 1u);
+    EXPECT_EQ(workbook.value(second, 2, 1).number, 3.0);
 }
 
 TEST(BadInput, ReadingNeverChangesTheFile)

@@ -6,9 +6,11 @@
 #include "workbook/workbook_data.h"
 #include "workbook/workbook_loader.h"
 
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace duolex {
 namespace {
@@ -42,13 +44,17 @@ TEST(CsvReader, ReadsQuotedFieldsAndLineEndsAsRfc4180Says)
 
 TEST(CsvReader, ReadsFieldsAsASpreadsheetOpensThem)
 {
-    const Read csv("42,-2.50,1e3,25%,\"1,234.5\",007,TRUE,false,#N/A,2013-11-07,2013-11-07 18:45, 12 ,1.2.3,0x10,inf\n");
-    const char* expected[] = {"42", "-2.5", "1000", "0.25", "1234.5", "7", "True", "False", "#N/A",
-                              "11/7/2013", "11/7/2013 6:45:00 PM", "12", "1.2.3", "0x10", "inf"};
-    for (std::uint32_t column = 1; column <= 15; ++column)
+    // A date before 1900 is no day a spreadsheet holds: it stays text.
+    const Read csv("42,-2.50,1e3,25%,\"1,234.5\",007,TRUE,false,#N/A,2013-11-07,2013-11-07 18:45, 12 ,1.2.3,0x10,inf,"
+                   "1899-12-31,1900-01-01\n");
+    const char* expected[] = {"42",        "-2.5",       "1000",     "0.25", "1234.5", "7",
+                              "True",      "False",      "#N/A",     "11/7/2013", "11/7/2013 6:45:00 PM",
+                              "12",        "1.2.3",      "0x10",     "inf",  "1899-12-31", "1/1/1900"};
+    for (std::uint32_t column = 1; column <= 17; ++column)
         EXPECT_EQ(csv.text(1, column), QLatin1String(expected[column - 1])) << column;
     EXPECT_EQ(csv.type(1, 13), CellType::Text);
     EXPECT_EQ(csv.type(1, 6), CellType::Number);
+    EXPECT_EQ(csv.type(1, 16), CellType::Text);
 }
 
 TEST(CsvReader, FindsTheSeparatorAndTheEncoding)
@@ -162,6 +168,47 @@ TEST(CsvReader, HoldsNoMoreOfAFieldThanACellHolds)
     const auto workbook = loadWorkbook(path);
     EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), QString(qsizetype(kMaxCellTextLength), QLatin1Char('z')));
     EXPECT_EQ(workbook->sheet(0).bounds().lastRow, 1u);
+}
+
+// A file that another program cuts short after `readsBefore` reads of it.
+class ShrinkingFile final : public QFile {
+public:
+    ShrinkingFile(const QString& path, int readsBefore) : QFile(path), readsBefore_(readsBefore) {}
+
+protected:
+    qint64 readData(char* data, qint64 capacity) override
+    {
+        if (readsBefore_-- == 0)
+            ::truncate(QFile::encodeName(fileName()).constData(), 10);
+        return QFile::readData(data, capacity);
+    }
+
+private:
+    int readsBefore_;
+};
+
+TEST(CsvReader, AFileCutShortWhileItIsReadSaysSo)
+{
+    // Cut while its separator and encoding are found (the first megabyte),
+    // or while its fields are read.
+    QTemporaryDir dir;
+    QByteArray rows;
+    for (int row = 0; row < 300'000; ++row)
+        rows += "1,2,3,4,5,6,7,8\n";
+    for (const QIODevice::OpenMode mode : {QIODevice::OpenMode(QIODevice::ReadOnly), QIODevice::ReadOnly | QIODevice::Unbuffered})
+    for (const int readsBefore : {0, 1, 3}) {
+        SCOPED_TRACE(readsBefore);
+        const QString path = test::writeFile(dir.path(), QStringLiteral("long.csv"), rows);
+        ShrinkingFile file(path, readsBefore);
+        ASSERT_TRUE(file.open(mode));
+        WorkbookData workbook;
+        try {
+            readCsv(file, QStringLiteral("long"), workbook);
+            ADD_FAILURE() << "a file cut short read as a whole";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.description(), QStringLiteral("the file changed while it was read"));
+        }
+    }
 }
 
 } // namespace

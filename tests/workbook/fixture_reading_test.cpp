@@ -136,5 +136,34 @@ TEST(FixtureReading, DatesOfThe1904SystemReadAsTheirCalendarDays)
     }
 }
 
+// Numbers under date, time and date-time formats that are no day Excel shows
+// (negative, or past 31 December 9999 in the workbook's date system) are
+// handed out as the numbers they are; the days up to the last are dates.
+class DatesBeyondFixture : public testing::TestWithParam<const char*> {};
+
+TEST_P(DatesBeyondFixture, NumbersThatAreNoDayReadAsNumbers)
+{
+    const auto workbook = loadWorkbook(test::fixture(QString::fromLatin1(GetParam())));
+    const SheetData& sheet = workbook->sheet(0);
+    const bool system1904 = QLatin1String(GetParam()).contains(QLatin1String("1904"));
+    ASSERT_EQ(sheet.bounds().lastRow, system1904 ? 7u : 13u);
+    int numbers = 0;
+    for (std::uint32_t row = 1; row <= sheet.bounds().lastRow; ++row) {
+        const QString kind = textAt(*workbook, 0, row, 1);
+        const QString expected = textAt(*workbook, 0, row, 3);
+        EXPECT_EQ(textAt(*workbook, 0, row, 2), expected) << qPrintable(kind);
+        const bool isNumber = !expected.contains(QLatin1Char('/')) && !expected.contains(QLatin1Char(':'));
+        EXPECT_EQ(workbook->value(sheet, row, 2).type, isNumber ? CellType::Number : CellType::Date)
+            << qPrintable(kind);
+        numbers += isNumber;
+    }
+    EXPECT_EQ(numbers, system1904 ? 5 : 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, DatesBeyondFixture,
+                         testing::Values("dates-beyond.xlsx", "dates-beyond.xlsm", "dates-beyond.ods",
+                                         "dates-beyond.xls", "dates-beyond1904.xlsx", "dates-beyond1904.xlsm",
+                                         "dates-beyond1904.ods", "dates-beyond1904.xls"));
+
 } // namespace
 } // namespace duolex

@@ -274,7 +274,10 @@ TEST(OdsReader, TextThatMarkupExpandsIsBounded)
     }
     EXPECT_TRUE(workbook->value(workbook->sheet(0), 1, 1).text->startsWith(QLatin1String("x   ")));
 
-    // And the texts of a whole workbook are bounded in bytes held.
+    // And the texts of a whole workbook are bounded in the memory they take:
+    // their characters and, for many tiny texts mostly, the bookkeeping of
+    // each; the message says so rather than that the file holds a gigabyte
+    // of characters.
     WorkbookData held;
     const QString full(qsizetype(kMaxCellTextLength), QLatin1Char('a'));
     const std::uint64_t fits = kMaxTextBytes / (2 * kMaxCellTextLength + 64); // characters and bookkeeping
@@ -284,7 +287,8 @@ TEST(OdsReader, TextThatMarkupExpandsIsBounded)
         held.addString(full);
         ADD_FAILURE() << "a workbook took more text than it may hold";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.description(), QStringLiteral("it holds more than 1,024 MB of text, more than Duolex can compare"));
+        EXPECT_EQ(failure.description(),
+                  QStringLiteral("its texts need more than 1,024 MB of memory, more than Duolex can compare"));
     }
 }
 

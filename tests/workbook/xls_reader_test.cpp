@@ -148,6 +148,60 @@ TEST(XlsReader, ReadsExcel95WorkbooksInTheirCodePage)
     EXPECT_EQ(xls.text(2, 1), QStringLiteral("calc"));
 }
 
+TEST(XlsReader, TextsRunOnIntoContinueRecordsWhereverTheirRecordsDo)
+{
+    // A formula's text result (STRING), a cell's own text (LABEL, RSTRING):
+    // each piece after the first starts with its own flag of one- or
+    // two-byte characters; a text whose head moved whole into the CONTINUE
+    // record has no flag before it; the runs of RSTRING may follow in the
+    // next piece without one. Excel 5/95 texts run on as bytes alone.
+    const QByteArray marker = u16(0xFFFF);
+    const auto stringFormula = [&](BiffBuilder& biff, std::uint16_t row) {
+        biff.record(0x0006, cellHead(row, 0) + QByteArray(6, '\0') + marker + QByteArray(6, '\0') + u16(0));
+    };
+    BiffBuilder biff;
+    biff.biff8Globals().boundSheet(QByteArray(1, '\x01') + QByteArray(1, '\0') + "S").record(0x000A, {});
+    biff.sheetStartsHere(0).record(0x0809, bof(0x0600, 0x0010));
+    stringFormula(biff, 0);
+    biff.record(0x0207, u16(10) + QByteArray(1, '\0') + "abc");
+    biff.record(0x003C, QByteArray(1, '\x01') + u16('d') + u16(0x03A9) + u16(0x6771));
+    biff.record(0x003C, QByteArray(1, '\0') + "ghij");
+    stringFormula(biff, 1);
+    biff.record(0x0207, QByteArray());
+    biff.record(0x003C, u16(5) + QByteArray(1, '\x01') + u16('w') + u16('h') + u16('o') + u16('l') + u16('e'));
+    biff.record(0x0204, cellHead(2, 0) + u16(6) + QByteArray(1, '\0') + "lab");
+    biff.record(0x003C, QByteArray(1, '\x01') + u16('e') + u16('l') + u16(0x00DF));
+    biff.record(0x00D6, cellHead(3, 0) + u16(4) + QByteArray(1, '\0') + "ri");
+    biff.record(0x003C, QByteArray(1, '\0') + "ch" + u16(1));
+    biff.record(0x003C, u16(0) + u16(5));
+    biff.record(0x0203, cellHead(4, 0) + f64(7));
+    biff.record(0x000A, {});
+    WorkbookData workbook;
+    readXls(biff.stream(), QStringLiteral("Book"), workbook);
+    const auto text = [&](const WorkbookData& book, std::uint32_t row) {
+        return CompareCellText(book.value(book.sheet(0), row, 1));
+    };
+    EXPECT_EQ(text(workbook, 1), QStringLiteral("abcdΩ東ghij"));
+    EXPECT_EQ(text(workbook, 2), QStringLiteral("whole"));
+    EXPECT_EQ(text(workbook, 3), QStringLiteral("labelß"));
+    EXPECT_EQ(text(workbook, 4), QStringLiteral("rich"));
+    EXPECT_EQ(text(workbook, 5), QStringLiteral("7"));
+
+    BiffBuilder excel95;
+    excel95.record(0x0809, bof(0x0500, 0x0005));
+    for (int i = 0; i < 16; ++i)
+        excel95.record(0x00E0, QByteArray(16, '\0'));
+    excel95.boundSheet(QByteArray(1, '\x01') + "S").record(0x000A, {});
+    excel95.sheetStartsHere(0).record(0x0809, bof(0x0500, 0x0010));
+    stringFormula(excel95, 0);
+    excel95.record(0x0207, u16(8) + "Gr\xFC");
+    excel95.record(0x003C, QByteArray("\xDF" "e 95"));
+    excel95.record(0x000A, {});
+    WorkbookData old;
+    readXls(excel95.stream(), QStringLiteral("Book"), old);
+    EXPECT_EQ(text(old, 1), QStringLiteral("Grüße 95"));
+}
+
 TEST(XlsReader, DamagedStreamsGiveAClearMessage)
 {
     QTemporaryDir dir;
@@ -431,6 +485,50 @@ TEST(XlsReader, Excel2To4FilesAreReadWithTheirOwnRecords)
     EXPECT_EQ(book4->sheet(2).name(), QStringLiteral("Ist"));
     EXPECT_EQ(text(*book4, 0, 1, 1), "1/2/1900");
     EXPECT_EQ(text(*book4, 2, 1, 1), "2");
+}
+
+TEST(XlsReader, FormatCodesOfOneCharacterInExcel2To4Files)
+{
+    // Excel 2.x and 3.0 write a FORMAT record as the code's count and its
+    // characters: "0" is two bytes. Excel 4.0 puts two unused bytes first
+    // (four bytes). The formats keep their numbers, so the date after them
+    // is still a date; a record without even the count is refused.
+    QTemporaryDir dir;
+    for (const int version : {2, 3, 4}) {
+        SCOPED_TRACE(version);
+        BiffBuilder biff;
+        biff.record(oldBofId(version), oldBof(version, 0x0010));
+        const std::uint16_t formatId = version == 4 ? 0x041E : 0x001E;
+        const QByteArray unused = version == 4 ? u16(0) : QByteArray();
+        biff.record(formatId, unused + byteText("0", 1)).record(formatId, unused + byteText("@", 1));
+        biff.record(formatId, unused + byteText("", 1)).record(formatId, unused + byteText("d/m/yy", 1));
+        ASSERT_EQ(biff.stream().mid(oldBof(version, 0x0010).size() + 4, 4), u16(formatId) + u16(version == 4 ? 4 : 2));
+        if (version == 2) {
+            biff.record(0x0043, QByteArray(2, '\0') + QByteArray(1, '\0') + QByteArray(1, '\0'));   // XF 0: "0"
+            biff.record(0x0043, QByteArray(2, '\0') + QByteArray(1, '\x03') + QByteArray(1, '\0')); // XF 1: d/m/yy
+            biff.record(0x0003, biff2CellHead(0, 0, 0) + f64(7));
+            biff.record(0x0003, biff2CellHead(0, 1, 1) + f64(2));
+        } else {
+            const std::uint16_t xfId = version == 3 ? 0x0243 : 0x0443;
+            biff.record(xfId, QByteArray(1, '\0') + QByteArray(1, '\0') + QByteArray(10, '\0'));
+            biff.record(xfId, QByteArray(1, '\0') + QByteArray(1, '\x03') + QByteArray(10, '\0'));
+            biff.record(0x0203, cellHead(0, 0, 0) + f64(7));
+            biff.record(0x0203, cellHead(0, 1, 1) + f64(2));
+        }
+        biff.record(0x000A, {});
+        const auto book = loadWorkbook(writeFile(dir.path(), QStringLiteral("short%1.xls").arg(version), biff.stream()));
+        EXPECT_EQ(CompareCellText(book->value(book->sheet(0), 1, 1)), QStringLiteral("7"));
+        EXPECT_EQ(CompareCellText(book->value(book->sheet(0), 1, 2)), QStringLiteral("1/2/1900"));
+
+        BiffBuilder empty;
+        empty.record(oldBofId(version), oldBof(version, 0x0010)).record(formatId, version == 4 ? u16(0) : QByteArray());
+        empty.record(0x000A, {});
+        const QString emptyPath = writeFile(dir.path(), QStringLiteral("empty%1.xls").arg(version), empty.stream());
+        EXPECT_EQ(test::openFailure(emptyPath),
+                  QStringLiteral("Cannot open \"%1\": its format record at byte %2 is too short.")
+                      .arg(QDir::toNativeSeparators(emptyPath))
+                      .arg(oldBof(version, 0x0010).size() + 4));
+    }
 }
 
 TEST(XlsReader, AnExcel4FileWrittenByAnotherProgramReadsAsXlrdReadsIt)

@@ -115,7 +115,7 @@ TEST_F(XlsxReader, StrictPackagesReadLikeTransitionalOnes)
         "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>1.5</v></c>"
         "<c r=\"C1\" s=\"1\" t=\"d\"><v>2013-11-07T18:45:00</v></c><c r=\"D1\" s=\"1\" t=\"d\"><v>1899-12-31</v></c>"
         "<c r=\"E1\" s=\"1\" t=\"d\"><v>1900-02-29</v></c><c r=\"F1\" s=\"1\" t=\"d\"><v>1900-03-01</v></c>"
-        "</row></sheetData></worksheet>";
+        "<c r=\"G1\" s=\"1\" t=\"d\"><v>-PT12H</v></c></row></sheetData></worksheet>";
     const auto workbook = open(parts);
     ASSERT_EQ(workbook->sheetCount(), 1);
     EXPECT_EQ(workbook->sheet(0).name(), QStringLiteral("Strict"));
@@ -125,6 +125,9 @@ TEST_F(XlsxReader, StrictPackagesReadLikeTransitionalOnes)
     EXPECT_EQ(cellAt(*workbook, 0, "D1").number, 0.0);
     EXPECT_EQ(cellAt(*workbook, 0, "E1").number, 60.0);
     EXPECT_EQ(cellAt(*workbook, 0, "F1").number, 61.0);
+    // A negative duration is no time a spreadsheet shows: its number of days.
+    EXPECT_EQ(cellAt(*workbook, 0, "G1").type, CellType::Number);
+    EXPECT_EQ(textAt(*workbook, "G1"), QStringLiteral("-0.5"));
 }
 
 TEST_F(XlsxReader, FormatCodesMakeDatesAsExcelReadsThem)

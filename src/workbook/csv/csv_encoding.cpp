@@ -2,6 +2,8 @@
 
 #include "common/failure.h"
 
+#include <QFileDevice>
+
 #include <algorithm>
 #include <array>
 
@@ -121,11 +123,19 @@ QByteArray readPiece(QIODevice& device)
 {
     QByteArray piece = device.read(kPieceBytes);
     if (piece.isEmpty() && !device.atEnd())
-        throw Failure(QStringLiteral("it cannot be read (%1)").arg(device.errorString()));
+        throwReadFailure(device);
     return piece;
 }
 
 } // namespace
+
+void throwReadFailure(const QIODevice& device)
+{
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    if (file && file->error() == QFileDevice::NoError)
+        throw Failure(QStringLiteral("the file changed while it was read"));
+    throw Failure(QStringLiteral("it cannot be read (%1)").arg(device.errorString()));
+}
 
 CsvLayout surveyCsv(QIODevice& device)
 {

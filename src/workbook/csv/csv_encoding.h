@@ -30,6 +30,11 @@ struct CsvLayout {
 // the first record holds more semicolons or tabs outside quotes.
 CsvLayout surveyCsv(QIODevice& device);
 
+// The failure of a read that gave nothing before the device's end: a file
+// that reports no error of its own was cut short by another program while
+// it was read, and says so.
+[[noreturn]] void throwReadFailure(const QIODevice& device);
+
 // Turns pieces of the file, in order, into text; a character split between
 // two pieces comes out whole.
 class CsvDecoder {

@@ -8,6 +8,7 @@
 #include "workbook/workbook_sink.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <charconv>
 #include <string>
 
@@ -103,9 +104,12 @@ public:
                 sink_.setNumber(row_, column_, *number);
                 return;
             }
+            // A date from 1900 on: an earlier one is no day a spreadsheet
+            // holds, and stays the text it is.
             if (value.size() >= 10 && isDigit(value[0]) && value[4] == '-') {
-                if (auto serial = serialFromIsoDateTime(value)) {
-                    sink_.setDate(row_, column_, *serial);
+                const auto moment = readIsoDateTime(value);
+                if (moment && moment->date.year() >= 1900) {
+                    sink_.setDate(row_, column_, serialFromDateTime(*moment));
                     return;
                 }
             }
@@ -298,6 +302,10 @@ private:
 
 void readCsv(QIODevice& device, const QString& sheetName, WorkbookSink& sink)
 {
+    // A file is read twice (its layout, then its fields): both must see the
+    // size it had when it was opened, or another program changed it meanwhile.
+    const auto* file = qobject_cast<const QFileDevice*>(&device);
+    const qint64 size = file ? file->size() : -1;
     const CsvLayout layout = surveyCsv(device);
     sink.addSheet(sheetName, SheetKind::Worksheet);
     sink.beginSheet(0);
@@ -308,7 +316,9 @@ void readCsv(QIODevice& device, const QString& sheetName, WorkbookSink& sink)
     for (;;) {
         const QByteArray piece = device.read(1 << 20);
         if (piece.isEmpty() && !device.atEnd())
-            throw Failure(QStringLiteral("it cannot be read (%1)").arg(device.errorString()));
+            throwReadFailure(device);
+        if (piece.isEmpty() && file && (device.pos() != size || file->size() != size))
+            throw Failure(QStringLiteral("the file changed while it was read"));
         text.resize(0);
         if (piece.isEmpty())
             decoder.finish(text);

@@ -87,7 +87,9 @@ void OdsContentHandler::startElement(const XmlName& name, const XmlAttributes& a
             row_ = 1;
         } else if (name.is(kTable, "null-date")) {
             const char* value = attributes.get(kTable, "date-value");
-            nullDate_ = value ? serialFromIsoDateTime(value).value_or(0.0) : 0.0;
+            const auto day = value ? readIsoDateTime(value) : std::nullopt;
+            nullDay_ = day ? day->date : QDate(1899, 12, 30);
+            nullDate_ = day ? serialFromDateTime(*day) : 0.0;
         }
         return;
     }
@@ -195,13 +197,16 @@ void OdsContentHandler::startCell(const XmlAttributes& attributes)
             cell_.type = CellType::Number;
             cellHasValue_ = true;
             // A number shown as a date is one, counted from the document's
-            // null date; one shown as TRUE or FALSE (LibreOffice writes
-            // logical values so when it exports them) is a logical value.
+            // null date, where it is a day a spreadsheet shows; one shown as
+            // TRUE or FALSE (LibreOffice writes logical values so when it
+            // exports them) is a logical value.
             if (!std::strcmp(valueType, "float") && std::isfinite(cell_.number)) {
                 switch (numberKind(attributes)) {
                 case OdsNumberKind::Date:
-                    cell_.type = CellType::Date;
-                    cell_.number += nullDate_;
+                    if (isShownAsDate(cell_.number, nullDate_)) {
+                        cell_.type = CellType::Date;
+                        cell_.number += nullDate_;
+                    }
                     break;
                 case OdsNumberKind::Boolean:
                     cell_.type = CellType::Boolean;
@@ -213,16 +218,23 @@ void OdsContentHandler::startCell(const XmlAttributes& attributes)
             }
         }
     } else if (!std::strcmp(valueType, "date")) {
+        // A day before the null date or after 31 December 9999 (LibreOffice
+        // writes a number under a date style so) is no date a spreadsheet
+        // shows: the cell holds its number, days from the null date with the
+        // time of day added, as the document counts.
         const char* value = attributes.get(kOffice, "date-value");
-        if (auto serial = value ? serialFromIsoDateTime(value) : std::nullopt) {
-            cell_.type = CellType::Date;
-            cell_.number = *serial;
+        if (auto moment = value ? readIsoDateTime(value) : std::nullopt) {
+            const double days = double(nullDay_.daysTo(moment->date)) + moment->time;
+            const double serial = serialFromDateTime(*moment);
+            const bool shown = days >= 0.0 && isShownAsDate(serial);
+            cell_.type = shown ? CellType::Date : CellType::Number;
+            cell_.number = shown ? serial : days;
             cellHasValue_ = true;
         }
     } else if (!std::strcmp(valueType, "time")) {
         const char* value = attributes.get(kOffice, "time-value");
         if (auto days = value ? daysFromIsoDuration(value) : std::nullopt) {
-            cell_.type = CellType::Date;
+            cell_.type = isShownAsDate(*days, nullDate_) ? CellType::Date : CellType::Number;
             cell_.number = *days;
             cellHasValue_ = true;
         }

@@ -4,6 +4,7 @@
 #include "workbook/ods/ods_styles.h"
 #include "workbook/xml_parser.h"
 
+#include <QDate>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ private:
     int stylesDepth_ = 0;      // elements open inside office:styles or office:automatic-styles
     OdsStyles::Scope stylesScope_ = OdsStyles::Scope::Automatic;
     double nullDate_ = 0.0;    // serial of the day numbers count from (table:null-date)
+    QDate nullDay_{1899, 12, 30}; // that day
 
     Table table_ = Table::None;
     int tableDepth_ = 0;       // elements open inside the current table

@@ -70,21 +70,28 @@ void XlsFormats::addFormat(const BiffRecord& record, const XlsCodePage& codePage
     BiffCursor cursor(record);
     std::uint16_t index = 0;
     QString code;
+    // The record is at least as long as what comes before the characters:
+    // Excel 2.x and 3.0 write only their count (the code "0" takes two bytes).
     switch (version_) {
     case BiffVersion::Biff2:
     case BiffVersion::Biff3:
     case BiffVersion::Biff4:
         // Numbered in the order they come; BIFF4 keeps two unused bytes first.
-        if (version_ == BiffVersion::Biff4 && record.id == biff::kFormat)
+        if (version_ == BiffVersion::Biff4 && record.id == biff::kFormat) {
+            requireLength(record, 3, "format");
             cursor.skip(2);
+        }
+        requireLength(record, 1, "format");
         index = formatCount_++;
         code = readByteString(cursor, cursor.u8(), codePage);
         break;
     case BiffVersion::Biff5:
+        requireLength(record, 3, "format");
         index = cursor.u16();
         code = readByteString(cursor, cursor.u8(), codePage);
         break;
     case BiffVersion::Biff8:
+        requireLength(record, 5, "format");
         index = cursor.u16();
         code = readBiff8String(cursor, cursor.u16());
         break;
@@ -161,7 +168,6 @@ bool readSettingRecord(const BiffRecord& record, XlsSettings& settings)
         return true;
     case biff::kFormat:
     case biff::kFormat2:
-        requireLength(record, 3, "format");
         settings.formats.addFormat(record, settings.codePage);
         return true;
     case biff::kXf:

@@ -188,8 +188,9 @@ private:
     void number(std::string_view data, bool date, double value) { number(row(data), column(data), date, value); }
     void number(std::uint32_t row, std::uint32_t column, bool date, double value)
     {
-        if (date)
-            sink_.setDate(row, column, local_.date1904 ? value + kDate1904Offset : value);
+        const double dayZero = local_.date1904 ? kDate1904Offset : 0.0;
+        if (date && isShownAsDate(value, dayZero))
+            sink_.setDate(row, column, value + dayZero);
         else
             sink_.setNumber(row, column, value);
     }

@@ -216,7 +216,11 @@ private:
         case XlsxCellType::IsoDate:
             if (auto serial = xlsxDateSerial(value_)) {
                 // Excel holds the serial; only a date format makes it a date.
-                if (numberStyle() == XlsxNumberStyle::Date)
+                // The only negative ones are durations: no time Excel shows,
+                // but the number of days.
+                if (*serial < 0.0)
+                    sink_.setNumber(row_, column_, *serial);
+                else if (numberStyle() == XlsxNumberStyle::Date)
                     sink_.setDate(row_, column_, *serial);
                 else
                     sink_.setNumber(row_, column_, context_.date1904 ? *serial - kDate1904Offset : *serial);
@@ -226,8 +230,9 @@ private:
             break;
         case XlsxCellType::Number:
             if (const auto number = readXlsxNumber(value_)) {
-                if (numberStyle() == XlsxNumberStyle::Date)
-                    sink_.setDate(row_, column_, context_.date1904 ? *number + kDate1904Offset : *number);
+                const double dayZero = context_.date1904 ? kDate1904Offset : 0.0;
+                if (numberStyle() == XlsxNumberStyle::Date && isShownAsDate(*number, dayZero))
+                    sink_.setDate(row_, column_, *number + dayZero);
                 else
                     sink_.setNumber(row_, column_, *number);
             } else {
