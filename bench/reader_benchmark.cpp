@@ -29,11 +29,12 @@ double openAndReadAll(const char* label, const QString& path, int rows, int colu
         book = app->Workbooks().Open(path, loadWorkbook(path, [&](const PasswordRequest&) { return password; }));
     });
     qsizetype characters = 0;
+    const CellTextFormat format{QLocale()};
     const double texts = bench::secondsOf([&] {
         const Sheet sheet = book->Sheets()(1);
         for (int r = 1; r <= rows; ++r)
             for (int c = 1; c <= columns; ++c)
-                characters += CompareCellText(sheet.Cells(r, c)).size();
+                characters += CompareCellText(sheet.Cells(r, c), format).size();
     });
     std::printf("%s, %d cells: open %.3f s, comparison texts %.3f s, total %.3f s (%lld characters)\n", label,
                 rows * columns, open, texts, open + texts, static_cast<long long>(characters));

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (run.first < 1 || run.last > most || run.first > run.last || !list.badItem.isEmpty())
                 __builtin_trap();
     }
-    leadingNumber(text);
+    parseWholeNumber(text, kMaxRows);
     tolerant([&] { AreaList::parse(text, AreaList::Kind::Columns, QStringLiteral("Identifying columns")); });
     tolerant([&] { AreaList::parse(text, AreaList::Kind::Rows, QStringLiteral("Identifying rows")); });
     tolerant([&] { columnSpanOf(text); });

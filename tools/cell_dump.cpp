@@ -46,7 +46,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: cell_dump FILE [--types] [--password PW]\n");
         return 2;
     }
-    setCellTextLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    const CellTextFormat format{QLocale(QLocale::English, QLocale::UnitedStates)};
     try {
         const auto workbook = loadWorkbook(arguments[0], [&](const PasswordRequest& request) {
             return request.wrongBefore ? std::nullopt : password;
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
                     const CellValue value = workbook->value(sheet, r, c);
                     if (value.isEmpty())
                         continue;
-                    QString text = CompareCellText(value);
+                    QString text = CompareCellText(value, format);
                     text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
                         .replace(QLatin1Char('\n'), QLatin1String("\\n"))
                         .replace(QLatin1Char('\r'), QLatin1String("\\r"))

@@ -11,7 +11,7 @@ namespace duolex {
 
 AppWindows& appWindows()
 {
-    static AppWindows windows{nullptr, nullptr, nullptr, QString(), [] { QCoreApplication::exit(0); }};
+    static AppWindows windows{nullptr, nullptr, nullptr, QString(), {}, [] { QCoreApplication::exit(0); }};
     return windows;
 }
 
@@ -30,7 +30,7 @@ void closeSessionAndEndProgram()
         WindowRun::cancelAndEndProgram();
         return;
     }
-    closeSessionQuietly();
+    closeSessionQuietly(appWindows().session);
     if (appWindows().endProgram)
         appWindows().endProgram();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "spreadsheet/spreadsheet_session.h"
+
 #include <QString>
 #include <functional>
 
@@ -19,6 +21,9 @@ struct AppWindows {
     ResultsWindowHost* results = nullptr;
     QWidget* area = nullptr;
     QString ReturnWindow;
+    // The workbooks the main and area windows compare: opened by the window
+    // that compares, kept by the area window between its runs.
+    SpreadsheetSession session;
     // Ends the program at once, hidden windows included (tests record it).
     std::function<void()> endProgram;
 };

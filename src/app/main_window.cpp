@@ -9,11 +9,12 @@
 #include "app/splash_window.h"
 #include "app/window_geometry.h"
 #include "app/window_run.h"
-#include "app/window_run_feedback.h"
+#include "app/window_run_control.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
 #include "common/notifier.h"
 #include "common/program_folder.h"
+#include "engine/comparison_plan.h"
 #include "engine/whole_workbook.h"
 #include "spreadsheet/spreadsheet_session.h"
 
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <optional>
 #include <utility>
 
 namespace duolex {
@@ -124,14 +126,11 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4830)))
     connect(PushButton6, &QPushButton::clicked, this, &MainWindow::PushButton6_Click);
     connect(chkNext, &QPushButton::clicked, this, storedWhenBothExist(&MainWindow::chkNext_Click));
 
-    feedback_ = std::make_unique<WindowRunFeedback>(ProgressBar1);
-    setRunFeedback(feedback_.get());
     appWindows().main = this;
 }
 
 MainWindow::~MainWindow()
 {
-    setRunFeedback(nullptr);
     if (appWindows().main == this)
         appWindows().main = nullptr;
 }
@@ -348,18 +347,25 @@ void MainWindow::PushButton5_Click()
     ProgressBar1->setValue(ProgressBar1->minimum());
     const RunOutcome outcome;
     request.AlignRows = request.AlignColumns = chkAlign->isChecked();
-    trap.run(104, [&] { initializeExcelFiles(request.FilePath1, request.FilePath2); });
+    SpreadsheetSession& session = appWindows().session;
+    WindowRunControl control(ProgressBar1);
+    trap.run(104, [&] { initializeExcelFiles(session, request.FilePath1, request.FilePath2, control); });
     // A workbook that cannot be opened has been reported with its reason;
     // nothing that needs it runs, and no results (old or empty) are shown.
-    if (outcome.openFailed(trap)) {
-        closeSessionQuietly();
+    if (outcome.openFailed(trap, session)) {
+        closeSessionQuietly(session);
         return;
     }
-    trap.run(106, [&] { DoItByFile(request, resultsWindowListeners()); });
-    if (outcome.failed(trap)) {
-        closeSessionQuietly();
+    trap.run(106, [&] {
+        const BusyPointer busy;
+        const ComparedWorkbooks books = session.workbooks();
+        DoItByFile(readPlan(request, books), books, resultsWindowListeners(), control);
+    });
+    // Compared once: the workbooks are let go (the area window opens them
+    // again as it is shown).
+    closeSessionQuietly(session);
+    if (outcome.failed(trap))
         return;
-    }
     trap.run(108, [] { appWindows().ReturnWindow = QStringLiteral("Form1"); });
     trap.run(110, [] { appWindows().results->window()->show(); });
     trap.run(112, [&] { hide(); });
@@ -383,14 +389,15 @@ void MainWindow::chkNext_Click()
         trap.run(112, [] { showPlainNotice(QStringLiteral("Please select valid File #2.")); });
         return;
     }
-    trap.run(104, [&] { feedback_->showBusyPointer(); });
+    std::optional<BusyPointer> busy;
+    trap.run(104, [&] { busy.emplace(); });
     trap.run(106, [&] {
         if (!appWindows().area)
             throw Failure(QStringLiteral("The area window is gone"));
         appWindows().area->show();
     });
     trap.run(108, [&] { hide(); });
-    trap.run(110, [&] { feedback_->restorePointer(); });
+    trap.run(110, [&] { busy.reset(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -16,7 +16,6 @@ class QPushButton;
 
 namespace duolex {
 
-class WindowRunFeedback;
 
 // The window the program starts with (Form1): the two workbook paths, the
 // whole-workbook comparison, the way to the area window, and the progress
@@ -82,7 +81,6 @@ private:
 
     bool holdPaths_ = false;
 
-    std::unique_ptr<WindowRunFeedback> feedback_;
     // The window widens (the path boxes grow); its height stays.
     GrowingLayout layout_;
 };

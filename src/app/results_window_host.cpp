@@ -2,6 +2,7 @@
 
 #include "app/app_windows.h"
 #include "app/results_window.h"
+#include "report/notice_display.h"
 #include "report/report_documents.h"
 
 namespace duolex {

@@ -1,7 +1,6 @@
 #include "app/window_run.h"
 
 #include "app/app_windows.h"
-#include "common/run_feedback.h"
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QApplication>
@@ -106,37 +105,14 @@ void WindowRun::cancelAndEndProgram()
 
 RunOutcome::RunOutcome() : failuresBefore_(ErrorTrap::failuresCounted()) {}
 
-bool RunOutcome::openFailed(const ErrorTrap& handler) const
+bool RunOutcome::openFailed(const ErrorTrap& handler, const SpreadsheetSession& session) const
 {
-    return handler.ended() || WindowRun::cancelled() || !spreadsheetSession().isOpen();
+    return handler.ended() || WindowRun::cancelled() || !session.isOpen();
 }
 
 bool RunOutcome::failed(const ErrorTrap& handler) const
 {
     return handler.ended() || WindowRun::cancelled() || ErrorTrap::failuresCounted() != failuresBefore_;
-}
-
-void closeSessionQuietly()
-{
-    const SpreadsheetSession& session = spreadsheetSession();
-    if (!session.App1 && !session.App2 && !session.Book1 && !session.Book2)
-        return;
-    const auto quietly = [](auto step) {
-        try {
-            step();
-        } catch (...) {
-            // The step of an instance that is not open; a cancel at the pump.
-        }
-    };
-    for (const int number : {1, 2}) {
-        quietly([number] { setAlertsOff(number); });
-        quietly([number] { closeWorkbooksOf(number); });
-        quietly([number] { quitInstance(number); });
-        quietly([number] { clearWorkbook(number); });
-        quietly([number] { clearInstance(number); });
-    }
-    quietly(letPendingEventsRun);
-    quietly(letPendingEventsRun);
 }
 
 } // namespace duolex

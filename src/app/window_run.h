@@ -4,6 +4,8 @@
 
 namespace duolex {
 
+struct SpreadsheetSession;
+
 // One piece of work started from a window that lets window events run while
 // it goes on (a comparison, opening the workbooks): one at a time in the
 // whole program. While it lasts the user's input to the windows is held back,
@@ -45,9 +47,9 @@ class RunOutcome {
 public:
     RunOutcome();
 
-    // After opening the session: a workbook could not be opened (and was
+    // After opening `session`: a workbook could not be opened (and was
     // reported), so nothing that needs the workbooks runs.
-    bool openFailed(const ErrorTrap& handler) const;
+    bool openFailed(const ErrorTrap& handler, const SpreadsheetSession& session) const;
     // After the comparison: anything failed or ended the run.
     bool failed(const ErrorTrap& handler) const;
 
@@ -55,8 +57,5 @@ private:
     long long failuresBefore_;
 };
 
-// Closes whatever instances of the session are open, step by step, ignoring
-// failures: after a failed or cancelled run, whose causes were reported.
-void closeSessionQuietly();
 
 } // namespace duolex

@@ -8,7 +8,7 @@
 #include "app/shell_utils.h"
 #include "app/window_geometry.h"
 #include "app/window_run.h"
-#include "app/window_run_feedback.h"
+#include "app/window_run_control.h"
 #include "area/picking.h"
 #include "area/spreadsheet_windows.h"
 #include "common/error_trap.h"
@@ -263,12 +263,12 @@ void AreaWindow::Form_Load()
     trap.run(102, [&] { CenterForm(this); });
     trap.run(104, [&] { useButtonPointer(this); });
     const RunOutcome opening;
-    trap.run(106, [&] { initializeExcelFiles(pathOfFile(1), pathOfFile(2)); });
+    trap.run(106, [&] { initializeExcelFiles(session(), pathOfFile(1), pathOfFile(2)); });
     trap.run(108, [&] {
         setWindowTitle(QString::fromLatin1(kApplicationTitle));
         setWindowIcon(QApplication::windowIcon());
     });
-    if (opening.openFailed(trap))
+    if (opening.openFailed(trap, session()))
         fillListsQuietly();
     else
         trap.run(110, [&] { FillWorksheetLists(); });
@@ -290,7 +290,7 @@ void AreaWindow::FillWorksheetLists()
     const QSignalBlocker block2(Combo2);
     listedPath1_ = pathOfFile(1);
     listedPath2_ = pathOfFile(2);
-    const SpreadsheetSession& session = spreadsheetSession();
+    const SpreadsheetSession& session = this->session();
     const auto fill = [](QComboBox* list, const std::shared_ptr<Workbook>& book) {
         list->clear();
         list->addItem(QString());
@@ -321,14 +321,14 @@ void AreaWindow::catchUpWithMainWindow()
 {
     ErrorTrap trap("Form2", "Form_Activate");
     const bool sameFiles = pathOfFile(1) == listedPath1_ && pathOfFile(2) == listedPath2_;
-    if (sameFiles && spreadsheetSession().isOpen())
+    if (sameFiles && session().holds(pathOfFile(1), pathOfFile(2)))
         return;
     const RunOutcome opening;
-    trap.run(100, [&] { initializeExcelFiles(pathOfFile(1), pathOfFile(2)); });
+    trap.run(100, [&] { initializeExcelFiles(session(), pathOfFile(1), pathOfFile(2)); });
     if (sameFiles)
         return;
     // Other workbooks: their sheets, and nothing of the old ones' areas.
-    if (opening.openFailed(trap))
+    if (opening.openFailed(trap, session()))
         fillListsQuietly();
     else
         trap.run(102, [&] { FillWorksheetLists(); });
@@ -351,7 +351,7 @@ AreaOption AreaWindow::chosenOption() const
 
 QString AreaWindow::usedRangeTextOfBook1() const
 {
-    const SpreadsheetSession& session = spreadsheetSession();
+    const SpreadsheetSession& session = this->session();
     if (!session.Book1)
         throw Failure(QStringLiteral("The workbook of file #1 is not open"));
     // The same forms a range picked with the mouse takes.
@@ -387,7 +387,7 @@ void AreaWindow::Combo2_Click()
     const int chosen = Combo2->currentIndex();
     if (chosen >= 1)
         trap.run(100, [&] {
-            const SpreadsheetSession& session = spreadsheetSession();
+            const SpreadsheetSession& session = this->session();
             if (!session.Book2)
                 throw Failure(QStringLiteral("The workbook of file #2 is not open"));
             txtRange2->setText(session.Book2->Sheets()(chosen).UsedRange().Address());
@@ -493,15 +493,20 @@ void AreaWindow::chkFinish_Click()
     const WindowRun run;
     if (!run.entered())
         return;
-    const ProgressOnBar progress(ProgressBar1);
     ErrorTrap trap("Form2", "chkFinish_Click");
     const ComparisonRequest asked = request();
     ProgressBar1->setValue(ProgressBar1->minimum());
     const RunOutcome outcome;
-    trap.run(100, [&] { initializeExcelFiles(asked.FilePath1, asked.FilePath2); });
+    WindowRunControl control(ProgressBar1);
+    // The workbooks stay open between runs; a file changed on disk since it
+    // was read is read again.
+    trap.run(100, [&] {
+        if (!session().holds(asked.FilePath1, asked.FilePath2))
+            initializeExcelFiles(session(), asked.FilePath1, asked.FilePath2, control);
+    });
     // A workbook that cannot be opened has been reported with its reason:
     // nothing that needs it runs, and the window stays as it is.
-    if (outcome.openFailed(trap))
+    if (outcome.openFailed(trap, session()))
         return;
     // The bound checks come before any engine runs, in the Rows and Columns modes.
     const bool rows = asked.Mode == CompareMode::Rows;
@@ -518,7 +523,11 @@ void AreaWindow::chkFinish_Click()
                      : asked.Mode == CompareMode::Range       ? 108
                      : rows                                   ? 120
                                                               : 132;
-    trap.run(line, [&] { runComparison(asked, resultsWindowListeners()); });
+    trap.run(line, [&] {
+        const BusyPointer busy;
+        const ComparedWorkbooks books = session().workbooks();
+        runComparison(readPlan(asked, books), books, resultsWindowListeners(), control);
+    });
     // A failed run shows no results: neither empty ones nor an earlier run's.
     if (!outcome.failed(trap)) {
         trap.run(134, [] { appWindows().ReturnWindow = QStringLiteral("Form2"); });
@@ -529,9 +538,6 @@ void AreaWindow::chkFinish_Click()
         });
         trap.run(138, [&] { hide(); });
     }
-    // The comparison closed the session (or failed with it open); the
-    // window's later picking needs it.
-    trap.run(140, [&] { initializeExcelFiles(asked.FilePath1, asked.FilePath2); });
 }
 
 void AreaWindow::chkBack_Click()
@@ -564,7 +570,7 @@ void AreaWindow::showSheetIn(QComboBox* list, const QString& name)
 
 std::pair<SpreadsheetApp*, QString> AreaWindow::pickingIn(int file, const QLabel* label) const
 {
-    const SpreadsheetSession& session = spreadsheetSession();
+    const SpreadsheetSession& session = this->session();
     SpreadsheetApp* app = (file == 1 ? session.App1 : session.App2).get();
     const QComboBox* list = file == 1 ? Combo1 : Combo2;
     if (auto* windows = dynamic_cast<SpreadsheetWindows*>(spreadsheetWindowHost()); windows && app)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/app_windows.h"
 #include "app/window_geometry.h"
 #include "engine/comparison_request.h"
 
@@ -118,8 +119,11 @@ private:
     // Makes the list show the sheet named `name`; throws when it has none.
     void showSheetIn(QComboBox* list, const QString& name);
     // Opens the session again, or refills the lists, when the main window's
-    // workbooks changed or a run closed it while this window was hidden.
+    // workbooks changed, a file changed on disk, or a run of the main
+    // window closed the session while this window was hidden.
     void catchUpWithMainWindow();
+    // The workbooks this window compares (the windows' session).
+    SpreadsheetSession& session() const { return appWindows().session; }
 
     bool loaded_ = false;
     // The window widens: the lists and the range and key fields grow.

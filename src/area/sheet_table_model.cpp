@@ -34,7 +34,7 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const
     if (used.isEmpty() || row < used.firstRow || row > used.lastRow || column < used.firstColumn ||
         column > used.lastColumn)
         return {};
-    return CompareCellText(sheet_.Cells(row, column));
+    return CompareCellText(sheet_.Cells(row, column), format_);
 }
 
 QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, int role) const

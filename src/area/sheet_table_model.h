@@ -1,5 +1,7 @@
 #pragma once
 
+#include "spreadsheet/value_text.h"
+
 #include "spreadsheet/sheet.h"
 
 #include <QAbstractTableModel>
@@ -26,6 +28,7 @@ public:
 private:
     Sheet sheet_;
     SheetLimits limits_;
+    CellTextFormat format_{QLocale()}; // cells shown as the comparisons read them
 };
 
 } // namespace duolex

@@ -10,13 +10,14 @@ namespace duolex {
 void writeCellListing(const QString& path, std::FILE* out)
 {
     const std::shared_ptr<const WorkbookData> workbook = loadWorkbook(path);
+    const CellTextFormat format{QLocale()};
     for (int s = 0; s < workbook->sheetCount(); ++s) {
         const SheetData& sheet = workbook->sheet(s);
         if (!sheet.hasCells() || sheet.bounds().isEmpty())
             continue;
         const QString prefix = sheetReference(sheet.name()) + QLatin1Char('!');
         for (const StoredCell& cell : sheet.rows(sheet.bounds().firstRow, sheet.bounds().lastRow)) {
-            const QString text = CompareCellText(workbook->value(sheet, cell.row, cell.column));
+            const QString text = CompareCellText(workbook->value(sheet, cell.row, cell.column), format);
             if (text.isEmpty())
                 continue; // only spaces: empty, as the comparisons read it
             const QByteArray line = (prefix + columnLetters(cell.column) + QString::number(cell.row) +

@@ -13,6 +13,7 @@
 #include "common/notifier.h"
 #include "engine/comparison_engines.h"
 #include "report/difference_lines.h"
+#include "report/notice_display.h"
 #include "report/report_documents.h"
 #include "spreadsheet/spreadsheet_session.h"
 
@@ -108,15 +109,14 @@ struct Outputs {
 // external diff, for a workbook added or removed): an empty workbook.
 bool isNoFile(const QString& path) { return path == QLatin1String("/dev/null"); }
 
-// Opens both workbooks in the session; a side that is no file is an empty
+// Opens both workbooks in `session`; a side that is no file is an empty
 // workbook. Returns false, having said why, when either cannot be opened.
-bool openWorkbooks(const QString& path1, const QString& path2)
+bool openWorkbooks(SpreadsheetSession& session, const QString& path1, const QString& path2)
 {
     if (!isNoFile(path1) && !isNoFile(path2)) {
-        initializeExcelFiles(path1, path2);
-        return spreadsheetSession().isOpen();
+        initializeExcelFiles(session, path1, path2);
+        return session.isOpen();
     }
-    SpreadsheetSession& session = spreadsheetSession();
     try {
         const auto open = [](std::shared_ptr<SpreadsheetApp>& app, std::shared_ptr<Workbook>& book, const QString& path) {
             app = SpreadsheetApp::create();
@@ -180,7 +180,8 @@ int compare(ComparisonRequest request, const Outputs& outputs)
 
     QElapsedTimer clock;
     clock.start();
-    if (!openWorkbooks(request.FilePath1, request.FilePath2))
+    SpreadsheetSession session;
+    if (!openWorkbooks(session, request.FilePath1, request.FilePath2))
         return kError;
     const double reading = clock.nsecsElapsed() / 1e9;
     clock.restart();
@@ -191,11 +192,9 @@ int compare(ComparisonRequest request, const Outputs& outputs)
     ComparisonSummary summary;
     SinkFanOut result{outputs.notices ? &shownNotices : nullptr, lines ? &*lines : nullptr,
                       documents ? &*documents : nullptr, &summary};
-    // The narrowed comparisons let their first failure reach this trap.
-    ErrorTrap("DuolexDiff", "Compare").run(100, [&] {
-        RequestOptions::fillDefaultSpan(request);
-        runComparison(request, result);
-    });
+    // A field that does not read, and the narrowed comparisons' first
+    // failure, reach this trap.
+    ErrorTrap("DuolexDiff", "Compare").run(100, [&] { runComparison(request, session.workbooks(), result); });
     const double comparingAndWriting = clock.nsecsElapsed() / 1e9;
     std::fflush(stdout);
     if (!summary.succeeded() || !summary.published())

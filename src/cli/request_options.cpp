@@ -1,8 +1,6 @@
 #include "cli/request_options.h"
 
-#include "engine/area_bounds.h"
-#include "engine/sheet_pair.h"
-#include "spreadsheet/spreadsheet_session.h"
+#include "engine/comparison_plan.h"
 
 namespace duolex {
 namespace {
@@ -133,21 +131,12 @@ RequestOptions::Result RequestOptions::requestFrom(const QCommandLineParser& par
         }
     }
 
+    request.SpanDefaultsToUsed = true;
     if (auto problem = startFieldProblem(request.Mode, request.StartColumn))
         result.problem = problem->text;
     else if (auto bounds = boundsProblem(request))
         result.problem = bounds->text;
     return result;
-}
-
-void RequestOptions::fillDefaultSpan(ComparisonRequest& request)
-{
-    if (!request.Range1.isEmpty() || (request.Mode != CompareMode::Rows && request.Mode != CompareMode::Columns))
-        return;
-    const Sheet sheet1 = chosenSheet(spreadsheetSession().Book1, request.effectiveSheet1(), 1);
-    const Sheet sheet2 = chosenSheet(spreadsheetSession().Book2, request.effectiveSheet2(), 2);
-    request.Range1 =
-        request.Mode == CompareMode::Rows ? usedColumnSpanText(sheet1, sheet2) : usedRowSpanText(sheet1, sheet2);
 }
 
 } // namespace duolex

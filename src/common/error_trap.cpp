@@ -1,7 +1,6 @@
 #include "common/error_trap.h"
 
 #include "common/notifier.h"
-#include "common/run_feedback.h"
 
 #include <QThread>
 #include <cstring>
@@ -44,21 +43,10 @@ bool ErrorTrap::handsOnEndOfRun() const
 void ErrorTrap::endRun(int line, const std::bad_alloc& error) noexcept
 {
     ended_ = true;
-    try {
-        runFeedback().restorePointer();
-    } catch (...) {
-    }
     report(line, describeException(error), true);
 }
 
-void ErrorTrap::endRun() noexcept
-{
-    ended_ = true;
-    try {
-        runFeedback().restorePointer();
-    } catch (...) {
-    }
-}
+void ErrorTrap::endRun() noexcept { ended_ = true; }
 
 void ErrorTrap::count() noexcept
 {

@@ -47,8 +47,9 @@ QString errorReportText(const QString& description, const QString& location, int
 // module procedures (Excel1), which other procedures call, hand it on to the
 // statement that called them; the outermost trap (a window's event
 // procedure, the command-line tool, or a module procedure called from no
-// statement) reports it once, even when silent, puts the pointer back and
-// runs none of its procedure's remaining statements. So no documents are
+// statement) reports it once, even when silent, and runs none of its
+// procedure's remaining statements (a busy pointer the statement showed is
+// gone by then: it goes with the statement). So no documents are
 // published from what was cut short and no results window follows. A run the
 // user cancelled (RunCancelled) ends the same way, reported by no trap.
 class ErrorTrap {

@@ -1,6 +1,5 @@
 #include "engine/aligned_block.h"
 
-#include "engine/block_layout.h"
 #include "engine/cell_text.h"
 #include "spreadsheet/sheet.h"
 
@@ -46,24 +45,9 @@ LinesAligned summaryOf(const Alignment& alignment, bool byKey)
 
 } // namespace
 
-bool alignable(const BlockLayout& layout)
-{
-    if (layout.form() != DrawingForm::Whole)
-        return false;
-    const std::vector<AxisStretch>& columns = layout.columns().stretches();
-    return std::none_of(columns.begin(), columns.end(), [](const AxisStretch& stretch) { return stretch.gap; });
-}
-
-QString unalignedNotice(const QString& sheetName)
-{
-    return QStringLiteral("The sheet \"%1\" holds its values too sparsely to be drawn whole: its rows and columns "
-                          "are compared by position, not aligned.")
-        .arg(sheetName);
-}
-
 AlignedBlock::AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vector<std::uint32_t> columns,
-                           Pairing pairing, std::function<bool(std::uint32_t)> leftOut)
-    : sides_{side1, side2}, rows_(rows), columns_(std::move(columns)), leftOut_(std::move(leftOut))
+                           Pairing pairing, const CellTextFormat& format, std::function<bool(std::uint32_t)> leftOut)
+    : sides_{side1, side2}, format_(format), rows_(rows), columns_(std::move(columns)), leftOut_(std::move(leftOut))
 {
     if (!columns_.empty()) {
         offsetOfColumn_.assign(std::size_t(columns_.back() - columns_.front()) + 1, -1);
@@ -97,7 +81,7 @@ AlignedBlock::AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vect
             if (pairing == Pairing::ByKey) {
                 hash = holdsValue(value);
             } else if (s == 0) {
-                hash = compareTextHash(value);
+                hash = compareTextHash(value, format_);
             } else {
                 const std::vector<BlockCell>& cells1 = cells_[0];
                 while (opposite < cells1.size() &&
@@ -105,7 +89,7 @@ AlignedBlock::AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vect
                     ++opposite;
                 const bool same = opposite < cells1.size() && cells1[opposite].row == i &&
                                   cells1[opposite].column == j && identicalBeyondText(*stored1[opposite], cell);
-                hash = same ? cells1[opposite].hash : compareTextHash(value);
+                hash = same ? cells1[opposite].hash : compareTextHash(value, format_);
             }
             if (hash == 0)
                 continue;
@@ -205,7 +189,7 @@ std::vector<QString> AlignedBlock::rowKeys(int s, const std::vector<std::uint32_
         if (rowEmpty_[s][i])
             continue;
         for (const std::uint32_t column : keyColumns) {
-            keys[i] += CompareCellText(side.sheet->Cells(side.firstRow + i, column));
+            keys[i] += CompareCellText(side.sheet->Cells(side.firstRow + i, column), format_);
             keys[i] += kKeySeparator;
         }
     }
@@ -220,7 +204,7 @@ std::vector<QString> AlignedBlock::columnKeys(int s, const std::vector<std::uint
         return keys;
     for (std::uint32_t j = 0; j < columns_.size(); ++j)
         for (const std::uint32_t row : keyRows) {
-            keys[j] += CompareCellText(side.sheet->Cells(row - sides_[0].firstRow + side.firstRow, columns_[j]));
+            keys[j] += CompareCellText(side.sheet->Cells(row - sides_[0].firstRow + side.firstRow, columns_[j]), format_);
             keys[j] += kKeySeparator;
         }
     return keys;
@@ -318,69 +302,28 @@ void AlignedBlock::finish(ComparedBlock& block)
         std::vector<BlockCell>().swap(cells);
     block.rowsAligned = rowsAligned_;
     block.columnsAligned = columnsAligned_;
-    block.shownColumns = std::uint32_t(columnLines_.size());
     if (columnsAligned_.aligned)
-        block.columns = block.shownColumns;
+        block.columns = std::uint32_t(columnLines_.size());
 }
 
-void AlignedBlock::report(ComparisonSink& sink, const std::function<void(std::uint32_t)>& progress) const
+std::vector<LinePair> AlignedBlock::rowPairs() const
 {
-    // The drawing's columns: file 1's and file 2's sheet column, 0 where absent.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> shown;
-    shown.reserve(columnLines_.size());
-    for (const AlignedLine& line : columnLines_) {
-        const std::uint32_t c1 = line.line1 == kNoLine ? 0 : columns_[line.line1];
-        const std::uint32_t c2 = line.line2 == kNoLine ? 0 : columns_[line.line2];
-        shown.emplace_back(c1, c2);
-        if (c1 && c2)
-            sink.columnShown(c1);
-        else if (c1)
-            sink.columnRemoved(c1);
-        else
-            sink.columnAdded(c2);
-    }
+    std::vector<LinePair> pairs;
+    pairs.reserve(rowLines_.size());
+    for (const AlignedLine& line : rowLines_)
+        pairs.emplace_back(line.line1 == kNoLine ? 0 : sides_[0].firstRow + line.line1,
+                           line.line2 == kNoLine ? 0 : sides_[1].firstRow + line.line2);
+    return pairs;
+}
 
-    const Sheet* sheet1 = sides_[0].sheet;
-    const Sheet* sheet2 = sides_[1].sheet;
-    const CellValue none{};
-    QString text1, text2;
-    const auto bothEmpty = [&](const AlignedLine& line) {
-        return line.line1 != kNoLine && line.line2 != kNoLine && rowEmpty_[0][line.line1] &&
-               rowEmpty_[1][line.line2];
-    };
-    const std::uint32_t count = std::uint32_t(rowLines_.size());
-    for (std::uint32_t k = 0; k < count; ++k) {
-        const AlignedLine& line = rowLines_[k];
-        if (bothEmpty(line)) {
-            std::uint32_t end = k + 1;
-            while (end < count && bothEmpty(rowLines_[end]))
-                ++end;
-            if (end - k > kFoldedRowRun) {
-                sink.rowsFolded(sides_[0].firstRow + line.line1, sides_[0].firstRow + rowLines_[end - 1].line1);
-                k = end - 1;
-                progress(std::min(end, rows_));
-                continue;
-            }
-        }
-        const std::uint32_t r1 = line.line1 == kNoLine ? 0 : sides_[0].firstRow + line.line1;
-        const std::uint32_t r2 = line.line2 == kNoLine ? 0 : sides_[1].firstRow + line.line2;
-        const RowRole role = !r1 ? RowRole::Added : !r2 ? RowRole::Removed : RowRole::Compared;
-        if (role == RowRole::Compared && isLeftOut(line.line1)) {
-            sink.rowStarted(r1, RowRole::LeftOut);
-            sink.rowEnded();
-            progress(std::min(k + 1, rows_));
-            continue;
-        }
-        sink.rowStarted(r1 ? r1 : r2, role);
-        for (const auto& [c1, c2] : shown) {
-            const CellValue value1 = r1 && c1 && sheet1 ? sheet1->Cells(r1, c1) : none;
-            const CellValue value2 = r2 && c2 && sheet2 ? sheet2->Cells(r2, c2) : none;
-            compareCellTexts(value1, value2, text1, text2);
-            sink.cellCompared({r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, text1, text2, cellOutcome(text1, text2), false});
-        }
-        sink.rowEnded();
-        progress(std::min(k + 1, rows_));
-    }
+std::vector<LinePair> AlignedBlock::columnPairs() const
+{
+    std::vector<LinePair> pairs;
+    pairs.reserve(columnLines_.size());
+    for (const AlignedLine& line : columnLines_)
+        pairs.emplace_back(line.line1 == kNoLine ? 0 : columns_[line.line1],
+                           line.line2 == kNoLine ? 0 : columns_[line.line2]);
+    return pairs;
 }
 
 } // namespace duolex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/block_comparison.h"
 #include "engine/comparison_sink.h"
 #include "engine/line_alignment.h"
 
@@ -10,22 +11,16 @@
 
 namespace duolex {
 
-class BlockLayout;
+class CellTextFormat;
 class Sheet;
-
-// Whether a block can be drawn aligned: its drawing shows it whole, with no
-// run of empty columns folded (an aligned drawing shows every column).
-bool alignable(const BlockLayout& layout);
-
-// The notice for a block compared by position although alignment was asked for.
-QString unalignedNotice(const QString& sheetName);
 
 // A compared block whose rows, columns or both are aligned before they are
 // compared: the same block on both sides (rows and columns as the engines
 // give them), each side's lines fingerprinted from the cells it stores, the
-// lines paired by key or content (line_alignment), then reported pair by
-// pair: a paired line's cells compared as any other, a line only in one file
-// reported as removed or added, each of its values missing in the other.
+// lines paired by key or content (line_alignment). The pairs are then
+// compared as any other (block_comparison.h): a paired line's cells compared,
+// a line only in one file reported as removed or added, each of its values
+// missing in the other.
 class AlignedBlock {
 public:
     struct Side {
@@ -38,7 +33,7 @@ public:
     // `leftOut(row)` tells a row (file 1's number) that is shown without
     // cells: its values are neither aligned on nor compared.
     AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vector<std::uint32_t> columns, Pairing pairing,
-                 std::function<bool(std::uint32_t)> leftOut = {});
+                 const CellTextFormat& format, std::function<bool(std::uint32_t)> leftOut = {});
 
     // Aligns the columns by the key values of `keyRows` (sheet rows), or by
     // content when there are none: by the values in their places, or, when
@@ -54,10 +49,10 @@ public:
     // Says what the alignment found in the block that is reported; the
     // cells' hashes are let go (the alignment is done).
     void finish(ComparedBlock& block);
-    // Reports the columns, then the rows and their cells, to `sink`.
-    // A run of more than kFoldedRowRun paired rows empty in both files is
-    // folded into one gap. `progress(done)` after each row.
-    void report(ComparisonSink& sink, const std::function<void(std::uint32_t)>& progress) const;
+    // The rows and the columns in drawing order, as the two files' sheet
+    // rows and columns (0 where a file has none).
+    std::vector<LinePair> rowPairs() const;
+    std::vector<LinePair> columnPairs() const;
 
 private:
     // A stored cell of the block that holds a value: its block row and
@@ -79,6 +74,7 @@ private:
     bool isLeftOut(std::uint32_t row) const { return leftOut_ && leftOut_(sides_[0].firstRow + row); }
 
     Side sides_[2];
+    const CellTextFormat& format_;
     std::uint32_t rows_;
     std::vector<std::uint32_t> columns_;
     std::function<bool(std::uint32_t)> leftOut_;

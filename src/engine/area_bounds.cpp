@@ -101,16 +101,16 @@ CellBounds usedByEither(const Sheet& sheet1, const Sheet& sheet2)
 
 } // namespace
 
-QString usedColumnSpanText(const Sheet& sheet1, const Sheet& sheet2)
+AreaSpan usedColumnSpan(const Sheet& sheet1, const Sheet& sheet2)
 {
     const CellBounds used = usedByEither(sheet1, sheet2);
-    return QStringLiteral("$%1:$%2").arg(columnLetters(used.firstColumn), columnLetters(used.lastColumn));
+    return {used.firstColumn, used.lastColumn};
 }
 
-QString usedRowSpanText(const Sheet& sheet1, const Sheet& sheet2)
+AreaSpan usedRowSpan(const Sheet& sheet1, const Sheet& sheet2)
 {
     const CellBounds used = usedByEither(sheet1, sheet2);
-    return QStringLiteral("$%1:$%2").arg(used.firstRow).arg(used.lastRow);
+    return {used.firstRow, used.lastRow};
 }
 
 } // namespace duolex

@@ -42,9 +42,9 @@ class Sheet;
 // Throws UserMistake when either sheet lacks a cell of the area (beyond its grid).
 void requireArea(const Sheet& sheet1, const Sheet& sheet2, AreaSpan rows, AreaSpan columns);
 
-// The columns ($A:$F) or rows ($1:$20) that the cells holding a value in
-// either sheet cover ($A:$A, $1:$1 when neither holds one).
-QString usedColumnSpanText(const Sheet& sheet1, const Sheet& sheet2);
-QString usedRowSpanText(const Sheet& sheet1, const Sheet& sheet2);
+// The columns or rows that the cells holding a value in either sheet cover
+// (column A, row 1 when neither holds one).
+AreaSpan usedColumnSpan(const Sheet& sheet1, const Sheet& sheet2);
+AreaSpan usedRowSpan(const Sheet& sheet1, const Sheet& sheet2);
 
 } // namespace duolex

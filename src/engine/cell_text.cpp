@@ -17,22 +17,23 @@ QString trimSpaces(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QString CompareCellText(const CellValue& value)
+QString CompareCellText(const CellValue& value, const CellTextFormat& format)
 {
     if (value.type == CellType::Text)
         return trimSpaces(*value.text);
-    return cellTextFormat().text(value);
+    return format.text(value);
 }
 
-void compareCellTexts(const CellValue& value1, const CellValue& value2, QString& text1, QString& text2)
+void compareCellTexts(const CellValue& value1, const CellValue& value2, QString& text1, QString& text2,
+                      const CellTextFormat& format)
 {
-    text1 = CompareCellText(value1);
+    text1 = CompareCellText(value1, format);
     const bool identical = value1.type == value2.type
         && (value1.type == CellType::Text ? *value1.text == *value2.text
             : value1.type == CellType::Error ? value1.error == value2.error
             : value1.type == CellType::Boolean ? value1.boolean == value2.boolean
                                                 : value1.number == value2.number);
-    text2 = identical ? text1 : CompareCellText(value2);
+    text2 = identical ? text1 : CompareCellText(value2, format);
 }
 
 namespace {
@@ -71,7 +72,7 @@ std::uint64_t textHash(QStringView text)
     return unitsHash(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
 }
 
-std::uint64_t compareTextHash(const CellValue& value)
+std::uint64_t compareTextHash(const CellValue& value, const CellTextFormat& format)
 {
     switch (value.type) {
     case CellType::Empty:
@@ -87,14 +88,14 @@ std::uint64_t compareTextHash(const CellValue& value)
     }
     case CellType::Number: {
         char16_t text[CellTextFormat::kNumberTextSize];
-        return unitsHash(text, cellTextFormat().numberText(value.number, text));
+        return unitsHash(text, format.numberText(value.number, text));
     }
     case CellType::Date:
     case CellType::Boolean:
     case CellType::Error:
         break;
     }
-    return textHash(CompareCellText(value));
+    return textHash(CompareCellText(value, format));
 }
 
 } // namespace duolex

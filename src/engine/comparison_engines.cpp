@@ -1,24 +1,30 @@
 #include "engine/comparison_engines.h"
 
-#include "engine/column_keyed_comparison.h"
+#include "engine/keyed_comparison.h"
 #include "engine/range_comparison.h"
-#include "engine/row_keyed_comparison.h"
 #include "engine/whole_workbook.h"
 
 namespace duolex {
 
-void runComparison(const ComparisonRequest& request, ComparisonSink& result)
+void runComparison(const ComparisonPlan& plan, const ComparedWorkbooks& books, ComparisonSink& result,
+                   RunControl& control)
 {
-    switch (request.Mode) {
+    switch (plan.mode) {
     case CompareMode::WholeWorkbook:
-        return DoItByFile(request, result);
+        return DoItByFile(plan, books, result, control);
     case CompareMode::Range:
-        return RangeComparison(request, result);
+        return RangeComparison(plan, books, result, control);
     case CompareMode::Rows:
-        return RowKeyedComparison(request, result);
+        return RowKeyedComparison(plan, books, result, control);
     case CompareMode::Columns:
-        return ColumnKeyedComparison(request, result);
+        return ColumnKeyedComparison(plan, books, result, control);
     }
+}
+
+void runComparison(const ComparisonRequest& request, const ComparedWorkbooks& books, ComparisonSink& result,
+                   RunControl& control)
+{
+    runComparison(readPlan(request, books), books, result, control);
 }
 
 } // namespace duolex

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "workbook/cell_reference.h"
-
 #include <QString>
-#include <optional>
 
 namespace duolex {
 
@@ -28,6 +25,10 @@ struct ComparisonRequest {
     // so that inserted, deleted and moved ones are found (off by default).
     bool AlignRows = false;
     bool AlignColumns = false;
+    // A keyed mode's empty span reads as the columns (Rows mode) or rows
+    // that the cells of both sheets cover, rather than as a mistake
+    // (duolex-diff, where the span is an option one may leave out).
+    bool SpanDefaultsToUsed = false;
 
     // A side that names no sheet (-1, nothing chosen, or 0, the blank entry)
     // uses the other side's choice.
@@ -44,20 +45,5 @@ enum class AreaOption { Range, Rows, Columns };
 // The mode a run from the area window takes: "Range" becomes the whole-workbook
 // comparison while neither worksheet list names a sheet.
 CompareMode resolveCompareMode(AreaOption option, int sheet1, int sheet2);
-
-// A request refused before any engine runs, with the message box's texts.
-struct RequestProblem {
-    QString text;
-    QString title;
-    bool operator==(const RequestProblem&) const = default;
-};
-
-// The bound checks read numbers as leadingNumber (workbook/cell_reference.h) does.
-
-// The start field of the Rows mode must read as a number; empty text does not.
-std::optional<RequestProblem> startFieldProblem(CompareMode mode, const QString& start);
-
-// The bound checks of "Start Comparing": start after end, in rows or columns.
-std::optional<RequestProblem> boundsProblem(const ComparisonRequest& request);
 
 } // namespace duolex

@@ -1,7 +1,6 @@
 #include "engine/comparison_sink.h"
 
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "engine/area_list.h"
 
 namespace duolex {
@@ -24,10 +23,10 @@ SinkFanOut::SinkFanOut(std::initializer_list<ComparisonSink*> sinks)
             sinks_.push_back(sink);
 }
 
-void SinkFanOut::runStarted(const ComparisonRequest& request)
+void SinkFanOut::runStarted(const ComparisonPlan& plan)
 {
     for (ComparisonSink* sink : sinks_)
-        sink->runStarted(request);
+        sink->runStarted(plan);
 }
 
 void SinkFanOut::blocksPlanned(const std::vector<ComparedBlock>& blocks)
@@ -46,12 +45,6 @@ void SinkFanOut::columnShown(std::uint32_t column)
 {
     for (ComparisonSink* sink : sinks_)
         sink->columnShown(column);
-}
-
-void SinkFanOut::columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count)
-{
-    for (ComparisonSink* sink : sinks_)
-        sink->columnsFolded(first, last, count);
 }
 
 void SinkFanOut::columnReplaced(std::uint32_t column)
@@ -84,22 +77,10 @@ void SinkFanOut::cellCompared(const ComparedCell& cell)
         sink->cellCompared(cell);
 }
 
-void SinkFanOut::cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span)
-{
-    for (ComparisonSink* sink : sinks_)
-        sink->cellsFolded(first, last, span);
-}
-
 void SinkFanOut::rowEnded()
 {
     for (ComparisonSink* sink : sinks_)
         sink->rowEnded();
-}
-
-void SinkFanOut::rowsFolded(std::uint32_t first, std::uint32_t last)
-{
-    for (ComparisonSink* sink : sinks_)
-        sink->rowsFolded(first, last);
 }
 
 void SinkFanOut::blockEnded()
@@ -126,7 +107,7 @@ void SinkFanOut::runEnded(const RunEnd& end)
         sink->runEnded(end);
 }
 
-void ComparisonSummary::runStarted(const ComparisonRequest&)
+void ComparisonSummary::runStarted(const ComparisonPlan&)
 {
     *this = ComparisonSummary();
 }
@@ -207,11 +188,5 @@ QString ComparisonSummary::text() const
         .arg(missingValues());
 }
 
-void NoticeDisplay::comparisonEnded()
-{
-    if (!notices_.isEmpty())
-        showPlainNotice(notices_.join(QLatin1Char('\n')));
-    notices_.clear();
-}
 
 } // namespace duolex

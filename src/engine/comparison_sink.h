@@ -1,11 +1,13 @@
 #pragma once
 
-#include "engine/comparison_request.h"
+#include "engine/comparison_plan.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace duolex {
@@ -32,10 +34,20 @@ inline bool isDifference(CellOutcome outcome)
 // keyed by identifying rows.
 enum class BlockKind : std::uint8_t { Cells, Rows, Columns };
 
-// How much of a block its drawing shows: all of it (long runs of empty rows
-// and columns folded into gaps), only the rows and columns that hold a
-// value, or only the cells that hold a value.
-enum class DrawnPart : std::uint8_t { Whole, ValueLines, ValueCells };
+// Which of a block's rows and columns hold a value in either file: what a
+// listener needs to know of a block before its first row, to decide how to
+// show it (a drawing folds the runs of rows and columns that hold none).
+// Rows and columns are counted in the order they are reported, 0-based.
+struct BlockShape {
+    std::uint32_t rows = 0;
+    // Each column as file 1's and file 2's sheet column (0 where that file
+    // has none: an aligned column only in the other file).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> columns;
+    std::vector<std::uint32_t> valueRows;    // ascending
+    std::vector<std::uint32_t> valueColumns; // ascending
+    // Stored cells of both files in the block.
+    std::uint64_t values = 0;
+};
 
 // What aligning the rows or the columns of a block found: lines only in
 // file 2 (added), only in file 1 (removed), paired out of order (moved), and
@@ -71,8 +83,6 @@ struct ComparedBlock {
     std::uint32_t columns = 0;
     // The columns the block spans, those left out included (keyed rows).
     std::uint32_t spannedColumns = 0;
-    // The columns its drawing shows, a run folded into a gap counting one.
-    std::uint32_t shownColumns = 0;
     // The keyed kinds' area as it was asked for: the first and last row and
     // column (a keyed block starts at firstRow and firstColumn), and the
     // lists as typed, each empty when it names nothing.
@@ -85,7 +95,8 @@ struct ComparedBlock {
     // Keyed columns: the row whose values decide whether a column is the
     // same (the first identifying row); 0 when no row identifies.
     std::uint32_t keyRow = 0;
-    DrawnPart drawn = DrawnPart::Whole;
+    // Where the block holds values (set as the block starts).
+    std::shared_ptr<const BlockShape> shape;
     // Whether rows and columns were aligned (paired by key or content rather
     // than by position), and what that found.
     LinesAligned rowsAligned;
@@ -106,7 +117,8 @@ enum class RowRole : std::uint8_t {
 };
 
 // One compared cell of the current row: its place in each file, both texts
-// (the comparison texts) and what they came to. A key cell is an
+// (the comparison texts) and what they came to, and its column of the block
+// (0-based, in the order the columns are reported). A key cell is an
 // identifying cell of a keyed row (a keyed column's key cells are those of
 // its identifying rows). In an aligned block, a cell of a row or column
 // that only one file has gives 0 as the other file's row or column.
@@ -119,6 +131,7 @@ struct ComparedCell {
     const QString& text2;
     CellOutcome outcome;
     bool key;
+    std::uint32_t blockColumn;
 };
 
 // How a run ended: the number of failed statements it went on after (the
@@ -128,23 +141,28 @@ struct RunEnd {
 };
 
 // What every comparison reports to, as the readers report to their
-// WorkbookSink: the blocks it compares, each cell's outcome in drawing order,
-// the gaps it folds, what it noticed, and its end. The comparisons know no
-// document and no window: the documents, the counts and any other output are
-// listeners of this interface. Nothing is kept here; a listener that needs
-// the whole result holds what it needs.
+// WorkbookSink: the blocks it compares, each row, each cell that holds a
+// value in either file (every cell between them is empty in both), what it
+// noticed, and its end. The comparisons know no document and no window: the
+// documents, the counts and any other output are listeners of this
+// interface, and each decides how to show what it hears (a drawing draws
+// the empty cells between those reported, and folds long runs of empty
+// rows and columns). Nothing is kept here; a listener that needs the whole
+// result holds what it needs.
 //
-// Order of events: runStarted; blocksPlanned (some runs); for each block: blockStarted, its columns
-// as shown (columnShown, columnsFolded, columnReplaced), then row by row
-// rowStarted, the cells and folded cells, rowEnded, or rowsFolded for a run
-// of empty rows; blockEnded. Then the notices, comparisonEnded and runEnded.
-// A run that fails part way (a narrowed comparison's first failure, running
-// out of memory) stops its events there: no runEnded follows.
+// Order of events: runStarted; blocksPlanned (some runs); for each block:
+// blockStarted, its columns left to right (columnShown, columnReplaced,
+// columnRemoved, columnAdded; keyed columns without a key row report none),
+// then every row of the block in order: rowStarted, the cells that hold a
+// value, left to right, rowEnded; blockEnded. Then the notices,
+// comparisonEnded and runEnded. A run that fails part way (a narrowed
+// comparison's first failure, running out of memory, a cancel) stops its
+// events there: no runEnded follows.
 class ComparisonSink {
 public:
     virtual ~ComparisonSink() = default;
 
-    virtual void runStarted(const ComparisonRequest& request) {}
+    virtual void runStarted(const ComparisonPlan& plan) {}
     // A run that pairs all its blocks before reporting any (a whole
     // workbook that aligns) describes them here first, as blockStarted
     // will: listeners whose output opens with what was found in every block
@@ -152,25 +170,19 @@ public:
     virtual void blocksPlanned(const std::vector<ComparedBlock>& blocks) {}
     virtual void blockStarted(const ComparedBlock& block) {}
     // The block's columns left to right (file 1's column numbers): one
-    // shown, a run of `count` columns of the block empty in both files
-    // folded into one gap, or (keyed columns) one whose key-row values
-    // differ: file 1's column is removed and file 2's added in its place.
+    // shown, or (keyed columns) one whose key-row values differ: file 1's
+    // column is removed and file 2's added in its place.
     virtual void columnShown(std::uint32_t column) {}
-    virtual void columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count) {}
     virtual void columnReplaced(std::uint32_t column) {}
     // Aligned columns: one only in file 1 (file 1's number) or only in file
     // 2 (file 2's number), in the drawing's order among those shown.
     virtual void columnRemoved(std::uint32_t column1) {}
     virtual void columnAdded(std::uint32_t column2) {}
-    // A row (file 1's number) with its role; its cells follow in order.
+    // A row (file 1's number; file 2's for an aligned row only there) with
+    // its role; the cells that hold a value follow in order.
     virtual void rowStarted(std::uint32_t row, RowRole role) {}
     virtual void cellCompared(const ComparedCell& cell) {}
-    // Columns first..last of the row hold no value in either file: shown as
-    // one gap across `span` of the drawing's columns.
-    virtual void cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span) {}
     virtual void rowEnded() {}
-    // Rows first..last hold no value in either file.
-    virtual void rowsFolded(std::uint32_t first, std::uint32_t last) {}
     virtual void blockEnded() {}
     // Something about the files the user should know (a sentence naming the file).
     virtual void notice(const QString& text) {}
@@ -186,19 +198,16 @@ class SinkFanOut final : public ComparisonSink {
 public:
     SinkFanOut(std::initializer_list<ComparisonSink*> sinks);
 
-    void runStarted(const ComparisonRequest& request) override;
+    void runStarted(const ComparisonPlan& plan) override;
     void blocksPlanned(const std::vector<ComparedBlock>& blocks) override;
     void blockStarted(const ComparedBlock& block) override;
     void columnShown(std::uint32_t column) override;
-    void columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count) override;
     void columnReplaced(std::uint32_t column) override;
     void columnRemoved(std::uint32_t column1) override;
     void columnAdded(std::uint32_t column2) override;
     void rowStarted(std::uint32_t row, RowRole role) override;
     void cellCompared(const ComparedCell& cell) override;
-    void cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span) override;
     void rowEnded() override;
-    void rowsFolded(std::uint32_t first, std::uint32_t last) override;
     void blockEnded() override;
     void notice(const QString& text) override;
     void comparisonEnded() override;
@@ -212,7 +221,7 @@ private:
 // duolex-diff and the summary of the results window are made from.
 class ComparisonSummary : public ComparisonSink {
 public:
-    void runStarted(const ComparisonRequest& request) override;
+    void runStarted(const ComparisonPlan& plan) override;
     void blockStarted(const ComparedBlock& block) override;
     void columnReplaced(std::uint32_t column) override;
     void columnRemoved(std::uint32_t column1) override;
@@ -269,18 +278,6 @@ private:
     bool published_ = false;
     bool ended_ = false;
     int failures_ = 0;
-};
-
-// Shows a run's notices together in one plain message once every result is
-// given, before the listeners after it publish.
-class NoticeDisplay final : public ComparisonSink {
-public:
-    void runStarted(const ComparisonRequest& request) override { notices_.clear(); }
-    void notice(const QString& text) override { notices_ << text; }
-    void comparisonEnded() override;
-
-private:
-    QStringList notices_;
 };
 
 } // namespace duolex

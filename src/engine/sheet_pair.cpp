@@ -18,13 +18,6 @@ std::uint32_t ComparedSheet::lastUsedColumn() const
     return hasCells_ ? sheet_->UsedRange().areas().front().lastColumn : 0;
 }
 
-const Workbook& openWorkbook(const std::shared_ptr<Workbook>& book, int fileNumber)
-{
-    if (!book)
-        throw Failure(QStringLiteral("The workbook of file #%1 is not open").arg(fileNumber));
-    return *book;
-}
-
 std::optional<Sheet> sheetAt(const Workbook& book, int position)
 {
     const SheetCollection sheets = book.Sheets();
@@ -33,11 +26,11 @@ std::optional<Sheet> sheetAt(const Workbook& book, int position)
     return sheets(position);
 }
 
-Sheet chosenSheet(const std::shared_ptr<Workbook>& book, int position, int fileNumber)
+Sheet chosenSheet(const Workbook& book, int position, int fileNumber)
 {
     if (position < 1)
         throw UserMistake(QStringLiteral("No worksheet is chosen for file #%1 (nor for the other file)").arg(fileNumber));
-    return openWorkbook(book, fileNumber).Sheets()(position);
+    return book.Sheets()(position);
 }
 
 std::uint32_t lastUsedRowOf(const Sheet& sheet1, const Sheet& sheet2)

@@ -33,16 +33,13 @@ private:
     bool hasCells_ = sheet_ && sheet_->hasCells();
 };
 
-// The workbook handle, or a Failure when the session has none.
-const Workbook& openWorkbook(const std::shared_ptr<Workbook>& book, int fileNumber);
-
 // Sheet `position` of the workbook, or nothing when it has fewer sheets.
 std::optional<Sheet> sheetAt(const Workbook& book, int position);
 
 // The sheet a narrowed comparison compares: sheet `position` of the workbook
 // of file `fileNumber`. Throws UserMistake when no sheet is chosen or the workbook
 // has none at that position.
-Sheet chosenSheet(const std::shared_ptr<Workbook>& book, int position, int fileNumber);
+Sheet chosenSheet(const Workbook& book, int position, int fileNumber);
 
 // The larger last used row and column of two sheets (0 for no cells).
 std::uint32_t lastUsedRowOf(const Sheet& sheet1, const Sheet& sheet2);

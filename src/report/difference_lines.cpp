@@ -75,10 +75,10 @@ QString sheetReference(const QString& name)
 
 DifferenceLines::DifferenceLines(Format format, Writer writer) : format_(format), writer_(std::move(writer)) {}
 
-void DifferenceLines::runStarted(const ComparisonRequest& request)
+void DifferenceLines::runStarted(const ComparisonPlan& plan)
 {
-    request_ = request;
-    counts_.runStarted(request);
+    plan_ = plan;
+    counts_.runStarted(plan);
 }
 
 void DifferenceLines::blockStarted(const ComparedBlock& block)
@@ -236,8 +236,8 @@ void DifferenceLines::comparisonEnded()
     if (format_ != Format::Json)
         return;
     QJsonObject summary{{QStringLiteral("kind"), QStringLiteral("summary")},
-                        {QStringLiteral("file1"), request_.FilePath1},
-                        {QStringLiteral("file2"), request_.FilePath2},
+                        {QStringLiteral("file1"), plan_.path1},
+                        {QStringLiteral("file2"), plan_.path2},
                         {QStringLiteral("differences"), counts_.differences()},
                         {QStringLiteral("different"), counts_.differentValues()},
                         {QStringLiteral("missing"), counts_.missingValues()},
@@ -247,7 +247,7 @@ void DifferenceLines::comparisonEnded()
                         {QStringLiteral("columnsReplaced"), counts_.replacedColumns()},
                         {QStringLiteral("notices"), QJsonArray::fromStringList(counts_.notices())}};
     // Aligned runs say what the alignment found.
-    if (request_.AlignRows || request_.AlignColumns) {
+    if (plan_.alignRows || plan_.alignColumns) {
         summary.insert(QStringLiteral("rowsAdded"), counts_.addedRows());
         summary.insert(QStringLiteral("rowsRemoved"), counts_.removedRows());
         summary.insert(QStringLiteral("columnsAdded"), counts_.addedColumns());

@@ -50,7 +50,7 @@ public:
 
     DifferenceLines(Format format, Writer writer);
 
-    void runStarted(const ComparisonRequest& request) override;
+    void runStarted(const ComparisonPlan& plan) override;
     void blockStarted(const ComparedBlock& block) override;
     void columnReplaced(std::uint32_t column) override;
     void columnRemoved(std::uint32_t column1) override;
@@ -73,7 +73,7 @@ private:
     Format format_;
     Writer writer_;
     ComparisonSummary counts_;
-    ComparisonRequest request_;
+    ComparisonPlan plan_;
     ComparedBlock block_;
     QString sheetRef1_;
     QString sheetRef2_;

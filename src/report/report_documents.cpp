@@ -1,7 +1,6 @@
 #include "report/report_documents.h"
 
 #include "common/failure.h"
-#include "common/run_feedback.h"
 #include "report/report_pieces.h"
 #include "workbook/cell_reference.h"
 
@@ -19,11 +18,11 @@ QString cellName(std::uint32_t row, std::uint32_t column) { return columnLetters
 
 ReportDocuments::ReportDocuments(DocumentPublishing publishing) : publishing_(std::move(publishing)) {}
 
-void ReportDocuments::runStarted(const ComparisonRequest& request)
+void ReportDocuments::runStarted(const ComparisonPlan& plan)
 {
-    filePath1_ = request.FilePath1;
-    filePath2_ = request.FilePath2;
-    writer_.emplace(publishing_.folder, filePath1_, filePath2_, publishing_.clock);
+    filePath1_ = plan.path1;
+    filePath2_ = plan.path2;
+    writer_.emplace(publishing_.folder, filePath1_, filePath2_, plan.textFormat, publishing_.clock);
     texts_ = ReportTexts{DocumentBody(publishing_.folder, writer_->reportPath()),
                          DocumentBody(publishing_.folder, writer_->visualizedPath()), HtmlText()};
     planned_ = false;
@@ -53,8 +52,10 @@ void ReportDocuments::blockStarted(const ComparedBlock& block)
     anchorPrefix_ = uniqueSheetName(block.sheetName()) + QLatin1Char('!');
     lackingSheet1_ = block.inFile1 ? block.sheet1 : block.sheetName();
     lackingSheet2_ = block.inFile2 ? block.sheet2 : block.sheetName();
+    layout_ = DrawingLayout(*block.shape);
+    columnIndex_ = rowIndex_ = 0;
     HtmlText& body = drawing();
-    const pieces::DrawingExtent extent{block.drawn, block.rows, block.columns};
+    const pieces::DrawingExtent extent{layout_.form(), block.shape->rows, (long long)block.shape->columns.size()};
     switch (block.kind) {
     case BlockKind::Cells:
         pieces::sheetTableHead(body, block.sheetName(), block.columns, extent);
@@ -82,18 +83,35 @@ void ReportDocuments::blockStarted(const ComparedBlock& block)
     split_.assign(block.kind == BlockKind::Columns && block.keyed ? block.columns : 0, false);
 }
 
-void ReportDocuments::columnShown(std::uint32_t column)
+QString ReportDocuments::lettersOf(std::uint32_t blockColumn) const
 {
-    pieces::columnHeaderCell(drawing(), columnLetters(column));
+    return columnLetters(block_.shape->columns[blockColumn].first);
 }
 
-void ReportDocuments::columnsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t count)
+// The next column of the block: true when it is headed on its own; a run
+// folded into a gap is headed once, at its last column.
+bool ReportDocuments::headsColumn()
 {
-    pieces::gapColumnHeaderCell(drawing(), columnLetters(first), columnLetters(last), count);
+    const std::uint32_t j = columnIndex_++;
+    const AxisStretch& stretch = layout_.columns().stretchOf(j);
+    if (!stretch.gap)
+        return true;
+    if (j == stretch.last)
+        pieces::gapColumnHeaderCell(drawing(), lettersOf(stretch.first), lettersOf(stretch.last),
+                                    stretch.last - stretch.first + 1);
+    return false;
+}
+
+void ReportDocuments::columnShown(std::uint32_t column)
+{
+    if (headsColumn())
+        pieces::columnHeaderCell(drawing(), columnLetters(column));
 }
 
 void ReportDocuments::columnReplaced(std::uint32_t column)
 {
+    if (!headsColumn())
+        return;
     const QString letters = columnLetters(column);
     const QString name = filePath1_ + QLatin1Char('!') + block_.sheet1 + QLatin1Char('!') + letters +
                          QString::number(block_.keyRow);
@@ -104,6 +122,8 @@ void ReportDocuments::columnReplaced(std::uint32_t column)
 // Aligned columns only in one file: headed as removed from file 1 or added in file 2.
 void ReportDocuments::columnRemoved(std::uint32_t column1)
 {
+    if (!headsColumn())
+        return;
     const QString letters = columnLetters(column1);
     pieces::removedCell(drawing(), pieces::alignedLineAnchorName(filePath1_, block_.sheet1, letters),
                         letters);
@@ -111,20 +131,43 @@ void ReportDocuments::columnRemoved(std::uint32_t column1)
 
 void ReportDocuments::columnAdded(std::uint32_t column2)
 {
+    if (!headsColumn())
+        return;
     const QString letters = columnLetters(column2);
     pieces::addedCell(drawing(), pieces::alignedLineAnchorName(filePath2_, block_.sheet2, letters),
                       letters);
 }
 
+bool ReportDocuments::keyedReportRows() const
+{
+    return block_.kind == BlockKind::Rows || (block_.kind == BlockKind::Columns && !block_.keyed);
+}
+
 void ReportDocuments::rowStarted(std::uint32_t row, RowRole role)
 {
+    // A run of rows folded into a gap is drawn once, at its last row.
+    const std::uint32_t i = rowIndex_++;
+    const AxisStretch& stretch = layout_.rows().stretchOf(i);
+    rowDrawn_ = !stretch.gap;
+    if (!rowDrawn_) {
+        if (i == stretch.first)
+            gapFirstRow_ = row;
+        if (i == stretch.last) {
+            pieces::gapRow(drawing(), gapFirstRow_, row, layout_.columns().drawnCount());
+            if (keyedReportRows())
+                pieces::rowStart(reportRows());
+            spillLargeBodies();
+        }
+        return;
+    }
+    nextColumn_ = nextDrawn_ = 0;
     role_ = role;
     HtmlText& body = drawing();
     pieces::rowStart(body);
     // The keyed comparisons' report rows sit in a table of their own, with a
     // row start per row where nothing is keyed (and, keyed by columns, per
     // row of the rows' keyed form).
-    if (block_.kind == BlockKind::Rows || (block_.kind == BlockKind::Columns && !block_.keyed))
+    if (keyedReportRows())
         pieces::rowStart(reportRows());
     if (role == RowRole::LeftOut)
         return;
@@ -182,6 +225,9 @@ void ReportDocuments::cellCompared(const ComparedCell& cell)
         pieces::differentValueRow(reportRows(), anchor, cell.text1, cell.text2);
         break;
     }
+    if (!rowDrawn_)
+        return; // no value lies in a folded row; nothing to draw
+    drawEmptyCellsUpTo(cell.blockColumn);
     if (role_ == RowRole::OtherRecord)
         drawRecordCell(cell);
     else if (role_ == RowRole::SameRecord)
@@ -190,8 +236,49 @@ void ReportDocuments::cellCompared(const ComparedCell& cell)
         drawSplitCell(cell, anchor);
     else
         drawPlainCell(cell, anchor);
+    nextColumn_ = cell.blockColumn + 1;
+    nextDrawn_ = layout_.columns().drawnIndex(cell.blockColumn) + 1;
     // After every cell: one row of long texts may be a gigabyte.
     spillLargeBodies();
+}
+
+// The cells of the current row from the next one to draw up to `end` hold
+// no value in either file: drawn empty, runs of columns folded into gaps as
+// one gap cell each; drawn in part by its cells, the run between two values
+// is one gap cell across the columns the drawing shows there.
+void ReportDocuments::drawEmptyCellsUpTo(std::uint32_t end)
+{
+    if (end <= nextColumn_)
+        return;
+    const AxisLayout& columns = layout_.columns();
+    if (layout_.form() == DrawnPart::ValueCells) {
+        const std::uint32_t drawnEnd =
+            end < block_.shape->columns.size() ? columns.drawnIndex(end) : columns.drawnCount();
+        drawGapCell(nextColumn_, end - 1, drawnEnd - nextDrawn_);
+        return;
+    }
+    for (std::uint32_t j = nextColumn_; j < end;) {
+        const AxisStretch& stretch = columns.stretchOf(j);
+        if (stretch.gap) {
+            drawGapCell(stretch.first, stretch.last, 1);
+            j = stretch.last + 1;
+            continue;
+        }
+        for (const std::uint32_t last = std::min(end - 1, stretch.last); j <= last; ++j)
+            drawEmptyCell(j);
+    }
+}
+
+void ReportDocuments::drawEmptyCell(std::uint32_t blockColumn)
+{
+    if (role_ == RowRole::OtherRecord) {
+        pieces::equalCell(added_, QString());
+        pieces::equalCell(removed_, QString());
+    } else if (blockColumn < split_.size() && split_[blockColumn]) {
+        pieces::equalCellWithSpacer(drawing(), QString());
+    } else {
+        pieces::equalCell(drawing(), QString());
+    }
 }
 
 void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anchor)
@@ -228,7 +315,7 @@ void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anc
 void ReportDocuments::drawSplitCell(const ComparedCell& cell, const QString& anchor)
 {
     HtmlText& body = drawing();
-    const std::size_t j = cell.column1 - block_.firstColumn1;
+    const std::size_t j = cell.blockColumn;
     const bool split = j < split_.size() && split_[j];
     switch (cell.outcome) {
     case CellOutcome::Equal:
@@ -277,10 +364,10 @@ void ReportDocuments::drawRecordCell(const ComparedCell& cell)
     }
 }
 
-void ReportDocuments::cellsFolded(std::uint32_t first, std::uint32_t last, std::uint32_t span)
+void ReportDocuments::drawGapCell(std::uint32_t first, std::uint32_t last, std::uint32_t span)
 {
-    const QString firstLetters = columnLetters(first);
-    const QString lastLetters = columnLetters(last);
+    const QString firstLetters = lettersOf(first);
+    const QString lastLetters = lettersOf(last);
     if (role_ == RowRole::OtherRecord) {
         pieces::gapCell(added_, firstLetters, lastLetters, span);
         pieces::gapCell(removed_, firstLetters, lastLetters, span);
@@ -291,6 +378,10 @@ void ReportDocuments::cellsFolded(std::uint32_t first, std::uint32_t last, std::
 
 void ReportDocuments::rowEnded()
 {
+    if (!rowDrawn_)
+        return;
+    if (role_ != RowRole::LeftOut)
+        drawEmptyCellsUpTo(std::uint32_t(block_.shape->columns.size()));
     if (role_ == RowRole::OtherRecord) {
         HtmlText& body = drawing();
         body += added_;
@@ -315,14 +406,6 @@ void ReportDocuments::spill(DocumentBody& body, pieces::DocumentFrame (ReportWri
     body.spill(((*writer_).*frame)(texts_).head);
 }
 
-void ReportDocuments::rowsFolded(std::uint32_t first, std::uint32_t last)
-{
-    pieces::gapRow(drawing(), first, last, block_.shownColumns);
-    if (block_.kind == BlockKind::Rows || (block_.kind == BlockKind::Columns && !block_.keyed))
-        pieces::rowStart(reportRows());
-    spillLargeBodies();
-}
-
 void ReportDocuments::blockEnded()
 {
     pieces::tableEnd(drawing());
@@ -336,14 +419,12 @@ void ReportDocuments::comparisonEnded()
     // Let go of once published, or not: a listener kept for the next run holds nothing of this one.
     ReportTexts texts = std::exchange(texts_, ReportTexts());
     if (!writer_)
-        writer_.emplace(publishing_.folder, filePath1_, filePath2_, publishing_.clock);
+        writer_.emplace(publishing_.folder, filePath1_, filePath2_, CellTextFormat(QLocale()), publishing_.clock);
     const ReportWriter& writer = *writer_;
     makeDocumentFolder(publishing_.folder);
     // Earlier documents go first, failures ignored: the new ones replace them anyway.
     QFile::remove(writer.reportPath());
     QFile::remove(writer.visualizedPath());
-    letPendingEventsRun();
-    letPendingEventsRun();
     QElapsedTimer timer;
     timer.start();
     writer.WriteReportDocument(texts);

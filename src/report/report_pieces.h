@@ -1,13 +1,15 @@
 #pragma once
 
 #include "engine/comparison_sink.h"
+#include "report/drawing_layout.h"
 #include "report/html_text.h"
 #include "report/report_texts.h"
 
 #include <QString>
 
-// Every literal piece of the two documents lives here. The comparisons decide
-// which pieces to append and in which order; these functions give their text.
+// Every literal piece of the two documents lives here. The document writer
+// (report_documents.h) decides which pieces to append and in which order;
+// these functions give their text.
 // Slots that carry cell texts, sheet names, paths or anchors are HTML-escaped
 // on the way in; pass them as they are.
 namespace duolex::pieces {

@@ -19,8 +19,10 @@ QString pathIn(const QString& folder, const char* name)
 
 } // namespace
 
-ReportWriter::ReportWriter(QString folder, const QString& filePath1, const QString& filePath2, ReportClock clock)
-    : folder_(std::move(folder)), heading_(pieces::comparisonHeading(filePath1, filePath2)), clock_(std::move(clock))
+ReportWriter::ReportWriter(QString folder, const QString& filePath1, const QString& filePath2, CellTextFormat format,
+                           ReportClock clock)
+    : folder_(std::move(folder)), heading_(pieces::comparisonHeading(filePath1, filePath2)), format_(std::move(format)),
+      clock_(std::move(clock))
 {
 }
 
@@ -29,7 +31,7 @@ QString ReportWriter::visualizedPath() const { return pathIn(folder_, "visualize
 
 QString ReportWriter::timestamp() const
 {
-    return cellTextFormat().timestamp(clock_ ? clock_() : QDateTime::currentDateTime());
+    return format_.timestamp(clock_ ? clock_() : QDateTime::currentDateTime());
 }
 
 pieces::DocumentFrame ReportWriter::reportFrame(const ReportTexts& texts) const

@@ -3,6 +3,7 @@
 #include "report/document_file.h"
 #include "report/report_pieces.h"
 #include "report/report_texts.h"
+#include "spreadsheet/value_text.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,7 +21,9 @@ using ReportClock = std::function<QDateTime()>;
 // begins to be written (the current time without a clock).
 class ReportWriter {
 public:
-    ReportWriter(QString folder, const QString& filePath1, const QString& filePath2, ReportClock clock = {});
+    // The timestamp is written as `format` writes dates and times.
+    ReportWriter(QString folder, const QString& filePath1, const QString& filePath2, CellTextFormat format,
+                 ReportClock clock = {});
 
     QString reportPath() const;
     QString visualizedPath() const;
@@ -37,6 +40,7 @@ private:
 
     QString folder_;
     HtmlText heading_;
+    CellTextFormat format_;
     ReportClock clock_;
 };
 

@@ -1,10 +1,11 @@
 #include "spreadsheet/spreadsheet_session.h"
 
 #include "common/error_trap.h"
-#include "common/run_feedback.h"
 #include "common/failure.h"
 #include "common/notifier.h"
 #include "workbook/workbook_loader.h"
+
+#include <QFileInfo>
 
 namespace duolex {
 namespace {
@@ -59,9 +60,21 @@ std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
     return app;
 }
 
-void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
+namespace {
+
+QDateTime modifiedAt(const QString& path) { return QFileInfo(path).lastModified(); }
+
+} // namespace
+
+bool SpreadsheetSession::holds(const QString& filePath1, const QString& filePath2) const
 {
-    SpreadsheetSession& s = spreadsheetSession();
+    return isOpen() && path1 == filePath1 && path2 == filePath2 && modified1 == modifiedAt(filePath1) &&
+           modified2 == modifiedAt(filePath2);
+}
+
+void initializeExcelFiles(SpreadsheetSession& s, const QString& FilePath1, const QString& FilePath2,
+                          RunControl& control)
+{
     ErrorTrap trap("Excel1", "initializeExcelFiles");
     if (FilePath1.isEmpty()) // 100
         return;
@@ -80,9 +93,14 @@ void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
         trap.run(122, [&] { s.App2->Quit(); });
         trap.run(124, [&] { s.Book2.reset(); });
         trap.run(126, [&] { s.App2.reset(); });
-        trap.run(128, letPendingEventsRun);
-        trap.run(130, letPendingEventsRun);
+        trap.run(128, [&] { control.progress(0, 0); });
+        trap.run(130, [&] { control.progress(0, 0); });
     }
+    // The times first: a file changed while it is read reads as changed later.
+    s.path1 = FilePath1;
+    s.path2 = FilePath2;
+    s.modified1 = modifiedAt(FilePath1);
+    s.modified2 = modifiedAt(FilePath2);
     auto reading2 = std::async(std::launch::async, [path = FilePath2] { return loadWorkbook(path); });
     // A file that cannot be opened is reported once, with its reason: the
     // workbook of an instance that never started is not asked for.
@@ -94,37 +112,43 @@ void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2)
 
 namespace {
 
-std::shared_ptr<SpreadsheetApp>& instance(int number)
-{
-    SpreadsheetSession& s = spreadsheetSession();
-    return number == 1 ? s.App1 : s.App2;
-}
+std::shared_ptr<SpreadsheetApp>& instance(SpreadsheetSession& s, int number) { return number == 1 ? s.App1 : s.App2; }
 
 } // namespace
 
-void setAlertsOff(int number) { running(instance(number), number).setDisplayAlerts(false); }
-void closeWorkbooksOf(int number) { running(instance(number), number).Workbooks().Close(); }
-void quitInstance(int number) { running(instance(number), number).Quit(); }
+void setAlertsOff(SpreadsheetSession& s, int number) { running(instance(s, number), number).setDisplayAlerts(false); }
+void closeWorkbooksOf(SpreadsheetSession& s, int number) { running(instance(s, number), number).Workbooks().Close(); }
+void quitInstance(SpreadsheetSession& s, int number) { running(instance(s, number), number).Quit(); }
+void clearWorkbook(SpreadsheetSession& s, int number) { (number == 1 ? s.Book1 : s.Book2).reset(); }
+void clearInstance(SpreadsheetSession& s, int number) { instance(s, number).reset(); }
 
-void clearWorkbook(int number)
-{
-    SpreadsheetSession& s = spreadsheetSession();
-    (number == 1 ? s.Book1 : s.Book2).reset();
-}
-
-void clearInstance(int number) { instance(number).reset(); }
-
-void closeExcelFiles()
+void closeExcelFiles(SpreadsheetSession& s)
 {
     for (const int number : {1, 2}) {
-        setAlertsOff(number);
-        closeWorkbooksOf(number);
-        quitInstance(number);
-        clearWorkbook(number);
-        clearInstance(number);
+        setAlertsOff(s, number);
+        closeWorkbooksOf(s, number);
+        quitInstance(s, number);
+        clearWorkbook(s, number);
+        clearInstance(s, number);
     }
-    letPendingEventsRun();
-    letPendingEventsRun();
+}
+
+void closeSessionQuietly(SpreadsheetSession& s)
+{
+    const auto quietly = [](auto step) {
+        try {
+            step();
+        } catch (...) {
+            // The step of an instance that is not open.
+        }
+    };
+    for (const int number : {1, 2}) {
+        quietly([&] { setAlertsOff(s, number); });
+        quietly([&] { closeWorkbooksOf(s, number); });
+        quietly([&] { quitInstance(s, number); });
+        quietly([&] { clearWorkbook(s, number); });
+        quietly([&] { clearInstance(s, number); });
+    }
 }
 
 } // namespace duolex

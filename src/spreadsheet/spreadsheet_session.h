@@ -1,17 +1,37 @@
 #pragma once
 
-#include "common/process_state.h"
+#include "common/run_control.h"
 #include "spreadsheet/spreadsheet_app.h"
 #include "workbook/crypto/password.h"
 
+#include <QDateTime>
 #include <QString>
 #include <future>
 #include <memory>
 
 namespace duolex {
 
-// The process-wide session (SpreadsheetSession, kept in ProcessState).
-inline SpreadsheetSession& spreadsheetSession() { return processState().session; }
+// The two workbooks being compared, each open in an instance of its own (two
+// instances even when both paths name the same file), with the paths and
+// modification times they were opened at. Owned by whoever compares: the
+// windows keep one between runs, duolex-diff one for its run.
+struct SpreadsheetSession {
+    std::shared_ptr<SpreadsheetApp> App1;
+    std::shared_ptr<SpreadsheetApp> App2;
+    std::shared_ptr<Workbook> Book1; // set only while App1 is
+    std::shared_ptr<Workbook> Book2; // set only while App2 is
+    QString path1;
+    QString path2;
+    QDateTime modified1;
+    QDateTime modified2;
+
+    bool isOpen() const { return App1 && App2 && Book1 && Book2; }
+    // Both workbooks, for a comparison (the session must be open).
+    ComparedWorkbooks workbooks() const { return {*Book1, *Book2}; }
+    // Whether the session holds these two files as they are on disk now: no
+    // other path, and neither file changed since it was opened.
+    bool holds(const QString& filePath1, const QString& filePath2) const;
+};
 
 // A new instance with the workbook at `path` opened in it; an encrypted
 // workbook's password comes from `passwords` when Excel's default one does not
@@ -35,22 +55,27 @@ PasswordProvider askingForPasswords(int fileNumber);
 // reported once: the step that takes the workbook of its instance is skipped.
 // The second file is read on another thread while the first is, which changes
 // nothing but the time it takes. The password of an encrypted workbook is
-// asked of the notifier, on this thread.
-void initializeExcelFiles(const QString& FilePath1, const QString& FilePath2);
+// asked of the notifier, on this thread. `control` lets the caller's windows
+// repaint where the earlier instances have closed.
+void initializeExcelFiles(SpreadsheetSession& session, const QString& FilePath1, const QString& FilePath2,
+                          RunControl& control = RunControl::none());
 
 // The statements that end one instance of the session (1 or 2), in this
 // order: alerts off, close its workbooks, quit, clear the workbook, clear the
 // instance. Each fails on an instance that is not running (the clearing
-// ones never do). Callers with an error trap run them one by one under their
-// own statement numbers, instance 1 first, then let pending events run twice.
-void setAlertsOff(int instance);
-void closeWorkbooksOf(int instance);
-void quitInstance(int instance);
-void clearWorkbook(int instance);
-void clearInstance(int instance);
+// ones never do).
+void setAlertsOff(SpreadsheetSession& session, int instance);
+void closeWorkbooksOf(SpreadsheetSession& session, int instance);
+void quitInstance(SpreadsheetSession& session, int instance);
+void clearWorkbook(SpreadsheetSession& session, int instance);
+void clearInstance(SpreadsheetSession& session, int instance);
 
-// Ends the session: those statements for instance 1, then instance 2, then
-// pending events run twice. The first failure ends it and reaches the caller.
-void closeExcelFiles();
+// Ends the session: those statements for instance 1, then instance 2. The
+// first failure ends it and reaches the caller.
+void closeExcelFiles(SpreadsheetSession& session);
+
+// Closes whatever instances of the session are open, step by step, ignoring
+// failures: after a failed or cancelled run, whose causes were reported.
+void closeSessionQuietly(SpreadsheetSession& session);
 
 } // namespace duolex

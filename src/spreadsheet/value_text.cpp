@@ -11,8 +11,6 @@
 namespace duolex {
 namespace {
 
-std::unique_ptr<CellTextFormat> installedFormat;
-
 QString shortDateFormat(const QLocale& locale)
 {
     QString format = locale.dateFormat(QLocale::ShortFormat);
@@ -252,14 +250,5 @@ QString CellTextFormat::text(const CellValue& value) const
     }
     return {};
 }
-
-const CellTextFormat& cellTextFormat()
-{
-    if (!installedFormat)
-        installedFormat = std::make_unique<CellTextFormat>(QLocale());
-    return *installedFormat;
-}
-
-void setCellTextLocale(const QLocale& locale) { installedFormat = std::make_unique<CellTextFormat>(locale); }
 
 } // namespace duolex

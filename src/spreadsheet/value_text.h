@@ -40,8 +40,4 @@ private:
     QString withLatinDigits(const QString& text) const;
 };
 
-// The format of the user's locale (or the one a test installed).
-const CellTextFormat& cellTextFormat();
-void setCellTextLocale(const QLocale& locale);
-
 } // namespace duolex

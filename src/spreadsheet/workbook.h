@@ -40,4 +40,12 @@ private:
     bool closed_ = false;
 };
 
+// The two workbooks a comparison reads. Its caller opens them, hands them
+// over and closes them when it chooses; nothing of a comparison opens or
+// closes a workbook.
+struct ComparedWorkbooks {
+    const Workbook& book1;
+    const Workbook& book2;
+};
+
 } // namespace duolex

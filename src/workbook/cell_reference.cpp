@@ -164,13 +164,13 @@ std::optional<std::vector<RangeArea>> parseRangeAddress(QStringView text, SheetL
 
 std::uint32_t parseLine(QStringView text, LineKind kind)
 {
+    if (kind == LineKind::Rows)
+        return parseWholeNumber(text, kMaxRows);
     text = text.trimmed();
     ScannedCorner scanned;
     if (!scanCorner(text.utf16(), text.utf16() + text.size(), false, scanned))
         return 0;
-    if (kind == LineKind::Columns)
-        return scanned.digits ? 0 : scanned.column;
-    return scanned.letters ? 0 : scanned.row;
+    return scanned.digits ? 0 : scanned.column;
 }
 
 std::optional<LineSpan> parseLineSpan(QStringView text, LineKind kind)
@@ -222,28 +222,18 @@ LineList parseLineList(QStringView text, LineKind kind)
     return list;
 }
 
-double leadingNumber(QStringView text)
+std::uint32_t parseWholeNumber(QStringView text, std::uint32_t largest)
 {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    const qsizetype start = i;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    bool digits = false;
-    const auto isDigit = [&](qsizetype at) { return text[at] >= u'0' && text[at] <= u'9'; };
-    while (i < text.size() && isDigit(i)) {
-        ++i;
-        digits = true;
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > 10)
+        return 0;
+    std::uint64_t value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c.unicode() - u'0');
     }
-    if (i < text.size() && text[i] == u'.') {
-        ++i;
-        while (i < text.size() && isDigit(i)) {
-            ++i;
-            digits = true;
-        }
-    }
-    return digits ? text.mid(start, i - start).toDouble() : 0.0;
+    return value >= 1 && value <= largest ? std::uint32_t(value) : 0;
 }
 
 } // namespace duolex

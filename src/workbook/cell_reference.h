@@ -93,8 +93,9 @@ struct LineSpan {
     bool operator==(const LineSpan&) const = default;
 };
 
-// One row (a whole number from 1 to kMaxRows) or column (letters, any case),
-// blanks around it allowed; 0 when the text is not one.
+// One row (a whole number from 1 to kMaxRows, read by parseWholeNumber) or
+// column (letters, any case), blanks around it allowed; 0 when the text is
+// not one.
 std::uint32_t parseLine(QStringView text, LineKind kind);
 
 // A span of whole columns ("$A:$F"; a full address such as "$B$2:$D$9"
@@ -112,9 +113,10 @@ struct LineList {
 };
 LineList parseLineList(QStringView text, LineKind kind);
 
-// The number a text starts with, as the bound checks read it: leading blanks
-// skipped, reading stops at the first character that cannot continue the
-// number, and a text without one reads as 0.
-double leadingNumber(QStringView text);
+// A whole number from 1 to `largest`, blanks around it allowed ("7", " 7 ",
+// "007"; not "1.5", "1e3" or "+7"): how every number a user types or a
+// setting holds is read, row numbers and sheet positions alike. 0 when the
+// text is no such number.
+std::uint32_t parseWholeNumber(QStringView text, std::uint32_t largest);
 
 } // namespace duolex

@@ -11,7 +11,6 @@
 #include "app/splash_window.h"
 #include "app/window_test_support.h"
 #include "common/program_folder.h"
-#include "common/run_feedback.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "workbook/libreoffice_converter.h"
 #include "support/test_support.h"
@@ -290,8 +289,6 @@ TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
     EXPECT_TRUE(notices.texts()[0].startsWith(QStringLiteral("The sheet \"OnlyInA\"")));
     notices.notices.clear();
     results.window()->hide();
-    if (spreadsheetSession().App1)
-        closeExcelFiles();
 
     // A file that is not there: the notice, and the window to put it right.
     start.files[1] = QStringLiteral("/nowhere/b.xlsx");
@@ -416,25 +413,6 @@ TEST(MainWindow, ClosingEndsTheProgram)
     EXPECT_EQ(ends.ends, 1);
 }
 
-// The window's own feedback, with an allocation that fails the second time
-// the comparison lets events run.
-struct FailingAllocation final : RunFeedback {
-    FailingAllocation() : window_(runFeedback()) { setRunFeedback(this); }
-    ~FailingAllocation() override { setRunFeedback(&window_); }
-    void showBusyPointer() override { window_.showBusyPointer(); }
-    void restorePointer() override { window_.restorePointer(); }
-    void letEventsRun() override
-    {
-        if (++calls_ == 2)
-            throw std::bad_alloc();
-        window_.letEventsRun();
-    }
-
-private:
-    RunFeedback& window_;
-    int calls_ = 0;
-};
-
 TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
 {
     test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
@@ -443,10 +421,10 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
     MainWindow window;
     window.Form_Load(0);
     appWindows().ReturnWindow.clear();
-    {
-        FailingAllocation failing;
-        window.PushButton5->click();
-    }
+    // The run's own notice (a sheet file 2 lacks) is shown as the comparison
+    // ends: there the memory runs out.
+    notices.outOfMemoryAt = 1;
+    window.PushButton5->click();
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_TRUE(notices.texts()[0].startsWith(
         QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Form1.PushButton5_Click at line 106\r\r")))
@@ -455,8 +433,7 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(appWindows().ReturnWindow, QString());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // not left busy
-    if (spreadsheetSession().App1)
-        closeExcelFiles();
+    EXPECT_FALSE(appWindows().session.App1); // the workbooks let go
 
     // The next comparison runs as ever.
     window.PushButton5->click();
@@ -497,7 +474,7 @@ TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(results.window()->isVisible());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
 
     // A wrong password, then a cancel: the same.
     notices.prompts.clear();
@@ -507,7 +484,7 @@ TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
     EXPECT_TRUE(notices.prompts[2].wrongBefore);
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(results.window()->isVisible());
-    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
 
     // The next run goes as ever.
     notices.prompts.clear();

@@ -65,8 +65,8 @@ protected:
     }
     void TearDown() override
     {
-        if (spreadsheetSession().App1)
-            closeExcelFiles();
+        if (appWindows().session.App1)
+            closeExcelFiles(appWindows().session);
     }
 
     int cellsIn(QWebEngineView* pane)
@@ -96,7 +96,7 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
     EXPECT_EQ(results->WebBrowser1->url().toLocalFile(), results->shownVisualizedPath());
     EXPECT_EQ(results->Text1->text(), output.path());
     // The comparison closed its instances.
-    EXPECT_FALSE(spreadsheetSession().App1);
+    EXPECT_FALSE(appWindows().session.App1);
 
     // Timer1 deletes the temporary documents; the panes keep their own.
     if (results->Timer1->isActive()) {
@@ -427,8 +427,8 @@ TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnA
         EXPECT_GE(rowsInView(results->WebBrowser1, true), 4) << room.height();
     }
     results->hide();
-    if (spreadsheetSession().App1)
-        closeExcelFiles();
+    if (appWindows().session.App1)
+        closeExcelFiles(appWindows().session);
 }
 
 // The same comparison with documents counted large: both are shown a few

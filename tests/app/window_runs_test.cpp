@@ -24,7 +24,7 @@ std::string text(const QString& value) { return value.toStdString(); }
 
 bool sessionEmpty()
 {
-    const SpreadsheetSession& session = spreadsheetSession();
+    const SpreadsheetSession& session = appWindows().session;
     return !session.App1 && !session.App2 && !session.Book1 && !session.Book2;
 }
 
@@ -37,7 +37,7 @@ protected:
         main.Form_Load(0);
         appWindows().ReturnWindow.clear();
     }
-    void TearDown() override { closeSessionQuietly(); }
+    void TearDown() override { closeSessionQuietly(appWindows().session); }
 
     bool resultsShown() { return host.made() && host.window()->isVisible(); }
 
@@ -107,7 +107,7 @@ TEST_F(MainWindowRuns, ClicksAndTypingDuringARunAreHeldBackAndStartNothing)
 {
     std::shared_ptr<SpreadsheetApp> running;
     test::AtEventPump user([&] {
-        running = spreadsheetSession().App1;
+        running = appWindows().session.App1;
         ASSERT_TRUE(running);
         ASSERT_TRUE(WindowRun::going());
         // As the user does it: the mouse on "Start Comparing" and "Clear
@@ -118,7 +118,7 @@ TEST_F(MainWindowRuns, ClicksAndTypingDuringARunAreHeldBackAndStartNothing)
         // And a click that reaches a button however it comes.
         main.PushButton5->click();
         main.chkNext->click();
-        EXPECT_EQ(spreadsheetSession().App1, running); // the run's workbooks untouched
+        EXPECT_EQ(appWindows().session.App1, running); // the run's workbooks untouched
     });
     main.PushButton5->click();
     ASSERT_TRUE(user.acted());

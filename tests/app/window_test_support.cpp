@@ -4,6 +4,7 @@
 #include "app/settings_store.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -76,21 +77,12 @@ void forgetResultsWindowSize()
 EndProgramCounter::EndProgramCounter() { appWindows().endProgram = [this] { ++ends; }; }
 EndProgramCounter::~EndProgramCounter() { appWindows().endProgram = [] { QCoreApplication::exit(0); }; }
 
-AtEventPump::AtEventPump(std::function<void()> action, int at)
-    : action_(std::move(action)), at_(at), previous_(runFeedback())
+AtEventPump::AtEventPump(std::function<void()> action)
 {
-    setRunFeedback(this);
-}
-
-AtEventPump::~AtEventPump() { setRunFeedback(&previous_); }
-
-void AtEventPump::letEventsRun()
-{
-    if (++calls_ == at_) {
-        acted_ = true;
-        action_();
-    }
-    previous_.letEventsRun();
+    QTimer::singleShot(0, [action = std::move(action), acted = acted_] {
+        *acted = true;
+        action();
+    });
 }
 
 } // namespace duolex::test

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "common/run_feedback.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class QWebEnginePage;
 
@@ -52,28 +51,16 @@ struct EndProgramCounter {
     int ends = 0;
 };
 
-// Runs `action` at the `at`-th time a run lets window events run, as if the
-// user did it then, and passes every call on to the feedback installed
-// before (the windows' own, which cancels a run at its pumps).
-class AtEventPump final : public RunFeedback {
+// Runs `action` the first time a run lets window events run, as if the user
+// did it then: a timer of no delay, which only an event pump fires.
+class AtEventPump {
 public:
-    explicit AtEventPump(std::function<void()> action, int at = 1);
-    ~AtEventPump() override;
+    explicit AtEventPump(std::function<void()> action);
 
-    void showBusyPointer() override { previous_.showBusyPointer(); }
-    void restorePointer() override { previous_.restorePointer(); }
-    void setProgressMaximum(int maximum) override { previous_.setProgressMaximum(maximum); }
-    void setProgressValue(int value) override { previous_.setProgressValue(value); }
-    void letEventsRun() override;
-
-    bool acted() const { return acted_; }
+    bool acted() const { return *acted_; }
 
 private:
-    std::function<void()> action_;
-    int at_;
-    int calls_ = 0;
-    bool acted_ = false;
-    RunFeedback& previous_;
+    std::shared_ptr<bool> acted_ = std::make_shared<bool>(false);
 };
 
 } // namespace duolex::test

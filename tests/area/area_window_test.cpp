@@ -48,8 +48,8 @@ protected:
     }
     void TearDown() override
     {
-        if (spreadsheetSession().App1)
-            closeExcelFiles();
+        if (appWindows().session.App1)
+            closeExcelFiles(appWindows().session);
     }
 
     // Runs "Start Comparing" and waits for the results; the report's text.
@@ -76,7 +76,7 @@ TEST_F(AreaWindowTest, OpensWithBothWorkbooksListedAndNothingChosen)
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(main.isVisible());
     EXPECT_TRUE(area.loaded());
-    EXPECT_TRUE(spreadsheetSession().isOpen());
+    EXPECT_TRUE(appWindows().session.isOpen());
     ASSERT_EQ(area.Combo1->count(), 4);
     EXPECT_EQ(area.Combo1->itemText(0), QString());
     EXPECT_EQ(area.Combo1->itemText(3), QStringLiteral("Offset"));
@@ -96,7 +96,7 @@ TEST_F(AreaWindowTest, OpensWithBothWorkbooksListedAndNothingChosen)
     EXPECT_TRUE(report.contains(QStringLiteral("Records!")));
     EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form2"));
     EXPECT_FALSE(area.isVisible());
-    EXPECT_TRUE(spreadsheetSession().isOpen()); // opened again for the window's later use
+    EXPECT_TRUE(appWindows().session.isOpen()); // opened again for the window's later use
 }
 
 TEST_F(AreaWindowTest, ChoosingSheetsFillsTheRangesAndEnablesTheKeyedModes)
@@ -125,7 +125,7 @@ TEST_F(AreaWindowTest, ChoosingSheetsFillsTheRangesAndEnablesTheKeyedModes)
 
 TEST_F(AreaWindowTest, AFailingListHandlerIsReportedWithItsNameAndTheWindowGoesOn)
 {
-    closeExcelFiles(); // the workbooks gone under the window
+    closeExcelFiles(appWindows().session); // the workbooks gone under the window
     area.Combo2->setCurrentIndex(1);
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("Form2.Combo2_Click"))) << text(notices.notices[0].text);
@@ -214,7 +214,7 @@ TEST_F(AreaWindowTest, ChecksStopARunWithTheirMessages)
     EXPECT_EQ(text(notices.notices[2].title), "Invalid Range");
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    EXPECT_TRUE(spreadsheetSession().isOpen()); // from the run's first step
+    EXPECT_TRUE(appWindows().session.isOpen()); // from the run's first step
 
     area.Option3->click();
     area.txtStartColumn->setText(QStringLiteral("x")); // letters are not checked
@@ -381,10 +381,10 @@ TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
     area.chkBack->click();
     main.PushButton5->click(); // a whole-workbook run closes the session
     ASSERT_TRUE(test::waitUntil([&] { return host.window()->isVisible(); }));
-    EXPECT_FALSE(spreadsheetSession().App1);
+    EXPECT_FALSE(appWindows().session.App1);
     host.window()->PushButton8->click();
     main.chkNext->click();
-    EXPECT_TRUE(spreadsheetSession().isOpen()); // reopened for the window
+    EXPECT_TRUE(appWindows().session.isOpen()); // reopened for the window
     EXPECT_EQ(area.Combo1->currentIndex(), 1);  // same files: lists kept
     EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$6");
 
@@ -395,11 +395,11 @@ TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
     EXPECT_NE(area.Combo1->itemText(1), QStringLiteral("Records"));
     EXPECT_EQ(area.txtRange1->text(), QString());
     EXPECT_FALSE(area.Option2->isEnabled());
-    EXPECT_EQ(text(spreadsheetSession().Book1->FullName()), text(main.Text1->text()));
+    EXPECT_EQ(text(appWindows().session.Book1->FullName()), text(main.Text1->text()));
 
     area.close();
     EXPECT_EQ(ends.ends, 1);
-    EXPECT_FALSE(spreadsheetSession().App1);
+    EXPECT_FALSE(appWindows().session.App1);
 }
 
 TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
@@ -423,7 +423,7 @@ TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.window()->isVisible());
     EXPECT_EQ(text(area.txtRange1->text()), "not a range");
-    EXPECT_TRUE(spreadsheetSession().isOpen()); // for the window's picking, as after a run
+    EXPECT_TRUE(appWindows().session.isOpen()); // for the window's picking, as after a run
 
     // Put right, the next run shows its own results.
     area.txtRange1->setText(QStringLiteral("$A$2:$D$4"));
@@ -452,17 +452,17 @@ TEST_F(AreaWindowTest, ARunShowsItsProgressHereAndClicksMeanwhileAreHeldBack)
 {
     // Nothing chosen: the whole workbooks, which let events run per row.
     int progressMaximum = -1;
-    ASSERT_TRUE(spreadsheetSession().isOpen());
+    ASSERT_TRUE(appWindows().session.isOpen());
     std::shared_ptr<SpreadsheetApp> running;
     test::AtEventPump user([&] {
-        running = spreadsheetSession().App1;
+        running = appWindows().session.App1;
         progressMaximum = area.ProgressBar1->maximum();
         for (QPushButton* button : {area.chkFinish, area.chkBack, area.PushButton7, area.PushButton3})
             QTest::mouseClick(button, Qt::LeftButton);
         QTest::mouseClick(area.Option2, Qt::LeftButton);
         area.chkFinish->click();
-        EXPECT_EQ(spreadsheetSession().App1, running);
-    }, 3); // past the two pumps of reopening the workbooks: while comparing
+        EXPECT_EQ(appWindows().session.App1, running);
+    }); // while comparing: the workbooks stay open from the window's start
     const QString report = runAndReadReport();
     ASSERT_TRUE(user.acted());
     ASSERT_TRUE(running);
@@ -480,15 +480,15 @@ TEST_F(AreaWindowTest, ARunShowsItsProgressHereAndClicksMeanwhileAreHeldBack)
 TEST_F(AreaWindowTest, ClosingTheWindowDuringARunCancelsItAndEndsTheProgram)
 {
     test::AtEventPump user([&] {
-        ASSERT_TRUE(spreadsheetSession().isOpen()); // comparing
+        ASSERT_TRUE(appWindows().session.isOpen()); // comparing
         area.close();
-    }, 3);
+    });
     area.chkFinish->click();
     ASSERT_TRUE(user.acted());
     EXPECT_EQ(ends.ends, 1);
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
+    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -577,7 +577,7 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
     EXPECT_TRUE(notices.texts()[1].contains(QStringLiteral("damaged.xlsx"))) << text(notices.texts()[1]);
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    spreadsheetSession() = SpreadsheetSession{}; // instance 2 never started
+    appWindows().session = SpreadsheetSession{}; // instance 2 never started
 }
 
 TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
@@ -608,7 +608,7 @@ TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
     EXPECT_EQ(text(area.Combo1->itemText(32768)), "C32767");
     area.Combo1->setCurrentIndex(1);
     EXPECT_EQ(text(area.txtRange1->text()), "$A$1");
-    closeExcelFiles();
+    closeExcelFiles(appWindows().session);
 }
 
 } // namespace

@@ -66,14 +66,14 @@ protected:
     }
     void TearDown() override
     {
-        if (spreadsheetSession().App1)
-            closeExcelFiles();
+        if (appWindows().session.App1)
+            closeExcelFiles(appWindows().session);
     }
 
     void answerPrompt(SpreadsheetWindow* window)
     {
         prompts.push_back({window->Prompt->text(), window->Address->text()});
-        shownApp1 = spreadsheetSession().App1->Visible();
+        shownApp1 = appWindows().session.App1->Visible();
         sheetShown = window->currentSheetName();
         titleShown = window->windowTitle();
         if (answer.untouched) {
@@ -121,9 +121,9 @@ protected:
         button->click();
         EXPECT_EQ(prompts.size(), 1u);
         // The instance is hidden again, whatever the answer.
-        EXPECT_FALSE(spreadsheetSession().App1->Visible());
-        EXPECT_FALSE(spreadsheetSession().App2->Visible());
-        EXPECT_EQ(spreadsheetWindows.windowOf(*spreadsheetSession().App1), nullptr);
+        EXPECT_FALSE(appWindows().session.App1->Visible());
+        EXPECT_FALSE(appWindows().session.App2->Visible());
+        EXPECT_EQ(spreadsheetWindows.windowOf(*appWindows().session.App1), nullptr);
     }
 
     test::RecordingNotifier notices;

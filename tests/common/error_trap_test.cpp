@@ -1,6 +1,5 @@
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/run_feedback.h"
 #include "support/test_support.h"
 
 #include <QEventLoop>
@@ -44,35 +43,36 @@ TEST(ErrorTrap, AppendsItsDetailAfterTheAddress)
                              "Please email screenshot of this message to support@corvane.dev\r\niCellNo: -3"));
 }
 
-// Counts what a run asks of the pointer.
-struct PointerFeedback final : RunFeedback {
-    PointerFeedback() { setRunFeedback(this); }
-    ~PointerFeedback() override { setRunFeedback(nullptr); }
-    void showBusyPointer() override { busy = true; }
-    void restorePointer() override { busy = false; }
-    bool busy = false;
+// The busy pointer of a window's statement, shown while the statement runs.
+struct BusyWhile {
+    explicit BusyWhile(bool& busy) : busy_(busy) { busy_ = true; }
+    ~BusyWhile() { busy_ = false; }
+    bool& busy_;
 };
 
 TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
 {
     test::RecordingNotifier notices;
-    PointerFeedback pointer;
+    bool busy = false;
     std::vector<int> ran;
     // A module procedure (Excel1) called from a window's statement hands the
     // failure on; the window's trap reports it and runs nothing more.
     const auto engine = [&] {
         ErrorTrap trap("Excel1", "DoItByFile");
-        trap.run(100, [&] { runFeedback().showBusyPointer(); });
+        trap.run(100, [&] { ran.push_back(100); });
         trap.run(150, [] { throw std::bad_alloc(); });
         trap.run(182, [&] { ran.push_back(182); }); // publishing: never reached
     };
     ErrorTrap window("Form1", "PushButton5_Click");
     EXPECT_TRUE(window.run(104, [&] { ran.push_back(104); }));
-    EXPECT_FALSE(window.run(106, engine));
+    EXPECT_FALSE(window.run(106, [&] {
+        const BusyWhile pointer(busy);
+        engine();
+    }));
     EXPECT_FALSE(window.run(110, [&] { ran.push_back(110); })); // no results window
-    EXPECT_EQ(ran, std::vector<int>{104});
+    EXPECT_EQ(ran, (std::vector<int>{104, 100}));
     EXPECT_TRUE(window.ended());
-    EXPECT_FALSE(pointer.busy);
+    EXPECT_FALSE(busy); // gone with the statement, before the report
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_EQ(notices.notices[0].text.section(QLatin1Char('\r'), 0, 0), QStringLiteral("Out of memory"));
     EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("Form1.PushButton5_Click at line 106")));
@@ -86,7 +86,7 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
     ErrorTrap picking("Form2", "PushButton7_Click", ErrorTrap::Reporting::Silent);
     picking.run(100, [] { throw std::bad_alloc(); });
     picking.run(102, [] { throw Failure(QStringLiteral("cancelled")); });
-    EXPECT_EQ(ran, std::vector<int>{104});
+    EXPECT_EQ(ran, (std::vector<int>{104, 100}));
     ASSERT_EQ(notices.notices.size(), 2u);
     EXPECT_TRUE(notices.notices[0].text.startsWith(QStringLiteral("Cannot open \"a.xlsx\": there is not enough memory")));
     EXPECT_TRUE(notices.notices[1].text.startsWith(QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Form2.")));
@@ -137,23 +137,26 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
 TEST(ErrorTrap, ACancelledRunEndsLikeOneOutOfMemoryButSaysNothingAndFailuresAreCounted)
 {
     test::RecordingNotifier notices;
-    PointerFeedback pointer;
+    bool busy = false;
     std::vector<int> ran;
     const long long before = ErrorTrap::failuresCounted();
     // Cancelled at an event pump inside the engine: handed on to the
     // window's statement, which ends its procedure without a report.
     const auto engine = [&] {
         ErrorTrap trap("Excel1", "DoItByFile");
-        trap.run(100, [&] { runFeedback().showBusyPointer(); });
+        trap.run(100, [&] { ran.push_back(100); });
         trap.run(138, [] { throw RunCancelled(); });
         trap.run(182, [&] { ran.push_back(182); });
     };
     ErrorTrap window("Form1", "PushButton5_Click");
-    EXPECT_FALSE(window.run(106, engine));
+    EXPECT_FALSE(window.run(106, [&] {
+        const BusyWhile pointer(busy);
+        engine();
+    }));
     EXPECT_FALSE(window.run(110, [&] { ran.push_back(110); }));
-    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(ran, std::vector<int>{100});
     EXPECT_TRUE(window.ended());
-    EXPECT_FALSE(pointer.busy);
+    EXPECT_FALSE(busy); // gone with the statement, before the report
     EXPECT_TRUE(notices.notices.empty());
     EXPECT_EQ(window.failures(), 0); // a cancel is no failure
     EXPECT_EQ(ErrorTrap::failuresCounted(), before);

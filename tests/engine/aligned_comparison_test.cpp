@@ -17,8 +17,6 @@ namespace {
 
 class AlignedComparisonTest : public testing::Test {
 protected:
-    void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
-
     // Compares two fixtures, or the two workbooks at `path1` and `path2`.
     void compare(CompareMode mode, int sheet, const char* file1 = "align-a.xlsx", const char* file2 = "align-b.xlsx",
                  const QString& path1 = QString(), const QString& path2 = QString())
@@ -27,11 +25,10 @@ protected:
         request.FilePath2 = path2.isEmpty() ? test::fixture(QString::fromLatin1(file2)) : path2;
         request.Mode = mode;
         request.Sheet1 = sheet;
-        initializeExcelFiles(request.FilePath1, request.FilePath2);
         DifferenceLines textLines(DifferenceLines::Format::Text,
                                   [&](const QByteArray& line) { lines << QString::fromUtf8(line).trimmed(); });
         SinkFanOut both{&run.sink(), &textLines};
-        runComparison(request, both);
+        test::compareFiles(request, both);
     }
 
     // Every link of the report lands on an anchor of the drawing.
@@ -59,7 +56,6 @@ TEST_F(AlignedComparisonTest, RowsAlignedByContentReportOnlyTheRealEdits)
     compare(CompareMode::Rows, 1);
     const int unaligned = run.summary.differences();
     EXPECT_GT(unaligned, 12);
-    TearDown();
 
     request.AlignRows = true;
     compare(CompareMode::Rows, 1);
@@ -112,7 +108,6 @@ TEST_F(AlignedComparisonTest, ColumnsAlignedByContentAndByKey)
     EXPECT_TRUE(run.report.contains(QStringLiteral("Columns aligned by content: 0 added, 0 removed, 0 moved")));
     EXPECT_EQ(run.summary.addedColumns() + run.summary.removedColumns(), 0);
     expectLinksLand();
-    TearDown();
 
     // Keyed by the header row, each column finds its partner: Mar removed,
     // New added, Feb's edit different.
@@ -131,7 +126,6 @@ TEST_F(AlignedComparisonTest, ColumnsAlignedByContentAndByKey)
     EXPECT_EQ(run.summary.removedColumns(), 1);
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("<table colls=6>")));
     expectLinksLand();
-    TearDown();
 
     // A column only inserted is found by content: its values alone reported.
     QTemporaryDir dir;
@@ -169,7 +163,6 @@ TEST_F(AlignedComparisonTest, WholeWorkbookAlignsRowsAndColumnsOfEverySheet)
     // Both documents open with what aligning found in every sheet.
     EXPECT_TRUE(run.visualized.contains(QStringLiteral("rows aligned by content: 1 added, 1 removed, 1 moved")));
     expectLinksLand();
-    TearDown();
 
     // The same files in the other formats give the same counts.
     for (const char* format : {"xls", "ods"}) {
@@ -177,8 +170,7 @@ TEST_F(AlignedComparisonTest, WholeWorkbookAlignsRowsAndColumnsOfEverySheet)
         const QByteArray b = QByteArray("align-b.") + format;
         compare(CompareMode::WholeWorkbook, -1, a.constData(), b.constData());
         EXPECT_EQ(run.summary.differences(), 15) << format;
-        TearDown();
-    }
+        }
 }
 
 // Random sheets of few distinct values, file 2 made by inserting, deleting
@@ -209,8 +201,7 @@ TEST_F(AlignedComparisonTest, NoAlignmentReportsMoreThanComparingByPosition)
         plain.AlignColumns = columns;
         plain.Mode = CompareMode::WholeWorkbook;
         ComparisonSummary summary;
-        initializeExcelFiles(a, b);
-        runComparison(plain, summary);
+        test::compareFiles(plain, summary);
         return summary.differences();
     };
     for (int round = 0; round < 60; ++round) {
@@ -242,11 +233,11 @@ TEST_F(AlignedComparisonTest, NoAlignmentReportsMoreThanComparingByPosition)
     }
 }
 
-TEST_F(AlignedComparisonTest, FarFlungCellsAreComparedByPositionWithANotice)
+TEST_F(AlignedComparisonTest, FarFlungCellsAreAlignedAsAnySheetAndDrawnInPart)
 {
-    // Values at the grid's corners: drawn with folded gaps, so compared as
-    // without alignment, and the run says so; a row inserted on top of them
-    // is then one more difference, not a crash or a sheet-sized drawing.
+    // Values at the grid's corners: aligned whatever their drawing looks
+    // like; the row inserted on top of them is one added row, and the
+    // drawing folds the empty rows and columns between them.
     QTemporaryDir dir;
     const QString a = test::XlsxBuilder().number(1, 1, 1).number(1048576, 16384, 2).write(dir.path(), "far-a.xlsx");
     const QString b =
@@ -255,12 +246,13 @@ TEST_F(AlignedComparisonTest, FarFlungCellsAreComparedByPositionWithANotice)
     request.FilePath1 = a;
     request.FilePath2 = b;
     request.Mode = CompareMode::WholeWorkbook;
-    initializeExcelFiles(a, b);
-    runComparison(request, run.sink());
-    EXPECT_EQ(run.summary.differences(), 2);
-    ASSERT_EQ(run.notices.texts().size(), 1);
-    EXPECT_TRUE(run.notices.texts().front().contains(QStringLiteral("compared by position, not aligned")));
-    EXPECT_FALSE(run.report.contains(QStringLiteral("aligned by")));
+    test::compareFiles(request, run.sink());
+    EXPECT_EQ(run.summary.differences(), 1);
+    EXPECT_EQ(run.summary.addedRows(), 1);
+    EXPECT_TRUE(run.notices.texts().isEmpty());
+    EXPECT_TRUE(run.report.contains(QStringLiteral("rows aligned by content: 1 added, 0 removed, 0 moved")));
+    EXPECT_LT(run.visualized.size(), 20000);
+    expectLinksLand();
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 #include "common/failure.h"
 #include "engine/area_bounds.h"
 #include "engine/area_list.h"
-#include "engine/comparison_request.h"
+#include "engine/comparison_plan.h"
+#include "workbook/cell_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -112,13 +113,17 @@ TEST(AreaBounds, SpansAndBounds)
 
 TEST(RequestChecks, BoundsAndTheStartField)
 {
-    EXPECT_EQ(leadingNumber(u"  12abc"), 12.0);
-    EXPECT_EQ(leadingNumber(u"-3.5 rows"), -3.5);
-    EXPECT_EQ(leadingNumber(u"abc"), 0.0);
-    EXPECT_EQ(leadingNumber(u""), 0.0);
+    // Every number a user types is read alike: blanks around a whole number.
+    EXPECT_EQ(parseWholeNumber(u" 7 ", 10), 7u);
+    EXPECT_EQ(parseWholeNumber(u"007", 10), 7u);
+    for (const char16_t* notOne : {u"1.5", u"1e3", u"+7", u"-1", u"0", u"11", u"", u"7 rows"})
+        EXPECT_EQ(parseWholeNumber(notOne, 10), 0u) << QString::fromUtf16(notOne).toStdString();
 
     EXPECT_TRUE(startFieldProblem(CompareMode::Rows, QString()));
     EXPECT_FALSE(startFieldProblem(CompareMode::Rows, QStringLiteral(" 7 ")));
+    // What the start field takes is what the comparison reads as a row.
+    EXPECT_TRUE(startFieldProblem(CompareMode::Rows, QStringLiteral("1.5")));
+    EXPECT_TRUE(startFieldProblem(CompareMode::Rows, QStringLiteral("1e3")));
     EXPECT_FALSE(startFieldProblem(CompareMode::Columns, QStringLiteral("A")));
     EXPECT_EQ(startFieldProblem(CompareMode::Rows, QStringLiteral("A")),
               (RequestProblem{QStringLiteral("Please input numeric value"), QStringLiteral("Non Numeric Value")}));

@@ -2,8 +2,8 @@
 // corners, values scattered on a diagonal, huge typed ranges and ends. The
 // drawing stays in proportion to the cells that hold a value, every
 // difference is still reported, and every report link lands on its cell.
-#include "engine/block_layout.h"
 #include "engine/comparison_engines.h"
+#include "report/drawing_layout.h"
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/comparison_run.h"
@@ -79,8 +79,6 @@ QStringList differenceRows(const QString& report)
 
 class FoldedDrawingTest : public testing::Test {
 protected:
-    void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
-
     void compare(const QString& file1, const QString& file2, CompareMode mode)
     {
         request.FilePath1 = file1;
@@ -88,8 +86,7 @@ protected:
         request.Mode = mode;
         if (mode != CompareMode::WholeWorkbook)
             request.Sheet1 = 1;
-        initializeExcelFiles(file1, file2);
-        runComparison(request, run.sink());
+        test::compareFiles(request, run.sink());
         ASSERT_EQ(run.shown, ++published) << "the run published nothing";
     }
 

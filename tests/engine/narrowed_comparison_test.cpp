@@ -17,16 +17,13 @@ namespace {
 
 class NarrowedComparisonTest : public testing::Test {
 protected:
-    void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
-
     void compare(CompareMode mode, int sheet, const char* file1 = "narrow-a.xlsx", const char* file2 = "narrow-b.xlsx")
     {
         request.FilePath1 = test::fixture(QString::fromLatin1(file1));
         request.FilePath2 = test::fixture(QString::fromLatin1(file2));
         request.Mode = mode;
         request.Sheet1 = sheet;
-        initializeExcelFiles(request.FilePath1, request.FilePath2);
-        runComparison(request, run.sink());
+        test::compareFiles(request, run.sink());
     }
 
     // The drawing's header cells, in order ("A", "C", "D" ...).
@@ -58,7 +55,6 @@ TEST_F(NarrowedComparisonTest, RangeComparesEachFilesOwnRangeAndNamesFile1sCells
     EXPECT_TRUE(reports(QStringLiteral("Offset!D4")));
     EXPECT_EQ(headers(), (QStringList{QString(), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("3"),
                                       QStringLiteral("4"), QStringLiteral("5")}));
-    EXPECT_FALSE(spreadsheetSession().isOpen());
 }
 
 TEST_F(NarrowedComparisonTest, RangeFallbacksSizesAndUsedRanges)
@@ -218,7 +214,6 @@ TEST_F(NarrowedComparisonTest, FailuresReachTheCallerWithNothingPublished)
     EXPECT_EQ(run.shown, 0);
     EXPECT_FALSE(run.summary.published());
     EXPECT_FALSE(run.summary.succeeded()); // no end was reported
-    EXPECT_TRUE(spreadsheetSession().isOpen()); // the caller's trap closes it
 }
 
 TEST_F(NarrowedComparisonTest, AListOfBlanksAndSeparatorsNamesNothingAndIsNotNamed)
@@ -250,8 +245,7 @@ TEST_F(NarrowedComparisonTest, RowsBeyond32767AreComparedInEveryMode)
         request.FilePath2 = pathB;
         request.Mode = mode;
         request.Sheet1 = 1;
-        initializeExcelFiles(pathA, pathB);
-        runComparison(request, run.sink());
+        test::compareFiles(request, run.sink());
         return reports(QStringLiteral("long-a!B40000"));
     };
     EXPECT_TRUE(compareLong(CompareMode::Range));

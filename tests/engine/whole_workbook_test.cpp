@@ -1,5 +1,5 @@
 #include "common/failure.h"
-#include "common/run_feedback.h"
+#include "common/run_control.h"
 #include "engine/comparison_engines.h"
 #include "engine/whole_workbook.h"
 #include "report/report_writer.h"
@@ -19,16 +19,13 @@ namespace {
 
 class WholeWorkbookTest : public testing::Test {
 protected:
-    void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
-
     // Compares two fixtures as the main window does: open the session, run.
     void compare(const char* file1, const char* file2)
     {
         request.FilePath1 = test::fixture(QString::fromLatin1(file1));
         request.FilePath2 = test::fixture(QString::fromLatin1(file2));
         request.Mode = CompareMode::WholeWorkbook;
-        initializeExcelFiles(request.FilePath1, request.FilePath2);
-        DoItByFile(request, run.sink());
+        test::compareFiles(request, run.sink());
     }
 
     test::ComparisonRun run;
@@ -142,8 +139,7 @@ TEST_F(WholeWorkbookTest, ASheetWhosePartIsMissingIsComparedAsEmptyWithOneNotice
     request.FilePath1 = damaged;
     request.FilePath2 = test::fixture(QStringLiteral("compare-a.xlsx"));
     request.Mode = CompareMode::WholeWorkbook;
-    initializeExcelFiles(request.FilePath1, request.FilePath2);
-    DoItByFile(request, run.sink());
+    test::compareFiles(request, run.sink());
     ASSERT_EQ(run.notices.texts(),
               QStringList(QStringLiteral("In \"%1\", the sheet \"Offset\" is listed in the workbook, but its part is "
                                          "missing: it is compared as an empty sheet.")
@@ -163,22 +159,26 @@ TEST_F(WholeWorkbookTest, ALaterShorterRunLeavesNoTraceOfTheEarlierOne)
     EXPECT_TRUE(run.visualized.endsWith(QStringLiteral("</table></body></html>")));
 }
 
-TEST_F(WholeWorkbookTest, FailuresAreReportedAndTheRunStillClosesTheSession)
+TEST_F(WholeWorkbookTest, TheCallersWorkbooksStayOpenAndCompareAgainAlike)
 {
-    request.FilePath1 = test::fixture(QStringLiteral("compare-a.xlsx"));
-    request.FilePath2 = QStringLiteral("/nonexistent/b.xlsx");
-    initializeExcelFiles(request.FilePath1, request.FilePath2);
-    run.notices.notices.clear();
-    DoItByFile(request, run.sink());
-    const QStringList texts = run.notices.texts();
-    ASSERT_FALSE(texts.isEmpty());
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The workbook of file #2 is not open\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 106")));
-    // The closing steps ran: instance 1 closed; those on the missing instance 2 were reported.
-    EXPECT_FALSE(spreadsheetSession().App1);
-    EXPECT_TRUE(texts.filter(QStringLiteral("at line 204")).size() == 1);
-    EXPECT_EQ(run.shown, 1); // empty documents are still published
-    EXPECT_TRUE(run.summary.published());
-    EXPECT_FALSE(run.summary.succeeded()); // but the run failed
+    // The comparison neither opens nor closes a workbook: the caller's stay
+    // open after it, and a second run on them writes the same documents.
+    SpreadsheetSession session;
+    initializeExcelFiles(session, test::fixture(QStringLiteral("compare-a.xlsx")),
+                         test::fixture(QStringLiteral("compare-b.xlsx")));
+    ASSERT_TRUE(session.isOpen());
+    request.FilePath1 = session.path1;
+    request.FilePath2 = session.path2;
+    request.Mode = CompareMode::WholeWorkbook;
+    const ComparedWorkbooks books = session.workbooks();
+    DoItByFile(readPlan(request, books), books, run.sink(), RunControl::none());
+    const QString report = run.report, drawing = run.visualized;
+    EXPECT_TRUE(session.isOpen() && !session.Book1->isClosed() && !session.Book2->isClosed());
+    DoItByFile(readPlan(request, books), books, run.sink(), RunControl::none());
+    EXPECT_EQ(run.shown, 2);
+    EXPECT_EQ(run.report, report);
+    EXPECT_EQ(run.visualized, drawing);
+    EXPECT_TRUE(session.holds(request.FilePath1, request.FilePath2));
 }
 
 TEST_F(WholeWorkbookTest, TheRunsEndSaysWhetherEveryStatementWentThrough)
@@ -186,34 +186,29 @@ TEST_F(WholeWorkbookTest, TheRunsEndSaysWhetherEveryStatementWentThrough)
     compare("compare-a.xlsx", "compare-b.xlsx");
     EXPECT_TRUE(run.summary.published() && run.summary.succeeded());
 
-    // A listener that cannot publish: the run goes on and closes the session,
-    // and its end says that a statement failed; the listeners after it never
+    // A listener that cannot publish: the run goes on to its end, which
+    // says that a statement failed; the listeners after it never
     // heard the comparison end.
     struct FailingPublisher final : ComparisonSink {
         void comparisonEnded() override { throw Failure(QStringLiteral("The disk went away")); }
     } failing;
     ComparisonSummary after;
     SinkFanOut listeners{&failing, &after};
-    initializeExcelFiles(request.FilePath1, request.FilePath2);
     run.notices.notices.clear();
-    DoItByFile(request, listeners);
+    test::compareFiles(request, listeners);
     EXPECT_EQ(after.differences(), 7); // counted as they came
     EXPECT_FALSE(after.published());
     EXPECT_FALSE(after.succeeded());
-    EXPECT_FALSE(spreadsheetSession().App1 || spreadsheetSession().App2);
     ASSERT_EQ(run.notices.notices.size(), 1u); // no notice of the sheet: shown by no listener here
     EXPECT_TRUE(run.notices.texts()[0].startsWith(
         QStringLiteral("The disk went away\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 182")));
 }
 
-// An allocation that fails at the `failAt`th point where a run lets events
-// run or sets its progress bar.
-struct FailingAllocation final : RunFeedback {
-    explicit FailingAllocation(int failAt) : failAt_(failAt) { setRunFeedback(this); }
-    ~FailingAllocation() override { setRunFeedback(nullptr); }
-    void letEventsRun() override { step(); }
-    void setProgressMaximum(int) override { step(); }
-    void step()
+// An allocation that fails at the `failAt`th point where a run says how
+// far it got.
+struct FailingAllocation final : RunControl {
+    explicit FailingAllocation(int failAt) : failAt_(failAt) {}
+    void progress(std::uint64_t, std::uint64_t) override
     {
         if (++calls_ == failAt_)
             throw std::bad_alloc();
@@ -233,14 +228,13 @@ TEST_F(WholeWorkbookTest, RunningOutOfMemoryEndsTheRunAndPublishesNothing)
     run.notices.notices.clear();
 
     request.FilePath2 = test::fixture(QStringLiteral("compare-a.ods"));
-    initializeExcelFiles(request.FilePath1, request.FilePath2);
     {
-        FailingAllocation failing(2); // in the first row
-        DoItByFile(request, run.sink());
+        FailingAllocation failing(2); // after the second row
+        test::compareFiles(request, run.sink(), failing);
     }
     ASSERT_EQ(run.notices.notices.size(), 1u);
     EXPECT_TRUE(run.notices.texts()[0].startsWith(
-        QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 138\r\r")))
+        QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Excel1.DoItByFile at line 136\r\r")))
         << run.notices.texts()[0].toStdString();
     EXPECT_EQ(run.shown, 1);
     EXPECT_EQ(test::readDocument(run.documentsFolder() + QStringLiteral("/report.htm")), earlierReport);
@@ -250,7 +244,7 @@ TEST_F(WholeWorkbookTest, RunningOutOfMemoryEndsTheRunAndPublishesNothing)
     request.Mode = CompareMode::Range;
     request.Sheet1 = 1;
     FailingAllocation failing(1);
-    EXPECT_THROW(runComparison(request, run.sink()), std::bad_alloc);
+    EXPECT_THROW(test::compareFiles(request, run.sink(), failing), std::bad_alloc);
     EXPECT_EQ(run.shown, 1);
     EXPECT_EQ(run.notices.notices.size(), 1u);
 }

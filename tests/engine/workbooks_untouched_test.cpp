@@ -56,11 +56,8 @@ TEST(WorkbooksUntouched, EveryModeOnEveryFormatOnlyReads)
             request.IdentifyingColumns = QStringLiteral("1");
             if (mode == CompareMode::Rows)
                 request.IdentifyingColumns = QStringLiteral("A");
-            initializeExcelFiles(path1, path2);
-            runComparison(request, run.sink());
+            test::compareFiles(request, run.sink());
             EXPECT_EQ(run.shown, 1) << format;
-            if (spreadsheetSession().App1)
-                closeExcelFiles();
         }
         EXPECT_TRUE(stateOf(path1) == before1) << format;
         EXPECT_TRUE(stateOf(path2) == before2) << format;

@@ -34,7 +34,7 @@ TEST(SpreadsheetApp, OffersTheWorkbookSheetsRangesAndCells)
     ASSERT_EQ(sheets.count(), 4);
     const Sheet values = sheets(1);
     EXPECT_EQ(values.name(), QStringLiteral("Values"));
-    EXPECT_EQ(CompareCellText(values.Cells(2, 2)), QStringLiteral("42"));
+    EXPECT_EQ(CompareCellText(values.Cells(2, 2), test::englishTexts()), QStringLiteral("42"));
     EXPECT_TRUE(values.Cells(1000, 1000).isEmpty());
 
     const CellRange offset = sheets(2).UsedRange();

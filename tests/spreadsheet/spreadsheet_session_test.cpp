@@ -2,6 +2,7 @@
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,16 +11,14 @@ namespace {
 
 class SpreadsheetSessionTest : public testing::Test {
 protected:
-    void TearDown() override { spreadsheetSession() = SpreadsheetSession{}; }
-
-    SpreadsheetSession& session = spreadsheetSession();
+    SpreadsheetSession session;
     test::RecordingNotifier notices;
 };
 
 TEST_F(SpreadsheetSessionTest, OpensEachFileInAFreshInstanceOfItsOwn)
 {
     const QString path = test::fixture(QStringLiteral("values.xlsx"));
-    initializeExcelFiles(path, path);
+    initializeExcelFiles(session, path, path);
     ASSERT_TRUE(session.isOpen());
     EXPECT_NE(session.App1, session.App2);
     EXPECT_NE(session.Book1, session.Book2);
@@ -27,7 +26,7 @@ TEST_F(SpreadsheetSessionTest, OpensEachFileInAFreshInstanceOfItsOwn)
 
     const auto firstApp = session.App1;
     const auto firstBook = session.Book1;
-    initializeExcelFiles(path, test::fixture(QStringLiteral("simple.ods")));
+    initializeExcelFiles(session, path, test::fixture(QStringLiteral("simple.ods")));
     EXPECT_TRUE(firstApp->hasQuit());
     EXPECT_TRUE(firstBook->isClosed());
     EXPECT_NE(session.App1, firstApp);
@@ -36,14 +35,32 @@ TEST_F(SpreadsheetSessionTest, OpensEachFileInAFreshInstanceOfItsOwn)
     EXPECT_TRUE(notices.notices.empty());
 }
 
+TEST_F(SpreadsheetSessionTest, HoldsItsFilesUntilOneChangesOnDisk)
+{
+    QTemporaryDir folder;
+    const QString path1 = folder.filePath(QStringLiteral("a.xlsx")), path2 = folder.filePath(QStringLiteral("b.xlsx"));
+    ASSERT_TRUE(QFile::copy(test::fixture(QStringLiteral("values.xlsx")), path1));
+    ASSERT_TRUE(QFile::copy(test::fixture(QStringLiteral("values.xlsx")), path2));
+    EXPECT_FALSE(session.holds(path1, path2));
+    initializeExcelFiles(session, path1, path2);
+    EXPECT_TRUE(session.holds(path1, path2));
+    EXPECT_FALSE(session.holds(path2, path1));
+    // Saved again by another program: its modification time moves.
+    QFile file(path2);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(session.modified2.addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_FALSE(session.holds(path1, path2));
+}
+
 TEST_F(SpreadsheetSessionTest, AnEmptyPathLeavesTheSessionAsItIs)
 {
-    initializeExcelFiles(test::fixture(QStringLiteral("values.xlsx")), QString());
+    initializeExcelFiles(session, test::fixture(QStringLiteral("values.xlsx")), QString());
     EXPECT_FALSE(session.App1);
     const QString path = test::fixture(QStringLiteral("values.ods"));
-    initializeExcelFiles(path, path);
+    initializeExcelFiles(session, path, path);
     const auto app = session.App1;
-    initializeExcelFiles(QString(), path);
+    initializeExcelFiles(session, QString(), path);
     EXPECT_EQ(session.App1, app);
     EXPECT_FALSE(app->hasQuit());
 }
@@ -51,7 +68,7 @@ TEST_F(SpreadsheetSessionTest, AnEmptyPathLeavesTheSessionAsItIs)
 TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedOnceAndTheOtherStillOpens)
 {
     const QString missing = QStringLiteral("/nonexistent/book.xlsx");
-    initializeExcelFiles(missing, test::fixture(QStringLiteral("values.xlsx")));
+    initializeExcelFiles(session, missing, test::fixture(QStringLiteral("values.xlsx")));
     // The user's mistake, not a fault of the program: its own message, with
     // neither the place it failed at nor whom to tell.
     ASSERT_EQ(notices.notices.size(), 1u) << notices.texts().join(u'\n').toStdString();
@@ -64,7 +81,7 @@ TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedOnceAndTheOtherS
 
     // The same for file 2: its reason at 136, and file 1 open.
     QTemporaryDir folder;
-    initializeExcelFiles(test::fixture(QStringLiteral("values.xlsx")), folder.path());
+    initializeExcelFiles(session, test::fixture(QStringLiteral("values.xlsx")), folder.path());
     ASSERT_EQ(notices.notices.size(), 2u) << notices.texts().join(u'\n').toStdString();
     EXPECT_EQ(notices.notices[1].text, QStringLiteral("Cannot open \"%1\": it is a folder, not a file.").arg(folder.path()));
     EXPECT_TRUE(session.App1 && session.Book1);
@@ -79,7 +96,7 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
     const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
     const QString rc4 = test::fixture(QStringLiteral("encrypted-rc4.xls"));
     notices.passwords = {QStringLiteral("guess"), QStringLiteral("secret"), QStringLiteral("secret")};
-    initializeExcelFiles(agile, rc4);
+    initializeExcelFiles(session, agile, rc4);
     EXPECT_TRUE(session.isOpen());
     EXPECT_TRUE(notices.notices.empty());
     ASSERT_EQ(notices.prompts.size(), 3u);
@@ -95,7 +112,7 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
     // the workbook of an instance that never started is not asked for).
     notices.prompts.clear();
     notices.passwords = {std::nullopt};
-    initializeExcelFiles(rc4, test::fixture(QStringLiteral("default-agile.xlsx")));
+    initializeExcelFiles(session, rc4, test::fixture(QStringLiteral("default-agile.xlsx")));
     ASSERT_EQ(notices.prompts.size(), 1u);
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(session.App1);
@@ -107,7 +124,7 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
     notices.prompts.clear();
     notices.passwords = {std::nullopt};
     ErrorTrap window("Form1", "PushButton5_Click");
-    EXPECT_FALSE(window.run(104, [&] { initializeExcelFiles(agile, rc4); }));
+    EXPECT_FALSE(window.run(104, [&] { initializeExcelFiles(session, agile, rc4); }));
     EXPECT_EQ(window.failures(), 1);
     EXPECT_FALSE(window.ended()); // its next statements run
     EXPECT_EQ(notices.prompts.size(), 1u);
@@ -118,21 +135,21 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
 TEST_F(SpreadsheetSessionTest, ClosingEndsBothInstancesAndFailsOnAnEmptyHandle)
 {
     const QString path = test::fixture(QStringLiteral("values.xlsx"));
-    initializeExcelFiles(path, path);
+    initializeExcelFiles(session, path, path);
     const auto app1 = session.App1;
     const auto app2 = session.App2;
-    closeExcelFiles();
+    closeExcelFiles(session);
     EXPECT_FALSE(session.App1 || session.App2 || session.Book1 || session.Book2);
     EXPECT_TRUE(app1->hasQuit() && app2->hasQuit());
 
-    EXPECT_THROW(closeExcelFiles(), Failure);
+    EXPECT_THROW(closeExcelFiles(session), Failure);
     // Each statement on its own: an instance that is not running fails all
     // but the clearing ones.
-    EXPECT_THROW(setAlertsOff(2), Failure);
-    EXPECT_THROW(closeWorkbooksOf(1), Failure);
-    EXPECT_THROW(quitInstance(2), Failure);
-    EXPECT_NO_THROW(clearWorkbook(1));
-    EXPECT_NO_THROW(clearInstance(2));
+    EXPECT_THROW(setAlertsOff(session, 2), Failure);
+    EXPECT_THROW(closeWorkbooksOf(session, 1), Failure);
+    EXPECT_THROW(quitInstance(session, 2), Failure);
+    EXPECT_NO_THROW(clearWorkbook(session, 1));
+    EXPECT_NO_THROW(clearInstance(session, 2));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/comparison_run.h"
 
+#include "engine/comparison_engines.h"
+#include "spreadsheet/spreadsheet_session.h"
 
 #include <QFile>
 
@@ -21,6 +23,16 @@ void ComparisonRun::showDocuments(const QString& reportPath, const QString& visu
     report = readDocument(reportPath, &reportBom);
     visualized = readDocument(visualizedPath, &visualizedBom);
     bomWritten = reportBom && visualizedBom;
+}
+
+bool compareFiles(const ComparisonRequest& request, ComparisonSink& result, RunControl& control)
+{
+    SpreadsheetSession session;
+    initializeExcelFiles(session, request.FilePath1, request.FilePath2);
+    if (!session.isOpen())
+        return false;
+    runComparison(request, session.workbooks(), result, control);
+    return true;
 }
 
 QString readDocument(const QString& path, bool* hadBom)

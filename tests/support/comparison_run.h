@@ -1,6 +1,9 @@
 #pragma once
 
+#include "common/run_control.h"
+#include "engine/comparison_request.h"
 #include "engine/comparison_sink.h"
+#include "report/notice_display.h"
 #include "report/report_documents.h"
 #include "report/results_display.h"
 #include "support/test_support.h"
@@ -46,5 +49,12 @@ QString readDocument(const QString& path, bool* hadBom = nullptr);
 // With DUOLEX_UPDATE_GOLDEN=1 in the environment, `actual` is written as the
 // new golden text first (review the change before committing it).
 QString golden(const char* name, const QString& actual);
+
+// What a window's run does with two workbooks: opens both (the failures
+// of opening reported as the windows report them), reads the request's
+// texts into a plan, compares, and closes them. The first failure of a
+// narrowed comparison reaches the caller. Returns whether both opened.
+bool compareFiles(const ComparisonRequest& request, ComparisonSink& result,
+                  RunControl& control = RunControl::none());
 
 } // namespace duolex::test

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include "common/failure.h"
+#include "spreadsheet/value_text.h"
 #include "workbook/workbook_loader.h"
 
 #include <QDir>
@@ -9,6 +10,12 @@
 #include <sys/resource.h>
 
 namespace duolex::test {
+
+const CellTextFormat& englishTexts()
+{
+    static const CellTextFormat format{QLocale(QLocale::English, QLocale::UnitedStates)};
+    return format;
+}
 
 QString fixture(const QString& name)
 {

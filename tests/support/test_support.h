@@ -5,13 +5,21 @@
 
 #include <QString>
 #include <QStringList>
+#include <new>
 #include <ostream>
 #include <vector>
 
 // GoogleTest prints a text that differs as text, not as its code units.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
+namespace duolex {
+class CellTextFormat;
+}
+
 namespace duolex::test {
+
+// Cell texts as a comparison read in en_US writes them.
+const CellTextFormat& englishTexts();
 
 // Whether this build runs under AddressSanitizer, which reserves far more
 // address space than it uses and runs several times slower.
@@ -38,7 +46,12 @@ class RecordingNotifier final : public Notifier {
 public:
     RecordingNotifier();
     ~RecordingNotifier() override;
-    void show(const Notice& notice) override { notices.push_back(notice); }
+    void show(const Notice& notice) override
+    {
+        if (++shown == outOfMemoryAt)
+            throw std::bad_alloc();
+        notices.push_back(notice);
+    }
     std::optional<QString> askPassword(const PasswordPrompt& prompt) override
     {
         prompts.push_back(prompt);
@@ -51,6 +64,9 @@ public:
     std::vector<Notice> notices;
     std::vector<std::optional<QString>> passwords;
     std::vector<PasswordPrompt> prompts;
+    // The notice to show (counted from 1) that runs out of memory instead.
+    std::size_t outOfMemoryAt = 0;
+    std::size_t shown = 0;
 
 private:
     Notifier* previous_;

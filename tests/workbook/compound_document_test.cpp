@@ -65,11 +65,11 @@ TEST(CompoundDocument, StreamNamesMatchWhateverTheirCase)
         const QString path = writeCompoundFile(dir.path(), QStringLiteral("both-%1.xls").arg(QLatin1String(name)),
                                                {{"Book", biff5.stream()}, {name, biff8.stream()}});
         const auto workbook = loadWorkbook(path);
-        EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), u"Ω new"_qs) << name;
+        EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1), test::englishTexts()), u"Ω new"_qs) << name;
     }
     const QString old = writeCompoundFile(dir.path(), QStringLiteral("old.xls"), "BOOK", biff5.stream());
     const auto workbook = loadWorkbook(old);
-    EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), u"? old"_qs);
+    EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1), test::englishTexts()), u"? old"_qs);
 }
 
 TEST(CompoundDocument, ADamagedContainerIsReportedByUsAlone)

@@ -20,7 +20,7 @@ struct Read {
     explicit Read(const QByteArray& data) { readCsv(data, QStringLiteral("sheet"), workbook); }
     QString text(std::uint32_t row, std::uint32_t column) const
     {
-        return CompareCellText(workbook.value(workbook.sheet(0), row, column));
+        return CompareCellText(workbook.value(workbook.sheet(0), row, column), test::englishTexts());
     }
     CellType type(std::uint32_t row, std::uint32_t column) const
     {
@@ -166,7 +166,7 @@ TEST(CsvReader, HoldsNoMoreOfAFieldThanACellHolds)
     QTemporaryDir dir;
     const QString path = test::writeFile(dir.path(), QStringLiteral("one field.csv"), QByteArray(30 << 20, 'z'));
     const auto workbook = loadWorkbook(path);
-    EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), QString(qsizetype(kMaxCellTextLength), QLatin1Char('z')));
+    EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1), test::englishTexts()), QString(qsizetype(kMaxCellTextLength), QLatin1Char('z')));
     EXPECT_EQ(workbook->sheet(0).bounds().lastRow, 1u);
 }
 

@@ -28,7 +28,7 @@ QStringList cellsOf(const WorkbookData& workbook)
             for (std::uint32_t column = bounds.firstColumn; column <= bounds.lastColumn; ++column) {
                 const CellValue value = workbook.value(sheet, row, column);
                 if (!value.isEmpty())
-                    cells << QStringLiteral("%1,%2 %3 %4").arg(row).arg(column).arg(int(value.type)).arg(CompareCellText(value));
+                    cells << QStringLiteral("%1,%2 %3 %4").arg(row).arg(column).arg(int(value.type)).arg(CompareCellText(value, test::englishTexts()));
             }
     }
     return cells;
@@ -292,7 +292,7 @@ TEST(Encryption, PublicEncryptedWorkbooksOpen)
             passwords.answers.push_back(QString::fromLatin1(book.password));
         const auto workbook = loadWorkbook(folder.filePath(QString::fromLatin1(book.file)), passwords.provider());
         EXPECT_EQ(passwords.asked.size(), book.password ? 1u : 0u);
-        EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1)), QString::fromUtf8(book.firstCell));
+        EXPECT_EQ(CompareCellText(workbook->value(workbook->sheet(0), 1, 1), test::englishTexts()), QString::fromUtf8(book.firstCell));
     }
     const auto calamine = loadWorkbook(folder.filePath(QStringLiteral("cal__189e7a80__pass_protected_.xlsx")),
                                        [](const PasswordRequest&) { return QStringLiteral("123"); });

@@ -102,12 +102,12 @@ TEST(OpeningFiles, ANameThatIsNotUtf8Opens)
     const auto expected = loadWorkbook(test::fixture(QStringLiteral("simple.xlsx")));
     const auto read = loadWorkbook(xlsx);
     ASSERT_EQ(read->sheet(0).bounds().lastRow, expected->sheet(0).bounds().lastRow);
-    EXPECT_EQ(CompareCellText(read->value(read->sheet(0), 2, 2)),
-              CompareCellText(expected->value(expected->sheet(0), 2, 2)));
+    EXPECT_EQ(CompareCellText(read->value(read->sheet(0), 2, 2), test::englishTexts()),
+              CompareCellText(expected->value(expected->sheet(0), 2, 2), test::englishTexts()));
 
     const QString csv = raw.file("Daten \xFE/Gr\xFC\xDF" "e.csv", "1,zwei\n");
     const auto values = loadWorkbook(csv);
-    EXPECT_EQ(CompareCellText(values->value(values->sheet(0), 1, 2)), QStringLiteral("zwei"));
+    EXPECT_EQ(CompareCellText(values->value(values->sheet(0), 1, 2), test::englishTexts()), QStringLiteral("zwei"));
     EXPECT_EQ(values->sheet(0).name(), QStringLiteral("Gr\uFFFD\uFFFDe"));
 
     // Two names that read alike: neither is guessed.

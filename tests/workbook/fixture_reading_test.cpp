@@ -13,7 +13,7 @@ namespace {
 
 QString textAt(const WorkbookData& workbook, int sheet, std::uint32_t row, std::uint32_t column)
 {
-    return CompareCellText(workbook.value(workbook.sheet(sheet), row, column));
+    return CompareCellText(workbook.value(workbook.sheet(sheet), row, column), test::englishTexts());
 }
 
 class ValuesFixture : public testing::TestWithParam<const char*> {};
@@ -101,7 +101,7 @@ void expectSameCells(const WorkbookData& a, const WorkbookData& b, std::initiali
                 const CellValue va = a.value(a.sheet(s), row, column);
                 const CellValue vb = b.value(b.sheet(s), row, column);
                 EXPECT_EQ(va.type, vb.type) << "sheet " << s << " row " << row << " column " << column;
-                EXPECT_EQ(CompareCellText(va), CompareCellText(vb)) << "sheet " << s << " row " << row << " column " << column;
+                EXPECT_EQ(CompareCellText(va, test::englishTexts()), CompareCellText(vb, test::englishTexts())) << "sheet " << s << " row " << row << " column " << column;
             }
     }
 }

@@ -34,8 +34,8 @@ void expectSimpleCells(const WorkbookData& workbook)
     ASSERT_EQ(sheet.bounds().lastRow, expected->sheet(0).bounds().lastRow);
     for (std::uint32_t row = 1; row <= sheet.bounds().lastRow; ++row)
         for (std::uint32_t column = 1; column <= 3; ++column)
-            EXPECT_EQ(CompareCellText(workbook.value(sheet, row, column)),
-                      CompareCellText(expected->value(expected->sheet(0), row, column)))
+            EXPECT_EQ(CompareCellText(workbook.value(sheet, row, column), test::englishTexts()),
+                      CompareCellText(expected->value(expected->sheet(0), row, column), test::englishTexts()))
                 << row << "," << column;
 }
 
@@ -97,7 +97,7 @@ TEST(LibreOfficeFormats, RealLibreOfficeConvertsOtherFormats)
     for (const char* name : {"simple-2003.xml", "simple.slk"}) {
         const auto workbook = loadWorkbook(test::fixture(QString::fromLatin1(name)));
         const auto text = [&](std::uint32_t row, std::uint32_t column) {
-            return CompareCellText(workbook->value(workbook->sheet(0), row, column));
+            return CompareCellText(workbook->value(workbook->sheet(0), row, column), test::englishTexts());
         };
         EXPECT_EQ(text(2, 1), QStringLiteral("Müller, Jörg")) << name;
         EXPECT_EQ(text(2, 2), QStringLiteral("1234.5")) << name;

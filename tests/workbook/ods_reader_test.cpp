@@ -58,7 +58,7 @@ QString package(const QString& folder, const char* name, const QByteArray& conte
 
 std::string textAt(const WorkbookData& workbook, int sheet, std::uint32_t row, std::uint32_t column)
 {
-    return CompareCellText(workbook.value(workbook.sheet(sheet), row, column)).toStdString();
+    return CompareCellText(workbook.value(workbook.sheet(sheet), row, column), test::englishTexts()).toStdString();
 }
 
 QByteArray floatCell(const char* value, const char* style = nullptr)

@@ -1,6 +1,7 @@
 // The sample workbooks offered by "Load Sample/Example Files" show what a
 // comparison finds; this keeps them showing it.
 #include "engine/cell_text.h"
+#include "support/test_support.h"
 #include "workbook/workbook_loader.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ TEST(SampleWorkbooks, DifferInTheWaysTheyAdvertise)
     ASSERT_EQ(one->sheetCount(), 2);
     ASSERT_EQ(two->sheetCount(), 2);
     const auto text = [](const WorkbookData& book, int sheet, std::uint32_t row, std::uint32_t column) {
-        return CompareCellText(book.value(book.sheet(sheet), row, column));
+        return CompareCellText(book.value(book.sheet(sheet), row, column), test::englishTexts());
     };
     EXPECT_EQ(one->sheet(0).name(), QStringLiteral("Orders"));
     EXPECT_NE(text(*one, 0, 3, 4), text(*two, 0, 3, 4));                   // a changed quantity

@@ -40,7 +40,7 @@ struct Read {
     std::shared_ptr<const WorkbookData> workbook;
     QString text(std::uint32_t row, std::uint32_t column, int sheet = 0) const
     {
-        return CompareCellText(workbook->value(workbook->sheet(sheet), row, column));
+        return CompareCellText(workbook->value(workbook->sheet(sheet), row, column), test::englishTexts());
     }
     CellType type(std::uint32_t row, std::uint32_t column) const
     {
@@ -179,7 +179,7 @@ TEST(XlsReader, TextsRunOnIntoContinueRecordsWhereverTheirRecordsDo)
     WorkbookData workbook;
     readXls(biff.stream(), QStringLiteral("Book"), workbook);
     const auto text = [&](const WorkbookData& book, std::uint32_t row) {
-        return CompareCellText(book.value(book.sheet(0), row, 1));
+        return CompareCellText(book.value(book.sheet(0), row, 1), test::englishTexts());
     };
     EXPECT_EQ(text(workbook, 1), QStringLiteral("abcdΩ東ghij"));
     EXPECT_EQ(text(workbook, 2), QStringLiteral("whole"));
@@ -316,7 +316,7 @@ TEST(XlsReader, Excel95TextsReadInTheCodePageTheFileGivesOrImplies)
     QTemporaryDir dir;
     const auto a1 = [&](const char* name, const QByteArray& settings, const QByteArray& text) {
         const auto workbook = loadWorkbook(excel95Book(dir.path(), QString::fromLatin1(name), settings, text));
-        return CompareCellText(workbook->value(workbook->sheet(0), 1, 1)).toStdString();
+        return CompareCellText(workbook->value(workbook->sheet(0), 1, 1), test::englishTexts()).toStdString();
     };
     const QByteArray cyrillic("\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in windows-1251
     // Without a CODEPAGE record, the fonts' character set tells: 204 is
@@ -368,7 +368,7 @@ TEST(XlsReader, TheSharedTextCountIsAHint)
         const auto workbook = loadWorkbook(path);
         QStringList texts;
         for (std::uint32_t c = 1; c <= workbook->sheet(0).bounds().lastColumn; ++c)
-            texts << CompareCellText(workbook->value(workbook->sheet(0), 1, c));
+            texts << CompareCellText(workbook->value(workbook->sheet(0), 1, c), test::englishTexts());
         return texts.join(QLatin1Char(',')).toStdString();
     };
     EXPECT_EQ(row(book("more-promised.xls", 7668, {"one", "two"})), "one,two");
@@ -381,7 +381,7 @@ TEST(XlsReader, Excel2To4FilesAreReadWithTheirOwnRecords)
 {
     QTemporaryDir dir;
     const auto text = [](const WorkbookData& workbook, int sheet, std::uint32_t row, std::uint32_t column) {
-        return CompareCellText(workbook.value(workbook.sheet(sheet), row, column)).toStdString();
+        return CompareCellText(workbook.value(workbook.sheet(sheet), row, column), test::englishTexts()).toStdString();
     };
 
     // Excel 2.x: the stream bare on disk; formats numbered in the order they
@@ -517,8 +517,8 @@ TEST(XlsReader, FormatCodesOfOneCharacterInExcel2To4Files)
         }
         biff.record(0x000A, {});
         const auto book = loadWorkbook(writeFile(dir.path(), QStringLiteral("short%1.xls").arg(version), biff.stream()));
-        EXPECT_EQ(CompareCellText(book->value(book->sheet(0), 1, 1)), QStringLiteral("7"));
-        EXPECT_EQ(CompareCellText(book->value(book->sheet(0), 1, 2)), QStringLiteral("1/2/1900"));
+        EXPECT_EQ(CompareCellText(book->value(book->sheet(0), 1, 1), test::englishTexts()), QStringLiteral("7"));
+        EXPECT_EQ(CompareCellText(book->value(book->sheet(0), 1, 2), test::englishTexts()), QStringLiteral("1/2/1900"));
 
         BiffBuilder empty;
         empty.record(oldBofId(version), oldBof(version, 0x0010)).record(formatId, version == 4 ? u16(0) : QByteArray());
@@ -540,8 +540,8 @@ TEST(XlsReader, AnExcel4FileWrittenByAnotherProgramReadsAsXlrdReadsIt)
     ASSERT_EQ(workbook->sheetCount(), 1);
     const SheetData& sheet = workbook->sheet(0);
     EXPECT_EQ(sheet.name(), QStringLiteral("xlrd__ffd633c1__biff4_no_format")); // the file's name, cut to 31 characters
-    EXPECT_EQ(CompareCellText(workbook->value(sheet, 1, 2)), QStringLiteral("TOTAL"));
-    EXPECT_EQ(CompareCellText(workbook->value(sheet, 2, 2)), QStringLiteral("DOG & CAT PRODUCTS"));
+    EXPECT_EQ(CompareCellText(workbook->value(sheet, 1, 2), test::englishTexts()), QStringLiteral("TOTAL"));
+    EXPECT_EQ(CompareCellText(workbook->value(sheet, 2, 2), test::englishTexts()), QStringLiteral("DOG & CAT PRODUCTS"));
 }
 
 TEST(XlsReader, NonFiniteNumbersReachTheWorkbookAsNumbers)
@@ -576,7 +576,7 @@ TEST(XlsReader, NonFiniteNumbersReachTheWorkbookAsNumbers)
     WorkbookData workbook;
     readXls(biff.stream(), QStringLiteral("Book"), workbook);
     for (std::uint32_t column = 1; column <= 5; ++column)
-        EXPECT_EQ(CompareCellText(workbook.value(workbook.sheet(0), 1, column)), QStringLiteral("#NUM!")) << column;
+        EXPECT_EQ(CompareCellText(workbook.value(workbook.sheet(0), 1, column), test::englishTexts()), QStringLiteral("#NUM!")) << column;
 }
 
 } // namespace

@@ -31,7 +31,7 @@ CellValue cellAt(const WorkbookData& workbook, int index, const char* address)
 
 QString textAt(const WorkbookData& workbook, const char* address, int index = 0)
 {
-    return CompareCellText(cellAt(workbook, index, address));
+    return CompareCellText(cellAt(workbook, index, address), test::englishTexts());
 }
 
 class XlsxReader : public testing::Test {

@@ -1,0 +1,227 @@
+#include "engine/block_comparison.h"
+
+#include "engine/cell_text.h"
+#include "spreadsheet/sheet.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace duolex {
+namespace {
+
+// The block column of each sheet column of one side; -1 where the block has none.
+class ColumnPlaces {
+public:
+    ColumnPlaces(const std::vector<LinePair>& columns, bool secondFile)
+    {
+        std::uint32_t first = UINT32_MAX, last = 0;
+        for (const LinePair& column : columns) {
+            const std::uint32_t c = secondFile ? column.second : column.first;
+            if (c) {
+                first = std::min(first, c);
+                last = std::max(last, c);
+            }
+        }
+        if (first > last)
+            return;
+        first_ = first;
+        places_.assign(std::size_t(last - first) + 1, -1);
+        std::uint32_t previous = 0;
+        for (std::uint32_t j = 0; j < columns.size(); ++j) {
+            const std::uint32_t c = secondFile ? columns[j].second : columns[j].first;
+            if (!c)
+                continue;
+            places_[c - first] = std::int32_t(j);
+            ordered_ = ordered_ && c > previous;
+            previous = c;
+        }
+    }
+
+    std::int64_t of(std::uint32_t column) const
+    {
+        if (column < first_ || column - first_ >= places_.size())
+            return -1;
+        return places_[column - first_];
+    }
+    // Sheet columns left to right stand in the block's order (nothing moved).
+    bool ordered() const { return ordered_; }
+
+private:
+    std::uint32_t first_ = 0;
+    std::vector<std::int32_t> places_;
+    bool ordered_ = true;
+};
+
+// A stored cell of one side's row, at its block column.
+struct Placed {
+    std::uint32_t column;
+    const StoredCell* cell;
+};
+
+// The stored cells of one side's row that the block holds, by block column.
+void placeRow(const Sheet* sheet, std::uint32_t row, const ColumnPlaces& places, std::vector<Placed>& placed)
+{
+    placed.clear();
+    if (!sheet || row == 0)
+        return;
+    for (const StoredCell& cell : sheet->storedCells(row, row)) {
+        const std::int64_t j = places.of(cell.column);
+        if (j >= 0)
+            placed.push_back({std::uint32_t(j), &cell});
+    }
+    if (!places.ordered())
+        std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.column < b.column; });
+}
+
+// The cells of a row that hold a value on either side, left to right.
+struct Met {
+    std::uint32_t column;
+    const StoredCell* cell1;
+    const StoredCell* cell2;
+};
+
+void meet(const std::vector<Placed>& side1, const std::vector<Placed>& side2, std::vector<Met>& met)
+{
+    met.clear();
+    std::size_t a = 0, b = 0;
+    while (a < side1.size() || b < side2.size()) {
+        if (b == side2.size() || (a < side1.size() && side1[a].column < side2[b].column)) {
+            met.push_back({side1[a].column, side1[a].cell, nullptr});
+            ++a;
+        } else if (a == side1.size() || side2[b].column < side1[a].column) {
+            met.push_back({side2[b].column, nullptr, side2[b].cell});
+            ++b;
+        } else {
+            met.push_back({side1[a].column, side1[a].cell, side2[b].cell});
+            ++a;
+            ++b;
+        }
+    }
+}
+
+} // namespace
+
+std::vector<LinePair> PairedBlock::inPlace(std::uint32_t first1, std::uint32_t first2, std::uint32_t count)
+{
+    std::vector<LinePair> lines(count);
+    for (std::uint32_t k = 0; k < count; ++k)
+        lines[k] = {first1 + k, first2 + k};
+    return lines;
+}
+
+BlockShape shapeOf(const PairedBlock& block)
+{
+    BlockShape shape;
+    shape.rows = std::uint32_t(block.rows.size());
+    shape.columns = block.columns;
+    const ColumnPlaces places1(block.columns, false), places2(block.columns, true);
+    std::vector<char> held(block.columns.size(), 0);
+    std::vector<Placed> cells;
+    for (std::uint32_t k = 0; k < block.rows.size(); ++k) {
+        bool rowHeld = false;
+        for (const auto& [sheet, row, places] : {std::tuple{block.sheet1, block.rows[k].first, &places1},
+                                                 std::tuple{block.sheet2, block.rows[k].second, &places2}}) {
+            placeRow(sheet, row, *places, cells);
+            shape.values += cells.size();
+            rowHeld = rowHeld || !cells.empty();
+            for (const Placed& cell : cells)
+                held[cell.column] = 1;
+        }
+        if (rowHeld)
+            shape.valueRows.push_back(k);
+    }
+    for (std::uint32_t j = 0; j < held.size(); ++j)
+        if (held[j])
+            shape.valueColumns.push_back(j);
+    return shape;
+}
+
+void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSink& result, RunControl& control)
+{
+    described.shape = std::make_shared<const BlockShape>(shapeOf(block));
+    result.blockStarted(described);
+    for (std::uint32_t j = 0; j < block.columns.size(); ++j) {
+        const auto [c1, c2] = block.columns[j];
+        switch (block.columnRoles[j]) {
+        case ColumnRole::None:
+            break;
+        case ColumnRole::Replaced:
+            result.columnReplaced(c1);
+            break;
+        case ColumnRole::Shown:
+            if (c1 && c2)
+                result.columnShown(c1);
+            else if (c1)
+                result.columnRemoved(c1);
+            else
+                result.columnAdded(c2);
+            break;
+        }
+    }
+
+    const Sheet* sheet1 = block.sheet1;
+    const Sheet* sheet2 = block.sheet2;
+    const CellTextFormat& format = *block.format;
+    const ColumnPlaces places1(block.columns, false), places2(block.columns, true);
+    std::vector<Placed> cells1, cells2;
+    std::vector<Met> met;
+    std::vector<QString> texts1, texts2;
+    const QString none;
+    QString shown;
+    const std::uint64_t rowCount = block.rows.size();
+    for (std::uint32_t k = 0; k < rowCount; ++k) {
+        const auto [r1, r2] = block.rows[k];
+        const RowComparison how = block.rowComparison[k];
+        if (how == RowComparison::LeftOut) {
+            result.rowStarted(r1, RowRole::LeftOut);
+            result.rowEnded();
+            control.progress(k + 1, rowCount);
+            continue;
+        }
+        placeRow(sheet1, r1, places1, cells1);
+        placeRow(sheet2, r2, places2, cells2);
+        meet(cells1, cells2, met);
+        texts1.resize(met.size());
+        texts2.resize(met.size());
+        const auto textsOf = [&](std::size_t m) {
+            const CellValue value1 = met[m].cell1 ? sheet1->valueOf(*met[m].cell1) : CellValue{};
+            const CellValue value2 = met[m].cell2 ? sheet2->valueOf(*met[m].cell2) : CellValue{};
+            compareCellTexts(value1, value2, texts1[m], texts2[m], format);
+        };
+        const auto isKey = [&](std::size_t m) {
+            return how == RowComparison::Keys || (how == RowComparison::Record && block.keyColumns[met[m].column]);
+        };
+        RowRole role = !r1 ? RowRole::Added : !r2 ? RowRole::Removed : RowRole::Compared;
+        if (how == RowComparison::Record) {
+            // The identifying values decide whether the pair is the same record.
+            bool keyDiffers = false;
+            for (std::size_t m = 0; m < met.size(); ++m) {
+                if (!isKey(m))
+                    continue;
+                textsOf(m);
+                keyDiffers = keyDiffers || texts1[m] != texts2[m];
+            }
+            role = keyDiffers ? RowRole::OtherRecord : RowRole::SameRecord;
+        }
+        result.rowStarted(r1 ? r1 : r2, role);
+        for (std::size_t m = 0; m < met.size(); ++m) {
+            const std::uint32_t column = met[m].column;
+            const auto [c1, c2] = block.columns[column];
+            if (how == RowComparison::Record && !isKey(m)) {
+                // Outside the key, a record is shown with file 1's values.
+                shown = met[m].cell1 ? CompareCellText(sheet1->valueOf(*met[m].cell1), format) : QString();
+                result.cellCompared({r1, c1, r2, c2, shown, none, CellOutcome::Uncompared, false, column});
+                continue;
+            }
+            if (how != RowComparison::Record)
+                textsOf(m);
+            result.cellCompared({r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m],
+                                 cellOutcome(texts1[m], texts2[m]), isKey(m), column});
+        }
+        result.rowEnded();
+        control.progress(k + 1, rowCount);
+    }
+    result.blockEnded();
+}
+
+} // namespace duolex
