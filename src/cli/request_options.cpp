@@ -1,6 +1,9 @@
 #include "cli/request_options.h"
 
 #include "engine/comparison_plan.h"
+#include "workbook/cell_reference.h"
+
+#include <limits>
 
 namespace duolex {
 namespace {
@@ -10,16 +13,19 @@ QCommandLineOption valueOption(const char* name, const char* description, const 
     return QCommandLineOption(QLatin1String(name), QString::fromUtf8(description), QLatin1String(valueName));
 }
 
-// A sheet position from 1 (0, like absence, names no sheet); -1 when absent.
+// A sheet position from 1 (0, like absence, names no sheet), read as every
+// number a user types is; -1 when absent.
 std::optional<int> sheetPosition(const QCommandLineParser& parser, const QCommandLineOption& option)
 {
     if (!parser.isSet(option))
         return -1;
-    bool ok = false;
-    const int position = parser.value(option).trimmed().toInt(&ok);
-    if (!ok || position < 0)
+    const QString text = parser.value(option);
+    if (text.trimmed() == QLatin1String("0"))
+        return 0;
+    const std::uint32_t position = parseWholeNumber(text, std::numeric_limits<int>::max());
+    if (position == 0)
         return std::nullopt;
-    return position;
+    return int(position);
 }
 
 } // namespace
