@@ -18,10 +18,11 @@ SpreadsheetWindowHost& requireHost()
 
 } // namespace
 
-std::shared_ptr<const WorkbookData> readWorkbookFile(const QString& path, const PasswordProvider& passwords)
+std::shared_ptr<const WorkbookData> readWorkbookFile(const QString& path, const PasswordProvider& passwords,
+                                                     ReadOptions options)
 {
     try {
-        return loadWorkbook(path, passwords);
+        return loadWorkbook(path, passwords, options);
     } catch (const Failure& failure) {
         throw UserMistake(failure.description());
     }

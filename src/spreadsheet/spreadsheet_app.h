@@ -4,6 +4,7 @@
 #include "spreadsheet/workbook.h"
 
 #include "workbook/crypto/password.h"
+#include "workbook/workbook_loader.h"
 
 #include <QString>
 #include <memory>
@@ -19,7 +20,8 @@ class WorkbookData;
 // missing, not a workbook or damaged, or its password was wrong or not
 // given): thrown as a UserMistake whose message names the file and what is
 // wrong.
-std::shared_ptr<const WorkbookData> readWorkbookFile(const QString& path, const PasswordProvider& passwords = {});
+std::shared_ptr<const WorkbookData> readWorkbookFile(const QString& path, const PasswordProvider& passwords = {},
+                                                     ReadOptions options = {});
 
 // The workbooks open in one instance, by 1-based position in opening order.
 class WorkbookCollection {

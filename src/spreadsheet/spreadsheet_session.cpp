@@ -32,16 +32,17 @@ PasswordProvider askingForPasswords(int fileNumber)
     };
 }
 
-std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords)
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords,
+                                              ReadOptions options)
 {
     auto app = SpreadsheetApp::create();
-    app->Workbooks().Open(path, readWorkbookFile(path, passwords));
+    app->Workbooks().Open(path, readWorkbookFile(path, passwords, options));
     return app;
 }
 
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
                                               std::future<std::shared_ptr<const WorkbookData>>& reading,
-                                              const PasswordProvider& passwords)
+                                              const PasswordProvider& passwords, ReadOptions options)
 {
     auto app = SpreadsheetApp::create();
     std::shared_ptr<const WorkbookData> data;
@@ -52,7 +53,7 @@ std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
         // interface thread.
         if (refused.wrong() || !passwords)
             throw UserMistake(refused.description());
-        data = readWorkbookFile(path, passwords);
+        data = readWorkbookFile(path, passwords, options);
     } catch (const Failure& failure) {
         throw UserMistake(failure.description());
     }
@@ -66,14 +67,14 @@ QDateTime modifiedAt(const QString& path) { return QFileInfo(path).lastModified(
 
 } // namespace
 
-bool SpreadsheetSession::holds(const QString& filePath1, const QString& filePath2) const
+bool SpreadsheetSession::holds(const QString& filePath1, const QString& filePath2, ReadOptions read) const
 {
-    return isOpen() && path1 == filePath1 && path2 == filePath2 && modified1 == modifiedAt(filePath1) &&
-           modified2 == modifiedAt(filePath2);
+    return isOpen() && path1 == filePath1 && path2 == filePath2 && options == read &&
+           modified1 == modifiedAt(filePath1) && modified2 == modifiedAt(filePath2);
 }
 
 void initializeExcelFiles(SpreadsheetSession& s, const QString& FilePath1, const QString& FilePath2,
-                          RunControl& control)
+                          RunControl& control, ReadOptions options)
 {
     ErrorTrap trap("Excel1", "initializeExcelFiles");
     if (FilePath1.isEmpty()) // 100
@@ -101,12 +102,13 @@ void initializeExcelFiles(SpreadsheetSession& s, const QString& FilePath1, const
     s.path2 = FilePath2;
     s.modified1 = modifiedAt(FilePath1);
     s.modified2 = modifiedAt(FilePath2);
-    auto reading2 = std::async(std::launch::async, [path = FilePath2] { return loadWorkbook(path); });
+    s.options = options;
+    auto reading2 = std::async(std::launch::async, [path = FilePath2, options] { return loadWorkbook(path, {}, options); });
     // A file that cannot be opened is reported once, with its reason: the
     // workbook of an instance that never started is not asked for.
-    if (trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, askingForPasswords(1)); }))
+    if (trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, askingForPasswords(1), options); }))
         trap.run(134, [&] { s.Book1 = lastWorkbookOf(s.App1, 1); });
-    if (trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2, askingForPasswords(2)); }))
+    if (trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2, askingForPasswords(2), options); }))
         trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
 }
 

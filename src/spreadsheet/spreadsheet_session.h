@@ -24,26 +24,29 @@ struct SpreadsheetSession {
     QString path2;
     QDateTime modified1;
     QDateTime modified2;
+    ReadOptions options; // what was read beyond the values (formulas)
 
     bool isOpen() const { return App1 && App2 && Book1 && Book2; }
     // Both workbooks, for a comparison (the session must be open).
     ComparedWorkbooks workbooks() const { return {*Book1, *Book2}; }
-    // Whether the session holds these two files as they are on disk now: no
-    // other path, and neither file changed since it was opened.
-    bool holds(const QString& filePath1, const QString& filePath2) const;
+    // Whether the session holds these two files as they are on disk now,
+    // read with these options: no other path, and neither file changed since
+    // it was opened.
+    bool holds(const QString& filePath1, const QString& filePath2, ReadOptions read = {}) const;
 };
 
 // A new instance with the workbook at `path` opened in it; an encrypted
 // workbook's password comes from `passwords` when Excel's default one does not
 // open it. No error trap: a failure reaches the caller, and the new instance
 // is dropped. A file that cannot be opened is a UserMistake naming it.
-std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords = {});
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords = {},
+                                              ReadOptions options = {});
 // The same with the workbook read ahead (on another thread, without asking
 // for passwords) by `reading`; a workbook that needs a password is read again
 // here, where `passwords` may ask the user.
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
                                               std::future<std::shared_ptr<const WorkbookData>>& reading,
-                                              const PasswordProvider& passwords = {});
+                                              const PasswordProvider& passwords = {}, ReadOptions options = {});
 
 // Passwords for file 1 or 2 of the session, asked of the notifier.
 PasswordProvider askingForPasswords(int fileNumber);
@@ -56,9 +59,10 @@ PasswordProvider askingForPasswords(int fileNumber);
 // The second file is read on another thread while the first is, which changes
 // nothing but the time it takes. The password of an encrypted workbook is
 // asked of the notifier, on this thread. `control` lets the caller's windows
-// repaint where the earlier instances have closed.
+// repaint where the earlier instances have closed; `options` says what is
+// read beyond the values.
 void initializeExcelFiles(SpreadsheetSession& session, const QString& FilePath1, const QString& FilePath2,
-                          RunControl& control = RunControl::none());
+                          RunControl& control = RunControl::none(), ReadOptions options = {});
 
 // The statements that end one instance of the session (1 or 2), in this
 // order: alerts off, close its workbooks, quit, clear the workbook, clear the

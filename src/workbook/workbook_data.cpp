@@ -44,8 +44,38 @@ void CellStore::shrink()
         resize(size_);
 }
 
+std::span<const FormulaCell> SheetData::formulas(std::uint32_t first, std::uint32_t last) const
+{
+    const auto begin = std::lower_bound(formulas_.begin(), formulas_.end(), first,
+                                        [](const FormulaCell& cell, std::uint32_t row) { return cell.row < row; });
+    const auto end = std::upper_bound(begin, formulas_.end(), last,
+                                      [](std::uint32_t row, const FormulaCell& cell) { return row < cell.row; });
+    return {begin, end};
+}
+
 void SheetData::finish()
 {
+    // Formulas in order too, the later of two for one cell kept.
+    const auto formulaBefore = [](const FormulaCell& a, const FormulaCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    };
+    if (!std::is_sorted(formulas_.begin(), formulas_.end(), formulaBefore))
+        std::stable_sort(formulas_.begin(), formulas_.end(), formulaBefore);
+    const auto sameFormulaCell = [](const FormulaCell& a, const FormulaCell& b) {
+        return a.row == b.row && a.column == b.column;
+    };
+    if (std::adjacent_find(formulas_.begin(), formulas_.end(), sameFormulaCell) != formulas_.end()) {
+        std::vector<FormulaCell> kept;
+        for (const FormulaCell& cell : formulas_) {
+            if (!kept.empty() && sameFormulaCell(kept.back(), cell))
+                kept.back() = cell;
+            else
+                kept.push_back(cell);
+        }
+        formulas_.swap(kept);
+    }
+    formulas_.shrink_to_fit();
+
     if (cells_.empty()) {
         bounds_ = {};
         rowStart_.clear();
@@ -102,7 +132,7 @@ const StoredCell* SheetData::findInRow(std::uint32_t begin, std::uint32_t end, s
     return it != last && it->column == column ? &*it : nullptr;
 }
 
-WorkbookData::WorkbookData()
+WorkbookData::WorkbookData(bool formulas) : formulasWanted_(formulas)
 {
     strings_.emplace_back(); // id 0: the empty text
 }
@@ -146,7 +176,8 @@ void WorkbookData::beginSheet(int index)
 void WorkbookData::markPart()
 {
     const std::ptrdiff_t current = current_ ? current_ - sheets_.data() : -1;
-    mark_ = Mark{sheets_.size(), current, current_ ? current_->cellCount() : 0, strings_.size(), textBytes_,
+    mark_ = Mark{sheets_.size(), current, current_ ? current_->cellCount() : 0,
+                 current_ ? current_->formulaCount() : 0, strings_.size(), formulas_.size(), textBytes_,
                  cutTexts_, totalCells_, notices_.size(), moreNotices_};
 }
 
@@ -156,8 +187,9 @@ void WorkbookData::restartPart()
     current_ = mark_.current >= 0 && std::size_t(mark_.current) < sheets_.size() ? &sheets_[std::size_t(mark_.current)]
                                                                                  : nullptr;
     if (current_)
-        current_->truncate(mark_.currentCells);
+        current_->truncate(mark_.currentCells, mark_.currentFormulas);
     strings_.resize(std::min(mark_.strings, strings_.size()));
+    formulas_.resize(std::min(mark_.formulas, formulas_.size()));
     textBytes_ = mark_.textBytes;
     cutTexts_ = mark_.cutTexts;
     totalCells_ = mark_.totalCells;
@@ -209,6 +241,34 @@ void WorkbookData::setBoolean(std::uint32_t row, std::uint32_t column, bool valu
 void WorkbookData::setError(std::uint32_t row, std::uint32_t column, ErrorValue error)
 {
     store(row, column, CellType::Error, 0.0, 0, false, error);
+}
+
+void WorkbookData::setFormula(std::uint32_t row, std::uint32_t column, const QString& formula)
+{
+    if (!formulasWanted_ || formula.isEmpty())
+        return;
+    if (!current_)
+        throw Failure(QStringLiteral("it has cells outside any sheet"));
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+        throw Failure(QStringLiteral("it has a cell beyond the last row or column a sheet can have"));
+    // Formulas count with the texts against what the workbook may hold.
+    textBytes_ += std::uint64_t(formula.size()) * 2 + 64;
+    if (textBytes_ > kMaxTextBytes)
+        throw Failure(QStringLiteral("its texts need more than %L1 MB of memory, more than Duolex can compare")
+                          .arg(qulonglong(kMaxTextBytes >> 20)));
+    if (formulas_.size() >= kMaxCellsPerWorkbook)
+        throw Failure(QStringLiteral("it holds more than %L1 cells, more than Duolex can compare")
+                          .arg(qulonglong(kMaxCellsPerWorkbook)));
+    current_->appendFormula({row, column, std::uint32_t(formulas_.size())});
+    formulas_.push_back(formula);
+}
+
+const QString* WorkbookData::formula(const SheetData& sheet, std::uint32_t row, std::uint32_t column) const
+{
+    for (const FormulaCell& cell : sheet.formulas(row, row))
+        if (cell.column == column)
+            return &formulas_[cell.formula];
+    return nullptr;
 }
 
 void WorkbookData::addNotice(const QString& notice)

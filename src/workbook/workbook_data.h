@@ -83,6 +83,13 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// The formula of a cell: its place and the formula's id in the workbook's pool.
+struct FormulaCell {
+    std::uint32_t row;
+    std::uint32_t column;
+    std::uint32_t formula;
+};
+
 class SheetData {
 public:
     SheetData(QString name, SheetKind kind) : name_(std::move(name)), kind_(kind) {}
@@ -124,10 +131,20 @@ public:
         return std::span<const StoredCell>(cells_.begin() + begin, end - begin);
     }
 
+    // The formulas of rows first..last, by row and then column (none unless
+    // they were wanted).
+    std::span<const FormulaCell> formulas(std::uint32_t first, std::uint32_t last) const;
+    std::size_t formulaCount() const { return formulas_.size(); }
+
     // Building, used by WorkbookData: `limit` is the most cells the sheet
     // can come to.
     void append(const StoredCell& cell, std::size_t limit) { cells_.append(cell, limit); }
-    void truncate(std::size_t count) { cells_.truncate(count); }
+    void appendFormula(const FormulaCell& formula) { formulas_.push_back(formula); }
+    void truncate(std::size_t count, std::size_t formulas)
+    {
+        cells_.truncate(count);
+        formulas_.resize(std::min(formulas, formulas_.size()));
+    }
     void finish();
 
 private:
@@ -136,6 +153,7 @@ private:
     QString name_;
     SheetKind kind_;
     CellStore cells_;                       // ordered by row, then column
+    std::vector<FormulaCell> formulas_;     // ordered by row, then column, once finished
     std::vector<std::uint32_t> rowStart_;   // index of each row's first cell, from bounds_.firstRow
     CellBounds bounds_;
 };
@@ -144,7 +162,8 @@ private:
 // texts. Filled by a reader through the WorkbookSink interface, then read-only.
 class WorkbookData final : public WorkbookSink {
 public:
-    WorkbookData();
+    // `formulas`: whether the readers hand the cells' formulas too.
+    explicit WorkbookData(bool formulas = false);
 
     int sheetCount() const { return int(sheets_.size()); }
     const SheetData& sheet(int index) const { return sheets_[std::size_t(index)]; }
@@ -164,6 +183,9 @@ public:
         const StoredCell* cell = sheet.find(row, column);
         return cell ? valueOf(*cell) : CellValue{};
     }
+    // The formula of a cell, or nullptr for none.
+    const QString* formula(const SheetData& sheet, std::uint32_t row, std::uint32_t column) const;
+    const QString& formulaText(const FormulaCell& cell) const { return formulas_[cell.formula]; }
     // The value of a stored cell of one of the sheets.
     CellValue valueOf(const StoredCell& cell) const
     {
@@ -180,6 +202,8 @@ public:
     void setText(std::uint32_t row, std::uint32_t column, std::uint32_t stringId) override;
     void setBoolean(std::uint32_t row, std::uint32_t column, bool value) override;
     void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) override;
+    bool formulasWanted() const override { return formulasWanted_; }
+    void setFormula(std::uint32_t row, std::uint32_t column, const QString& formula) override;
     void endSheet() override;
     void markPart() override;
     void restartPart() override;
@@ -194,6 +218,8 @@ private:
 
     std::vector<SheetData> sheets_;
     std::vector<QString> strings_;
+    bool formulasWanted_ = false;
+    std::vector<QString> formulas_; // one per formula cell
     std::uint64_t textBytes_ = 0; // held by strings_, roughly
     std::uint64_t cutTexts_ = 0;  // texts cut to kMaxCellTextLength
     QStringList notices_;
@@ -205,7 +231,9 @@ private:
         std::size_t sheets;
         std::ptrdiff_t current; // index of the sheet begun, -1 for none
         std::size_t currentCells;
+        std::size_t currentFormulas;
         std::size_t strings;
+        std::size_t formulas;
         std::uint64_t textBytes;
         std::uint64_t cutTexts;
         std::size_t totalCells;

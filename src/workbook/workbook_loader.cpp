@@ -327,7 +327,8 @@ void readThroughLibreOffice(const QString& path, const NeedsLibreOffice& format,
 
 } // namespace
 
-std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords)
+std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords,
+                                                 ReadOptions options)
 {
     // The provider is asked about the path the caller named.
     const PasswordProvider asked =
@@ -336,11 +337,11 @@ std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const Pass
         })
                   : PasswordProvider();
     try {
-        auto workbook = std::make_shared<WorkbookData>();
+        auto workbook = std::make_shared<WorkbookData>(options.formulas);
         try {
             readByContent(path, *workbook, asked);
         } catch (const NeedsLibreOffice& format) {
-            workbook = std::make_shared<WorkbookData>();
+            workbook = std::make_shared<WorkbookData>(options.formulas);
             readThroughLibreOffice(path, format, *workbook);
         }
         return workbook;

@@ -16,6 +16,14 @@ namespace duolex {
 // An encrypted workbook is decrypted in memory, never on disk: first with the
 // password Excel tries by itself (xls and OOXML), then with what `passwords`
 // gives; without the right one it throws PasswordRefused.
-std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords = {});
+//
+// With `options.formulas` the readers hand the cells' formulas too; without,
+// nothing of them is read or held.
+struct ReadOptions {
+    bool formulas = false;
+    bool operator==(const ReadOptions&) const = default;
+};
+std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords = {},
+                                                 ReadOptions options = {});
 
 } // namespace duolex

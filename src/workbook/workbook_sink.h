@@ -32,6 +32,15 @@ public:
     virtual void setText(std::uint32_t row, std::uint32_t column, std::uint32_t stringId) = 0;
     virtual void setBoolean(std::uint32_t row, std::uint32_t column, bool value) = 0;
     virtual void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) = 0;
+    // Whether formulas are wanted: readers read none, and the sink holds
+    // none, unless they are.
+    virtual bool formulasWanted() const = 0;
+    // The formula of a cell of the sheet begun, as Excel's formula bar shows
+    // it in English: "=" then A1 references, English function names in
+    // capitals, "," between arguments, sheet names quoted as Excel quotes
+    // them ("=SUM('Q1 2024'!A1:B2)"). Given before or after the cell's value,
+    // or alone for a formula whose value the file does not hold.
+    virtual void setFormula(std::uint32_t row, std::uint32_t column, const QString& formula) = 0;
     virtual void endSheet() = 0;
     // For a part read twice: markPart() notes what the workbook holds, and
     // restartPart() forgets every sheet, text, cell and notice given since

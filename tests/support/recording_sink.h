@@ -27,6 +27,8 @@ public:
     void setText(std::uint32_t row, std::uint32_t column, std::uint32_t) override { calls.push_back({row, column, "text", 0}); }
     void setBoolean(std::uint32_t row, std::uint32_t column, bool value) override { calls.push_back({row, column, "boolean", value ? 1.0 : 0.0}); }
     void setError(std::uint32_t row, std::uint32_t column, ErrorValue) override { calls.push_back({row, column, "error", 0}); }
+    bool formulasWanted() const override { return false; }
+    void setFormula(std::uint32_t, std::uint32_t, const QString&) override {}
     void endSheet() override {}
     void markPart() override { mark_ = calls.size(); }
     void restartPart() override { calls.resize(mark_); }
