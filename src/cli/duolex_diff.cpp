@@ -111,17 +111,18 @@ bool isNoFile(const QString& path) { return path == QLatin1String("/dev/null"); 
 
 // Opens both workbooks in `session`; a side that is no file is an empty
 // workbook. Returns false, having said why, when either cannot be opened.
-bool openWorkbooks(SpreadsheetSession& session, const QString& path1, const QString& path2)
+bool openWorkbooks(SpreadsheetSession& session, const QString& path1, const QString& path2, ReadOptions options)
 {
     if (!isNoFile(path1) && !isNoFile(path2)) {
-        initializeExcelFiles(session, path1, path2);
+        initializeExcelFiles(session, path1, path2, RunControl::none(), options);
         return session.isOpen();
     }
     try {
-        const auto open = [](std::shared_ptr<SpreadsheetApp>& app, std::shared_ptr<Workbook>& book, const QString& path) {
+        const auto open = [&](std::shared_ptr<SpreadsheetApp>& app, std::shared_ptr<Workbook>& book,
+                              const QString& path) {
             app = SpreadsheetApp::create();
-            book = isNoFile(path) ? app->Workbooks().Open(path, std::make_shared<WorkbookData>())
-                                  : app->Workbooks().Open(path);
+            book = app->Workbooks().Open(path, isNoFile(path) ? std::make_shared<WorkbookData>(options.formulas)
+                                                              : readWorkbookFile(path, {}, options));
         };
         open(session.App1, session.Book1, path1);
         open(session.App2, session.Book2, path2);
@@ -181,7 +182,7 @@ int compare(ComparisonRequest request, const Outputs& outputs)
     QElapsedTimer clock;
     clock.start();
     SpreadsheetSession session;
-    if (!openWorkbooks(session, request.FilePath1, request.FilePath2))
+    if (!openWorkbooks(session, request.FilePath1, request.FilePath2, ReadOptions{request.Formulas}))
         return kError;
     const double reading = clock.nsecsElapsed() / 1e9;
     clock.restart();
@@ -285,7 +286,8 @@ int run(int argc, char** argv)
         if (!files.isEmpty())
             return fail(QStringLiteral("--cells lists one workbook, given as its value (see --help)"));
         try {
-            writeCellListing(absolutePath(parser.value(cellsOption)), stdout);
+            writeCellListing(absolutePath(parser.value(cellsOption)), stdout,
+                             parser.isSet(QStringLiteral("formulas")));
         } catch (const Failure& error) {
             return fail(error.description());
         }
