@@ -182,14 +182,18 @@ void OdsContentHandler::startCell(const XmlAttributes& attributes)
     paragraphs_ = 0;
     text_.clear();
     cellRepeat_ = repeatCount(attributes.get(kTable, "number-columns-repeated"));
-    cell_ = PendingCell{column_, cellRepeat_, CellType::Empty, ErrorValue::NA, 0.0, 0, {}, 1, 1};
+    cell_ = PendingCell{column_, cellRepeat_, CellType::Empty, ErrorValue::NA, 0.0, 0, {}, 1, 1, false};
     if (sink_.formulasWanted()) {
         if (const char* formula = attributes.get(kTable, "formula")) {
             cell_.formula = excelFormulaFromOpenFormula(QString::fromUtf8(formula));
-            cell_.matrixRows = std::uint32_t(std::min<std::uint64_t>(
-                repeatCount(attributes.get(kTable, "number-matrix-rows-spanned")), kMaxRows));
-            cell_.matrixColumns = std::uint32_t(std::min<std::uint64_t>(
-                repeatCount(attributes.get(kTable, "number-matrix-columns-spanned")), kMaxColumns));
+            // An array formula, however few cells it spans, says how many.
+            const char* rows = attributes.get(kTable, "number-matrix-rows-spanned");
+            const char* columns = attributes.get(kTable, "number-matrix-columns-spanned");
+            if (rows || columns) {
+                cell_.matrixRows = std::uint32_t(std::min<std::uint64_t>(repeatCount(rows), kMaxRows));
+                cell_.matrixColumns = std::uint32_t(std::min<std::uint64_t>(repeatCount(columns), kMaxColumns));
+                cell_.array = true;
+            }
         }
     }
     cellHasValue_ = false;
@@ -429,7 +433,7 @@ void OdsContentHandler::storeFormula(std::uint32_t row, std::uint32_t column, co
                                 ? cell.formula
                                 : movedFormula(cell.formula, std::int64_t(rowOffset), std::int64_t(columnOffset),
                                                kMaxRows, kMaxColumns);
-    if (cell.matrixRows == 1 && cell.matrixColumns == 1) {
+    if (!cell.array) {
         sink_.setFormula(row, column, formula);
         return;
     }

@@ -42,6 +42,7 @@ private:
         QString formula;
         std::uint32_t matrixRows = 1;
         std::uint32_t matrixColumns = 1;
+        bool array = false;
     };
     // A run of columns and the kind of number their default cell style gives.
     struct ColumnStyle {

@@ -94,9 +94,15 @@ QString referenceText(QStringView inside)
     QString sheets;
     if (!first.sheet.isEmpty()) {
         // Sheet1:Sheet3!A1 where the two parts name other sheets.
-        sheets = !second.sheet.isEmpty() && second.sheet != first.sheet
-                     ? quotedSheetName(QString(first.sheet + QLatin1Char(':') + second.sheet))
-                     : quotedSheetName(first.sheet);
+        // Quoted as a whole when either name needs quotes.
+        if (!second.sheet.isEmpty() && second.sheet != first.sheet) {
+            const bool plain =
+                quotedSheetName(first.sheet) == first.sheet && quotedSheetName(second.sheet) == second.sheet;
+            const QString both = first.sheet + QLatin1Char(':') + second.sheet;
+            sheets = plain ? both : quotedSheetName(both);
+        } else {
+            sheets = quotedSheetName(first.sheet);
+        }
         sheets = document + sheets + QLatin1Char('!');
     }
     return colon < 0 ? sheets + first.cell : sheets + first.cell + QLatin1Char(':') + second.cell;
