@@ -71,9 +71,9 @@ int main(int argc, char** argv)
                 const std::uint32_t r = cellFirst ? cells[k].row : formulaCells[f].row;
                 const std::uint32_t c = cellFirst ? cells[k].column : formulaCells[f].column;
                 const CellValue value = cellFirst ? workbook->valueOf(cells[k]) : CellValue{};
-                const QString* formula = nullptr;
+                QString formula;
                 if (f < formulaCells.size() && formulaCells[f].row == r && formulaCells[f].column == c)
-                    formula = &workbook->formulaText(formulaCells[f++]);
+                    formula = workbook->formulaText(formulaCells[f++]);
                 if (cellFirst)
                     ++k;
                 const auto escaped = [](QString text) {
@@ -88,8 +88,8 @@ int main(int argc, char** argv)
                 if (types)
                     line += QLatin1String(typeName(value.type)) + QLatin1Char('\t');
                 line += text;
-                if (formula)
-                    line += QLatin1Char('\t') + escaped(*formula);
+                if (!formula.isEmpty())
+                    line += QLatin1Char('\t') + escaped(formula);
                 std::printf("%s\n", qPrintable(line));
             }
         }

@@ -29,15 +29,15 @@ void writeCellListing(const QString& path, std::FILE* out, bool formulas)
             const std::uint32_t row = cellFirst ? cells[k].row : formulaCells[f].row;
             const std::uint32_t column = cellFirst ? cells[k].column : formulaCells[f].column;
             const QString text = cellFirst ? CompareCellText(workbook->valueOf(cells[k++]), format) : QString();
-            const QString* formula = nullptr;
+            QString formula;
             if (f < formulaCells.size() && formulaCells[f].row == row && formulaCells[f].column == column)
-                formula = &workbook->formulaText(formulaCells[f++]);
-            if (text.isEmpty() && !formula)
+                formula = workbook->formulaText(formulaCells[f++]);
+            if (text.isEmpty() && formula.isEmpty())
                 continue; // only spaces: empty, as the comparisons read it
             QString line = prefix + columnLetters(column) + QString::number(row) + QLatin1Char('\t') +
                            escapedText(text, false);
-            if (formula)
-                line += QLatin1Char('\t') + escapedText(*formula, false);
+            if (!formula.isEmpty())
+                line += QLatin1Char('\t') + escapedText(formula, false);
             line += QLatin1Char('\n');
             const QByteArray bytes = line.toUtf8();
             std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), out);

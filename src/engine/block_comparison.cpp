@@ -5,6 +5,7 @@
 #include "workbook/formula_text.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -255,16 +256,35 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
     const LineMap columnsIn2 = block.formulas && block.aligned ? LineMap(block.columns) : LineMap();
     const std::function<std::uint32_t(std::uint32_t)> mapRow = std::cref(rowsIn2);
     const std::function<std::uint32_t(std::uint32_t)> mapColumn = std::cref(columnsIn2);
+    // A cell's formula in relative form is its pool formula's at its anchor;
+    // copies of one formula repeat row after row, so the last few are kept.
+    struct RelativeCache {
+        std::array<std::pair<std::uint32_t, QString>, 64> kept{};
+        const QString& of(const Sheet* sheet, const FormulaCell& cell)
+        {
+            auto& [id, relative] = kept[cell.formula % kept.size()];
+            if (relative.isEmpty() || id != cell.formula) {
+                const StoredFormula& formula = sheet->storedFormula(cell);
+                id = cell.formula;
+                relative = relativeForm(formula.text, formula.row, formula.column);
+            }
+            return relative;
+        }
+    } relative1, relative2;
     // Whether the formulas of two cells differ, each read where it stands.
-    const auto formulasDiffer = [&](const QString* formula1, std::uint32_t r1, std::uint32_t c1,
-                                    const QString* formula2, std::uint32_t r2, std::uint32_t c2) {
-        if (!formula1 || !formula2)
-            return formula1 != formula2;
-        if (!block.aligned && r1 == r2 && c1 == c2)
-            return *formula1 != *formula2;
-        if (!block.aligned)
-            return relativeForm(*formula1, r1, c1) != relativeForm(*formula2, r2, c2);
-        return relativeForm(*formula1, r2, c2, mapRow, mapColumn) != relativeForm(*formula2, r2, c2);
+    const auto formulasDiffer = [&](const FormulaCell* cell1, const FormulaCell* cell2, std::uint32_t r2,
+                                    std::uint32_t c2) {
+        if (!cell1 || !cell2)
+            return cell1 != cell2;
+        if (block.aligned)
+            return relativeForm(sheet1->formulaText(*cell1), r2, c2, mapRow, mapColumn) !=
+                   relative2.of(sheet2, *cell2);
+        const StoredFormula& formula1 = sheet1->storedFormula(*cell1);
+        const StoredFormula& formula2 = sheet2->storedFormula(*cell2);
+        // Anchored alike, two formulas read alike where their texts do.
+        if (formula1.row == formula2.row && formula1.column == formula2.column)
+            return formula1.text != formula2.text;
+        return relative1.of(sheet1, *cell1) != relative2.of(sheet2, *cell2);
     };
     std::vector<QString> texts1, texts2;
     const QString none;
@@ -323,12 +343,14 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
                 textsOf(m);
             ComparedCell compared{r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m],
                                   cellOutcome(texts1[m], texts2[m]), isKey(m), column};
-            if (block.formulas) {
-                compared.formula1 = met[m].formula1 ? &sheet1->formulaText(*met[m].formula1) : nullptr;
-                compared.formula2 = met[m].formula2 ? &sheet2->formulaText(*met[m].formula2) : nullptr;
-                compared.formulasDiffer = formulasDiffer(compared.formula1, r1, c1, compared.formula2, r2, c2);
+            if (block.formulas && (met[m].formula1 || met[m].formula2)) {
+                compared.formulasDiffer = formulasDiffer(met[m].formula1, met[m].formula2, r2, c2);
                 if (compared.formulasDiffer && compared.outcome == CellOutcome::Equal)
                     compared.outcome = CellOutcome::FormulaDifferent;
+                if (compared.outcome != CellOutcome::Equal) {
+                    compared.formula1 = CellFormula(sheet1, met[m].formula1);
+                    compared.formula2 = CellFormula(sheet2, met[m].formula2);
+                }
             }
             result.cellCompared(compared);
         }
@@ -337,5 +359,7 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
     }
     result.blockEnded();
 }
+
+QString CellFormula::text() const { return cell_ ? sheet_->formulaText(*cell_) : QString(); }
 
 } // namespace duolex

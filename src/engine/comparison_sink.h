@@ -117,6 +117,24 @@ enum class RowRole : std::uint8_t {
     Added,       // aligned: a row only in file 2 (its number is file 2's)
 };
 
+class Sheet;
+struct FormulaCell;
+
+// The formula of a compared cell, written out only when a listener asks for
+// it (most differences are of values, and most listeners show no formula).
+class CellFormula {
+public:
+    CellFormula() = default;
+    CellFormula(const Sheet* sheet, const FormulaCell* cell) : sheet_(sheet), cell_(cell) {}
+    explicit operator bool() const { return cell_ != nullptr; }
+    // The formula as written in its cell; empty for none.
+    QString text() const;
+
+private:
+    const Sheet* sheet_ = nullptr;
+    const FormulaCell* cell_ = nullptr;
+};
+
 // One compared cell of the current row: its place in each file, both texts
 // (the comparison texts) and what they came to, and its column of the block
 // (0-based, in the order the columns are reported). A key cell is an
@@ -133,11 +151,11 @@ struct ComparedCell {
     CellOutcome outcome;
     bool key;
     std::uint32_t blockColumn;
-    // Formulas compared: each cell's formula (nullptr for none), and whether
-    // the two differ (a value that differs too is Different, the formulas
-    // given with it).
-    const QString* formula1 = nullptr;
-    const QString* formula2 = nullptr;
+    // Formulas compared: each cell's formula (none where it holds none, and
+    // on an equal cell), and whether the two differ (a value that differs
+    // too is Different, the formulas given with it).
+    CellFormula formula1;
+    CellFormula formula2;
     bool formulasDiffer = false;
 };
 

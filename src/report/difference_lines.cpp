@@ -199,9 +199,7 @@ void DifferenceLines::cellCompared(const ComparedCell& cell)
     const QString cell2 = placed2 ? cellName(cell.row2, cell.column2) : QString();
     if (format_ == Format::Text) {
         QString what;
-        const auto formulaText = [](const QString* formula) {
-            return escapedText(formula ? *formula : QString(), true);
-        };
+        const auto formulaText = [](const CellFormula& formula) { return escapedText(formula.text(), true); };
         switch (cell.outcome) {
         case CellOutcome::Different:
             what = escapedText(cell.text1, true) + QStringLiteral(" -> ") + escapedText(cell.text2, true);
@@ -237,8 +235,8 @@ void DifferenceLines::cellCompared(const ComparedCell& cell)
         object.insert(QStringLiteral("key"), true);
     // The formulas of cells that hold them (formulas compared).
     if (cell.formula1 || cell.formula2) {
-        object.insert(QStringLiteral("formula1"), cell.formula1 ? QJsonValue(*cell.formula1) : QJsonValue());
-        object.insert(QStringLiteral("formula2"), cell.formula2 ? QJsonValue(*cell.formula2) : QJsonValue());
+        object.insert(QStringLiteral("formula1"), cell.formula1 ? QJsonValue(cell.formula1.text()) : QJsonValue());
+        object.insert(QStringLiteral("formula2"), cell.formula2 ? QJsonValue(cell.formula2.text()) : QJsonValue());
     }
     writer_(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }

@@ -223,14 +223,14 @@ void ReportDocuments::cellCompared(const ComparedCell& cell)
     case CellOutcome::Different:
         anchor = anchorOf(cell.row1, cell.column1);
         if (cell.formulasDiffer)
-            pieces::differentValueRow(reportRows(), anchor, cell.text1, cell.text2, formulaOf(cell.formula1),
-                                      formulaOf(cell.formula2));
+            pieces::differentValueRow(reportRows(), anchor, cell.text1, cell.text2, cell.formula1.text(),
+                                      cell.formula2.text());
         else
             pieces::differentValueRow(reportRows(), anchor, cell.text1, cell.text2);
         break;
     case CellOutcome::FormulaDifferent:
         anchor = anchorOf(cell);
-        pieces::differentFormulaRow(reportRows(), anchor, formulaOf(cell.formula1), formulaOf(cell.formula2));
+        pieces::differentFormulaRow(reportRows(), anchor, cell.formula1.text(), cell.formula2.text());
         break;
     }
     if (!rowDrawn_)
@@ -289,14 +289,12 @@ void ReportDocuments::drawEmptyCell(std::uint32_t blockColumn)
     }
 }
 
-QString ReportDocuments::formulaOf(const QString* formula) { return formula ? *formula : QString(); }
-
 void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anchor)
 {
     HtmlText& body = drawing();
     switch (cell.outcome) {
     case CellOutcome::FormulaDifferent:
-        pieces::formulaChangedCell(body, anchor, cell.text1, formulaOf(cell.formula1), formulaOf(cell.formula2));
+        pieces::formulaChangedCell(body, anchor, cell.text1, cell.formula1.text(), cell.formula2.text());
         break;
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
@@ -319,8 +317,8 @@ void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anc
     }
     case CellOutcome::Different:
         if (cell.formulasDiffer)
-            pieces::changedCell(body, anchor, cell.text1, cell.text2, formulaOf(cell.formula1),
-                                formulaOf(cell.formula2));
+            pieces::changedCell(body, anchor, cell.text1, cell.text2, cell.formula1.text(),
+                                cell.formula2.text());
         else
             pieces::changedCell(body, anchor, cell.text1, cell.text2);
         break;
@@ -340,7 +338,7 @@ void ReportDocuments::drawSplitCell(const ComparedCell& cell, const QString& anc
         split ? pieces::equalCellWithSpacer(body, cell.text1) : pieces::equalCell(body, cell.text1);
         break;
     case CellOutcome::FormulaDifferent:
-        pieces::formulaChangedCell(body, anchor, cell.text1, formulaOf(cell.formula1), formulaOf(cell.formula2));
+        pieces::formulaChangedCell(body, anchor, cell.text1, cell.formula1.text(), cell.formula2.text());
         if (split)
             body += "<td>&nbsp</td>";
         break;

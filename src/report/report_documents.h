@@ -62,7 +62,6 @@ private:
     void drawEmptyCellsUpTo(std::uint32_t end);
     void drawEmptyCell(std::uint32_t blockColumn);
     void drawGapCell(std::uint32_t first, std::uint32_t last, std::uint32_t span);
-    static QString formulaOf(const QString* formula);
     void drawPlainCell(const ComparedCell& cell, const QString& anchor);
     void drawSplitCell(const ComparedCell& cell, const QString& anchor);
     void drawRecordCell(const ComparedCell& cell);

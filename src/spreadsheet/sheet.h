@@ -57,7 +57,8 @@ public:
         workbook_->data();
         return sheet_->formulas(firstRow, lastRow);
     }
-    const QString& formulaText(const FormulaCell& cell) const { return workbook_->data().formulaText(cell); }
+    QString formulaText(const FormulaCell& cell) const { return workbook_->data().formulaText(cell); }
+    const StoredFormula& storedFormula(const FormulaCell& cell) const { return workbook_->data().storedFormula(cell); }
 
     // The value of one of the cells storedCells gives.
     CellValue valueOf(const StoredCell& cell) const { return workbook_->data().valueOf(cell); }

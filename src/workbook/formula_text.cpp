@@ -3,6 +3,7 @@
 #include "workbook/cell_reference.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace duolex {
 namespace {
@@ -378,6 +379,25 @@ QString movedFormula(QStringView formula, std::int64_t rows, std::int64_t column
         }
         return a1Text(moved);
     });
+}
+
+RelativeReach relativeReach(QStringView formula)
+{
+    RelativeReach reach;
+    const auto widen = [](std::uint32_t& low, std::uint32_t& high, std::uint32_t line) {
+        low = low ? std::min(low, line) : line;
+        high = std::max(high, line);
+    };
+    rewriteReferences(formula, [&](const FormulaReference& found) {
+        for (const ReferenceCorner* corner : {&found.first, &found.second}) {
+            if (corner->row && !corner->absoluteRow)
+                widen(reach.lowRow, reach.highRow, corner->row);
+            if (corner->column && !corner->absoluteColumn)
+                widen(reach.lowColumn, reach.highColumn, corner->column);
+        }
+        return QString();
+    });
+    return reach;
 }
 
 QString relativeForm(QStringView formula, std::uint32_t row, std::uint32_t column,

@@ -58,6 +58,18 @@ QString quotedSheetName(QStringView name);
 QString movedFormula(QStringView formula, std::int64_t rows, std::int64_t columns, std::uint32_t gridRows,
                      std::uint32_t gridColumns);
 
+// How far a formula's relative references reach: the lowest and highest row
+// and column their relative parts name (0 for none). A copy of the formula
+// moved by an offset that keeps these on the grid wraps none of them, and
+// so reads the same in relative form.
+struct RelativeReach {
+    std::uint32_t lowRow = 0;
+    std::uint32_t highRow = 0;
+    std::uint32_t lowColumn = 0;
+    std::uint32_t highColumn = 0;
+};
+RelativeReach relativeReach(QStringView formula);
+
 // The formula as written in a cell at `row`, `column`, in relative form:
 // every reference in R1C1 notation ("R[-1]C", "R2C3", "C[1]:C[3]"), so that a
 // formula copied from cell to cell reads the same in each. `mapRow` and

@@ -520,5 +520,36 @@ TEST(DuolexDiff, FormulasCopiedToAnotherPlaceAreTheSameFormula)
               QStringList{QStringLiteral("S!F3 (FILE2: S!D1): formula \"=A1\" -> \"=A1\"")});
 }
 
+TEST(DuolexDiff, SharedFormulasReadAsTheFormulasTheyFill)
+{
+    // File 1 fills B1:B4 with one shared formula whose reference to the
+    // grid's last row wraps round to row 1 from B2 on; file 2 writes each
+    // cell's formula out, B3's changed. Only B3 differs, named by the
+    // formulas as each cell holds them.
+    QTemporaryDir dir;
+    const QString a = test::writePackage(
+        dir.path(), QStringLiteral("shared.xlsx"),
+        test::xlsxParts(R"(<row r="1"><c r="B1"><f t="shared" ref="B1:B4" si="0">A1*2+A1048576</f><v>0</v></c></row>)"
+                        R"(<row r="2"><c r="B2"><f t="shared" si="0"/><v>0</v></c></row>)"
+                        R"(<row r="3"><c r="B3"><f t="shared" si="0"/><v>0</v></c></row>)"
+                        R"(<row r="4"><c r="B4"><f t="shared" si="0"/><v>1</v></c></row>)"));
+    const QString b = test::writePackage(
+        dir.path(), QStringLiteral("own.xlsx"),
+        test::xlsxParts(R"(<row r="1"><c r="B1"><f>A1*2+A1048576</f><v>0</v></c></row>)"
+                        R"(<row r="2"><c r="B2"><f>A2*2+A1</f><v>0</v></c></row>)"
+                        R"(<row r="3"><c r="B3"><f>A3*5+A2</f><v>0</v></c></row>)"
+                        R"(<row r="4"><c r="B4"><f>A4*2+A3</f><v>2</v></c></row>)"));
+    const Result text = run({a, b, QStringLiteral("--formulas"), QStringLiteral("--format"), QStringLiteral("text")});
+    EXPECT_EQ(text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("S!B3: formula \"=A3*2+A2\" -> \"=A3*5+A2\""),
+                           QStringLiteral("S!B4: \"1\" -> \"2\"")}));
+    const Result json = run({a, b, QStringLiteral("--formulas"), QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"formula1\":\"=A4*2+A3\",\"formula2\":\"=A4*2+A3\"")))
+        << qPrintable(json.out);
+    const Result cells = run({QStringLiteral("--cells"), a, QStringLiteral("--formulas")});
+    EXPECT_EQ(cells.out, QStringLiteral("S!B1\t0\t=A1*2+A1048576\nS!B2\t0\t=A2*2+A1\nS!B3\t0\t=A3*2+A2\n"
+                                        "S!B4\t1\t=A4*2+A3\n"));
+}
+
 } // namespace
 } // namespace duolex

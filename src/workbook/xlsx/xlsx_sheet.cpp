@@ -3,7 +3,6 @@
 #include "common/failure.h"
 #include "workbook/cell_reference.h"
 #include "workbook/date_serial.h"
-#include "workbook/formula_text.h"
 #include "workbook/workbook_sink.h"
 #include "workbook/xlsx/xlsx_markup.h"
 #include "workbook/xlsx/xlsx_text.h"
@@ -236,16 +235,15 @@ private:
         case FormulaKind::Shared: {
             if (!text.isEmpty()) {
                 // The master: its own formula, kept for the cells that share it.
+                const QString formula = QLatin1Char('=') + text;
                 if (sharedIndex_ != UINT32_MAX)
-                    shared_[sharedIndex_] = SharedFormula{QLatin1Char('=') + text, row_, column_};
-                sink_.setFormula(row_, column_, QLatin1Char('=') + text);
+                    shared_[sharedIndex_] = SharedFormula{formula, row_, column_};
+                sink_.setFormula(row_, column_, formula);
                 break;
             }
             const auto master = shared_.find(sharedIndex_);
             if (master != shared_.end())
-                sink_.setFormula(row_, column_,
-                                 movedFormula(master->second.text, std::int64_t(row_) - master->second.row,
-                                              std::int64_t(column_) - master->second.column, kMaxRows, kMaxColumns));
+                sink_.setCopiedFormula(row_, column_, master->second.text, master->second.row, master->second.column);
             break;
         }
         case FormulaKind::Array:
