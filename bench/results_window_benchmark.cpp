@@ -8,6 +8,7 @@
 // together (the browser's included), sampled as it runs. Runs offscreen
 // unless a display is given.
 //   build/bench/results_window_benchmark [CELLS [runs]]
+#include "app/app_context.h"
 #include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
@@ -15,7 +16,6 @@
 #include "app/results_window_host.h"
 #include "app/settings_store.h"
 #include "bench_support.h"
-#include "common/notifier.h"
 
 #include <QApplication>
 #include <QDir>
@@ -230,7 +230,8 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     SilentNotifier notices;
-    setNotifier(&notices);
+    AppContext context;
+    context.reporting.setNotifier(&notices);
 
     const int cells = argc > 1 ? std::max(10, atoi(argv[1])) : 100000;
     const int rows = cells / 10;
@@ -238,8 +239,8 @@ int main(int argc, char** argv)
     TreeMemoryPeak memory;
     const QString a = bench::generatedXlsx(QStringLiteral("results-%1-a.xlsx").arg(rows), rows, 10);
     const QString b = bench::generatedXlsx(QStringLiteral("results-%1-b.xlsx").arg(rows), rows, 10, 10);
-    ResultsWindowHost host;
-    MainWindow main;
+    ResultsWindowHost host(context);
+    MainWindow main(context);
     main.Text1->setText(a);
     main.Text2->setText(b);
     main.show();
@@ -281,14 +282,13 @@ int main(int argc, char** argv)
     // threshold of 0 turns paging off, to measure the panes as they were).
     if (qEnvironmentVariableIsSet("DUOLEX_BENCH_PAGING")) {
         const QStringList sizes = qEnvironmentVariable("DUOLEX_BENCH_PAGING").split(QLatin1Char(','));
-        PagingSizes paging = pagingSizes();
+        PagingSizes& paging = context.paging;
         paging.threshold = sizes.value(0).toLongLong() > 0 ? sizes.value(0).toLongLong() : std::numeric_limits<qint64>::max();
         if (sizes.size() > 1)
             paging.pageBytes = sizes.value(1).toLongLong();
-        setPagingSizes(paging);
     }
-    std::printf("paging above %lld bytes, pages of %lld bytes\n", static_cast<long long>(pagingSizes().threshold),
-                static_cast<long long>(pagingSizes().pageBytes));
+    std::printf("paging above %lld bytes, pages of %lld bytes\n", static_cast<long long>(context.paging.threshold),
+                static_cast<long long>(context.paging.pageBytes));
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     for (int run = 0; run < runs; ++run)
         measureOnce(main, host);

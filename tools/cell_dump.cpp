@@ -47,6 +47,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const CellTextFormat format{QLocale(QLocale::English, QLocale::UnitedStates)};
+    Reporting reporting; // on stderr
     try {
         const auto workbook = loadWorkbook(arguments[0], [&](const PasswordRequest& request) {
             return request.wrongBefore ? std::nullopt : password;
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
                         .replace(QLatin1Char('\n'), QLatin1String("\\n"))
                         .replace(QLatin1Char('\r'), QLatin1String("\\r"))
                         .replace(QLatin1Char('\t'), QLatin1String("\\t"));
-                    const QString address = sheet.name() + QLatin1Char('!') + GetExcelColumn(c) + QString::number(r);
+                    const QString address =
+                        sheet.name() + QLatin1Char('!') + GetExcelColumn(c, reporting) + QString::number(r);
                     if (types)
                         std::printf("%s\t%s\t%s\n", qPrintable(address), typeName(value.type), qPrintable(text));
                     else

@@ -1,5 +1,6 @@
 #include "app/document_pages.h"
 
+#include "app/app_context.h"
 #include "common/error_trap.h"
 
 #include <QHBoxLayout>
@@ -13,8 +14,8 @@
 
 namespace duolex {
 
-DocumentPages::DocumentPages(QWebEngineView* pane, PagedDocument::Kind kind, QWidget* parent)
-    : QWidget(parent), pane_(pane), kind_(kind)
+DocumentPages::DocumentPages(AppContext& context, QWebEngineView* pane, PagedDocument::Kind kind, QWidget* parent)
+    : QWidget(parent), context_(context), pane_(pane), kind_(kind)
 {
     setObjectName(kind == PagedDocument::Kind::Report ? QStringLiteral("ReportPages") : QStringLiteral("DrawingPages"));
     auto* row = new QHBoxLayout(this);
@@ -48,7 +49,7 @@ DocumentPages::~DocumentPages() = default;
 
 void DocumentPages::show(const QString& path)
 {
-    document_ = PagedDocument::open(path, kind_, pagingSizes());
+    document_ = PagedDocument::open(path, kind_, context_.paging);
     page_ = 0;
     setVisible(document_ != nullptr);
     if (!document_) {
@@ -74,7 +75,7 @@ bool DocumentPages::goToPage(int page)
         showPage(); // the spin box back to the page shown
         return false;
     }
-    ErrorTrap trap("Form3", "GoToPage");
+    ErrorTrap trap(context_.reporting, "Form3", "GoToPage");
     QUrl url;
     if (!trap.run(100, [&] { url = QUrl::fromLocalFile(document_->pagePath(page)); })) {
         showPage();

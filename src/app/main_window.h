@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace duolex {
 
+struct AppContext;
 
 // The window the program starts with (Form1): the two workbook paths, the
 // whole-workbook comparison, the way to the area window, and the progress
@@ -23,7 +24,7 @@ namespace duolex {
 class MainWindow final : public QWidget {
     Q_OBJECT
 public:
-    MainWindow();
+    explicit MainWindow(AppContext& context);
     ~MainWindow() override;
 
     // The start-up sequence: skin, centring, pointer, home page, start-up
@@ -79,6 +80,7 @@ private:
     std::vector<QLineEdit*> dropTargets(const QStringList& files, QPoint position) const;
     bool acceptDrag(QDropEvent* event, QPoint position, bool drop);
 
+    AppContext& context_;
     bool holdPaths_ = false;
 
     // The window widens (the path boxes grow); its height stays.

@@ -1,6 +1,6 @@
 #include "app/results_window.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
@@ -10,7 +10,6 @@
 #include "app/window_run.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "report/document_file.h"
 #include "report/report_writer.h"
 
@@ -165,7 +164,7 @@ QString ResultsWindow::paneStyle()
                           "font[size='+1']{font-size:13px}");
 }
 
-ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)))
+ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(QSize(px(kGivenWidth), px(kGivenHeight)))
 {
     setObjectName(QStringLiteral("Form3"));
     setFont(windowFont());
@@ -201,7 +200,7 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     // Each pane has a bar to leaf through a document shown in pages.
     auto* reportPart = new QWidget(Splitter1);
     WebBrowser2 = new QWebEngineView(reportPart);
-    ReportPages = new DocumentPages(WebBrowser2, PagedDocument::Kind::Report, reportPart);
+    ReportPages = new DocumentPages(context_, WebBrowser2, PagedDocument::Kind::Report, reportPart);
     auto* reportLayout = new QVBoxLayout(reportPart);
     reportLayout->setContentsMargins(0, 0, 0, 0);
     reportLayout->setSpacing(1);
@@ -209,10 +208,10 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     reportLayout->addWidget(WebBrowser2, 1);
     auto* drawingPart = new QWidget(Splitter1);
     Label2 = new QLabel(QStringLiteral("Visualized Results:"), drawingPart);
-    WebBrowser1 = new DrawingPane(profile_, drawingPart);
-    DrawingPages = new DocumentPages(WebBrowser1, PagedDocument::Kind::Drawing, drawingPart);
+    WebBrowser1 = new DrawingPane(context_, profile_, drawingPart);
+    DrawingPages = new DocumentPages(context_, WebBrowser1, PagedDocument::Kind::Drawing, drawingPart);
     WebBrowser1->setPages(DrawingPages);
-    WebBrowser2->setPage(new ReportPage(profile_, WebBrowser1, WebBrowser2));
+    WebBrowser2->setPage(new ReportPage(context_, profile_, WebBrowser1, WebBrowser2));
     auto* drawingLayout = new QVBoxLayout(drawingPart);
     drawingLayout->setContentsMargins(0, px(4560 - 4335 - 150), 0, 0);
     drawingLayout->setSpacing(1);
@@ -295,7 +294,7 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &ResultsWindow::Timer1_Timer);
     Timer1->start();
-    const ErrorTrap::EventsRun events;
+    const ErrorTrap::EventsRun events(context_.reporting);
     QCoreApplication::processEvents();
 }
 
@@ -345,10 +344,11 @@ void ResultsWindow::rememberGeometry() const
 void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visualizedPath)
 {
     if (!kept_) {
-        auto kept = std::make_unique<QTemporaryDir>(QDir(documentFolder()).filePath(QStringLiteral("shown-XXXXXX")));
+        const QString documents = context_.documents.path();
+        auto kept = std::make_unique<QTemporaryDir>(QDir(documents).filePath(QStringLiteral("shown-XXXXXX")));
         if (!kept->isValid())
             throw Failure(QStringLiteral("No folder to keep the documents shown can be made in \"%1\": %2")
-                              .arg(documentFolder(), kept->errorString()));
+                              .arg(documents, kept->errorString()));
         kept_ = std::move(kept);
     }
     const QString folder = kept_->filePath(QString::number(++keptRuns_));
@@ -383,27 +383,28 @@ void ResultsWindow::showSummary(const QString& text) { lblSummary->setText(text)
 void ResultsWindow::Timer1_Timer()
 {
     // The panes show documents of their own keeping: the published ones go.
-    ErrorTrap trap("Form3", "Timer1");
+    ErrorTrap trap(context_.reporting, "Form3", "Timer1");
+    DocumentFolder& documents = context_.documents;
     bool exists = false;
-    trap.run(100, [&] { exists = QFileInfo(reportDocumentPath()).isFile(); });
+    trap.run(100, [&] { exists = QFileInfo(documents.reportPath()).isFile(); });
     if (exists)
-        trap.run(102, [] { DeleteFileQuietly(reportDocumentPath()); });
+        trap.run(102, [&] { DeleteFileQuietly(documents.reportPath()); });
     exists = false;
-    trap.run(104, [&] { exists = QFileInfo(visualizedDocumentPath()).isFile(); });
+    trap.run(104, [&] { exists = QFileInfo(documents.visualizedPath()).isFile(); });
     if (exists)
-        trap.run(106, [] { DeleteFileQuietly(visualizedDocumentPath()); });
+        trap.run(106, [&] { DeleteFileQuietly(documents.visualizedPath()); });
     trap.run(108, [&] { Timer1->stop(); });
     trap.run(110, [&] { Timer1->setInterval(0); });
 }
 
 void ResultsWindow::PushButton6_Click()
 {
-    ErrorTrap trap("Form3", "PushButton6_Click");
+    ErrorTrap trap(context_.reporting, "Form3", "PushButton6_Click");
     const QString folder = Text1->text();
     bool exists = true;
     trap.run(106, [&] { exists = !folder.isEmpty() && QFileInfo(folder).isDir(); });
     if (!exists) {
-        trap.run(108, [] { showPlainNotice(QStringLiteral("Output folder does not exist.")); });
+        trap.run(108, [&] { context_.reporting.showPlainNotice(QStringLiteral("Output folder does not exist.")); });
         return;
     }
     // The documents the comparison published, as they are, not what the
@@ -428,15 +429,16 @@ void ResultsWindow::PushButton6_Click()
     if (saved)
         trap.run(114, [&] {
             const QString where = QDir::toNativeSeparators(QDir::cleanPath(target.absolutePath()));
-            showPlainNotice(QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(escapeControls(where)));
+            context_.reporting.showPlainNotice(
+                QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(escapeControls(where)));
         });
 }
 
 void ResultsWindow::PushButton7_Click()
 {
-    ErrorTrap trap("Form3", "PushButton7_Click");
+    ErrorTrap trap(context_.reporting, "Form3", "PushButton7_Click");
     QString folder;
-    trap.run(100, [&] { folder = BrowseForFolder(this, QStringLiteral("Please select folder:")); });
+    trap.run(100, [&] { folder = BrowseForFolder(*context_.desktop, this, QStringLiteral("Please select folder:")); });
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QDir::separator()))
@@ -448,22 +450,22 @@ void ResultsWindow::PushButton7_Click()
 void ResultsWindow::PushButton8_Click()
 {
     // The area window may open the workbooks again as it is shown.
-    const WindowRun run;
+    const WindowRun run(context_);
     if (!run.entered())
         return;
-    ErrorTrap trap("Form3", "PushButton8_Click");
-    const QString& returnWindow = appWindows().ReturnWindow;
+    ErrorTrap trap(context_.reporting, "Form3", "PushButton8_Click");
+    const QString& returnWindow = context_.ReturnWindow;
     if (returnWindow == QLatin1String("Form1"))
-        trap.run(102, [] {
-            if (!appWindows().main)
+        trap.run(102, [&] {
+            if (!context_.main)
                 throw Failure(QStringLiteral("The main window is gone"));
-            appWindows().main->show();
+            context_.main->show();
         });
     else if (returnWindow == QLatin1String("Form2"))
-        trap.run(106, [] {
-            if (!appWindows().area)
+        trap.run(106, [&] {
+            if (!context_.area)
                 throw Failure(QStringLiteral("The area window is gone"));
-            appWindows().area->show();
+            context_.area->show();
         });
     trap.run(108, [&] { hide(); });
 }
@@ -472,7 +474,7 @@ void ResultsWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
     rememberGeometry();
-    closeSessionAndEndProgram();
+    closeSessionAndEndProgram(context_);
 }
 
 void ResultsWindow::hideEvent(QHideEvent* event)

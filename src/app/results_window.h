@@ -18,6 +18,7 @@ class QWebEngineView;
 
 namespace duolex {
 
+struct AppContext;
 class DocumentPages;
 class DrawingPane;
 
@@ -35,7 +36,7 @@ QSize firstResultsWindowSize(QSize room);
 class ResultsWindow final : public QWidget {
     Q_OBJECT
 public:
-    ResultsWindow();
+    explicit ResultsWindow(AppContext& context);
     ~ResultsWindow() override;
 
     // Loads the documents at these paths, just published, into the panes.
@@ -92,6 +93,7 @@ private:
     void restoreGeometry();
     void rememberGeometry() const;
 
+    AppContext& context_;
     QWebEngineProfile* profile_;
     GrowingLayout layout_;
     int loadingPanes_ = 0;

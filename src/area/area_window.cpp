@@ -1,6 +1,6 @@
 #include "area/area_window.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
@@ -13,7 +13,6 @@
 #include "area/spreadsheet_windows.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "engine/comparison_engines.h"
 #include "spreadsheet/spreadsheet_host.h"
 #include "spreadsheet/spreadsheet_session.h"
@@ -87,17 +86,9 @@ QLineEdit* fieldAt(QWidget* parent, const char* text, int left, int top, int wid
     return field;
 }
 
-QString pathOfFile(int which)
-{
-    MainWindow* main = appWindows().main;
-    if (!main)
-        return {};
-    return which == 1 ? main->FilePath1() : main->FilePath2();
-}
-
 } // namespace
 
-AreaWindow::AreaWindow() : layout_(QSize(px(9120), px(5895)))
+AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(px(9120), px(5895)))
 {
     setObjectName(QStringLiteral("Form2"));
     setFont(windowFont());
@@ -120,9 +111,9 @@ AreaWindow::AreaWindow() : layout_(QSize(px(9120), px(5895)))
     chkAlign = new QCheckBox(QString::fromLatin1(kAlignCaption), Frame1);
     placeAt(chkAlign, 3840, 315, 4800, 285);
     // One setting for both windows: a change here shows in the main window too.
-    connect(chkAlign, &QCheckBox::toggled, this, [](bool on) {
+    connect(chkAlign, &QCheckBox::toggled, this, [this](bool on) {
         saveAlignSetting(on);
-        if (MainWindow* main = appWindows().main)
+        if (MainWindow* main = context_.main)
             main->chkAlign->setChecked(on);
     });
 
@@ -215,7 +206,7 @@ AreaWindow::AreaWindow() : layout_(QSize(px(9120), px(5895)))
         layout_.add(button, atRight);
 
     fitLabels();
-    appWindows().area = this;
+    context_.area = this;
 }
 
 void AreaWindow::fitLabels()
@@ -232,8 +223,18 @@ void AreaWindow::fitLabels()
 
 AreaWindow::~AreaWindow()
 {
-    if (appWindows().area == this)
-        appWindows().area = nullptr;
+    if (context_.area == this)
+        context_.area = nullptr;
+}
+
+SpreadsheetSession& AreaWindow::session() const { return context_.session; }
+
+QString AreaWindow::pathOfFile(int which) const
+{
+    MainWindow* main = context_.main;
+    if (!main)
+        return {};
+    return which == 1 ? main->FilePath1() : main->FilePath2();
 }
 
 void AreaWindow::resizeEvent(QResizeEvent* event)
@@ -258,12 +259,12 @@ void AreaWindow::showEvent(QShowEvent* event)
 void AreaWindow::Form_Load()
 {
     loaded_ = true;
-    ErrorTrap trap("Form2", "Form_Load");
+    ErrorTrap trap(context_.reporting, "Form2", "Form_Load");
     trap.run(100, [&] { SetPlainColors(this); });
     trap.run(102, [&] { CenterForm(this); });
     trap.run(104, [&] { useButtonPointer(this); });
-    const RunOutcome opening;
-    trap.run(106, [&] { initializeExcelFiles(session(), pathOfFile(1), pathOfFile(2)); });
+    const RunOutcome opening(context_);
+    trap.run(106, [&] { initializeExcelFiles(context_, session(), pathOfFile(1), pathOfFile(2)); });
     trap.run(108, [&] {
         setWindowTitle(QString::fromLatin1(kApplicationTitle));
         setWindowIcon(QApplication::windowIcon());
@@ -319,12 +320,12 @@ void AreaWindow::FillWorksheetLists()
 
 void AreaWindow::catchUpWithMainWindow()
 {
-    ErrorTrap trap("Form2", "Form_Activate");
+    ErrorTrap trap(context_.reporting, "Form2", "Form_Activate");
     const bool sameFiles = pathOfFile(1) == listedPath1_ && pathOfFile(2) == listedPath2_;
     if (sameFiles && session().holds(pathOfFile(1), pathOfFile(2)))
         return;
-    const RunOutcome opening;
-    trap.run(100, [&] { initializeExcelFiles(session(), pathOfFile(1), pathOfFile(2)); });
+    const RunOutcome opening(context_);
+    trap.run(100, [&] { initializeExcelFiles(context_, session(), pathOfFile(1), pathOfFile(2)); });
     if (sameFiles)
         return;
     // Other workbooks: their sheets, and nothing of the old ones' areas.
@@ -362,7 +363,7 @@ void AreaWindow::Combo1_Click()
 {
     if (SuppressSheetClick)
         return;
-    ErrorTrap trap("Form2", "Combo1_Click");
+    ErrorTrap trap(context_.reporting, "Form2", "Combo1_Click");
     const int chosen = Combo1->currentIndex();
     if (chosen >= 1) {
         trap.run(100, [&] { txtRange1->setText(usedRangeTextOfBook1()); });
@@ -383,7 +384,7 @@ void AreaWindow::Combo2_Click()
 {
     if (SuppressSheetClick)
         return;
-    ErrorTrap trap("Form2", "Combo2_Click");
+    ErrorTrap trap(context_.reporting, "Form2", "Combo2_Click");
     const int chosen = Combo2->currentIndex();
     if (chosen >= 1)
         trap.run(100, [&] {
@@ -398,7 +399,7 @@ void AreaWindow::Combo2_Click()
 
 void AreaWindow::Option1_Click()
 {
-    ErrorTrap trap("Form2", "Option1_Click");
+    ErrorTrap trap(context_.reporting, "Form2", "Option1_Click");
     trap.run(100, [&] { lblSelectRange->setText(QStringLiteral("Range:")); });
     trap.run(102, [&] { Frame4->hide(); });
     trap.run(104, [&] { PushButton3->show(); });
@@ -413,7 +414,7 @@ void AreaWindow::Option1_Click()
 
 void AreaWindow::switchToKeyedMode(bool rows)
 {
-    ErrorTrap trap("Form2", rows ? "Option2_Click" : "Option3_Click");
+    ErrorTrap trap(context_.reporting, "Form2", rows ? "Option2_Click" : "Option3_Click");
     trap.run(100, [&] {
         lblSelectRange->setText(rows ? QStringLiteral("Select Columns to include:")
                                      : QStringLiteral("Select Rows to include:"));
@@ -462,11 +463,11 @@ void AreaWindow::txtStartColumn_LostFocus()
 {
     if (chosenOption() != AreaOption::Rows)
         return;
-    ErrorTrap trap("Form2", "txtStartColumn_LostFocus");
+    ErrorTrap trap(context_.reporting, "Form2", "txtStartColumn_LostFocus");
     const auto problem = startFieldProblem(CompareMode::Rows, txtStartColumn->text());
     if (!problem)
         return;
-    trap.run(100, [&] { showWarning(problem->text, problem->title); });
+    trap.run(100, [&] { context_.reporting.showWarning(problem->text, problem->title); });
     trap.run(102, [&] { txtStartColumn->setFocus(Qt::OtherFocusReason); });
 }
 
@@ -490,19 +491,19 @@ ComparisonRequest AreaWindow::request() const
 
 void AreaWindow::chkFinish_Click()
 {
-    const WindowRun run;
+    const WindowRun run(context_);
     if (!run.entered())
         return;
-    ErrorTrap trap("Form2", "chkFinish_Click");
+    ErrorTrap trap(context_.reporting, "Form2", "chkFinish_Click");
     const ComparisonRequest asked = request();
     ProgressBar1->setValue(ProgressBar1->minimum());
-    const RunOutcome outcome;
-    WindowRunControl control(ProgressBar1);
+    const RunOutcome outcome(context_);
+    WindowRunControl control(context_, ProgressBar1);
     // The workbooks stay open between runs; a file changed on disk since it
     // was read is read again.
     trap.run(100, [&] {
         if (!session().holds(asked.FilePath1, asked.FilePath2))
-            initializeExcelFiles(session(), asked.FilePath1, asked.FilePath2, control);
+            initializeExcelFiles(context_, session(), asked.FilePath1, asked.FilePath2, control);
     });
     // A workbook that cannot be opened has been reported with its reason:
     // nothing that needs it runs, and the window stays as it is.
@@ -514,7 +515,7 @@ void AreaWindow::chkFinish_Click()
         std::optional<RequestProblem> problem;
         trap.run(rows ? 114 : 126, [&] { problem = boundsProblem(asked); });
         if (problem) {
-            trap.run(rows ? 116 : 128, [&] { showWarning(problem->text, problem->title); });
+            trap.run(rows ? 116 : 128, [&] { context_.reporting.showWarning(problem->text, problem->title); });
             trap.run(rows ? 118 : 130, [&] { txtStartColumn->setFocus(Qt::OtherFocusReason); });
             return;
         }
@@ -526,15 +527,15 @@ void AreaWindow::chkFinish_Click()
     trap.run(line, [&] {
         const BusyPointer busy;
         const ComparedWorkbooks books = session().workbooks();
-        runComparison(readPlan(asked, books), books, resultsWindowListeners(), control);
+        runComparison(readPlan(asked, books), books, resultsWindowListeners(context_), context_.reporting, control);
     });
     // A failed run shows no results: neither empty ones nor an earlier run's.
     if (!outcome.failed(trap)) {
-        trap.run(134, [] { appWindows().ReturnWindow = QStringLiteral("Form2"); });
-        trap.run(136, [] {
-            if (!appWindows().results)
+        trap.run(134, [&] { context_.ReturnWindow = QStringLiteral("Form2"); });
+        trap.run(136, [&] {
+            if (!context_.results)
                 throw Failure(QStringLiteral("The results window is gone"));
-            appWindows().results->window()->show();
+            context_.results->window()->show();
         });
         trap.run(138, [&] { hide(); });
     }
@@ -542,11 +543,11 @@ void AreaWindow::chkFinish_Click()
 
 void AreaWindow::chkBack_Click()
 {
-    ErrorTrap trap("Form2", "chkBack_Click");
-    trap.run(100, [] {
-        if (!appWindows().main)
+    ErrorTrap trap(context_.reporting, "Form2", "chkBack_Click");
+    trap.run(100, [&] {
+        if (!context_.main)
             throw Failure(QStringLiteral("The main window is gone"));
-        appWindows().main->show();
+        context_.main->show();
     });
     trap.run(102, [&] { hide(); });
 }
@@ -554,7 +555,7 @@ void AreaWindow::chkBack_Click()
 void AreaWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    closeSessionAndEndProgram();
+    closeSessionAndEndProgram(context_);
 }
 
 void AreaWindow::showSheetIn(QComboBox* list, const QString& name)
@@ -573,7 +574,7 @@ std::pair<SpreadsheetApp*, QString> AreaWindow::pickingIn(int file, const QLabel
     const SpreadsheetSession& session = this->session();
     SpreadsheetApp* app = (file == 1 ? session.App1 : session.App2).get();
     const QComboBox* list = file == 1 ? Combo1 : Combo2;
-    if (auto* windows = dynamic_cast<SpreadsheetWindows*>(spreadsheetWindowHost()); windows && app)
+    if (auto* windows = dynamic_cast<SpreadsheetWindows*>(context_.windowHost); windows && app)
         windows->openOnSheet(*app, list->currentIndex() >= 1 ? list->currentText() : QString());
     QString field = label->text();
     if (field.endsWith(u':'))
@@ -585,7 +586,7 @@ void AreaWindow::PushButton7_Click()
 {
     const auto [app, title] = pickingIn(1, lblSelectRange);
     pickWithMouse(
-        app, title, txtRange1->text(),
+        context_.reporting, app, title, txtRange1->text(),
         [&](const QString& address) { txtRange1->setText(pickedRangeText(chosenOption(), address)); },
         [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
 }
@@ -594,7 +595,7 @@ void AreaWindow::PushButton3_Click()
 {
     const auto [app, title] = pickingIn(2, lblCompareRange);
     pickWithMouse(
-        app, title, txtRange2->text(), [&](const QString& address) { txtRange2->setText(address); },
+        context_.reporting, app, title, txtRange2->text(), [&](const QString& address) { txtRange2->setText(address); },
         [&](const QString& sheet) { showSheetIn(Combo2, sheet); });
 }
 
@@ -602,7 +603,7 @@ void AreaWindow::pickBound(bool forStart)
 {
     const auto [app, title] = pickingIn(1, forStart ? lblStartColumn : lblEndColumn);
     pickWithMouse(
-        app, title, boundsDefault(txtStartColumn->text(), txtEndColumn->text()),
+        context_.reporting, app, title, boundsDefault(txtStartColumn->text(), txtEndColumn->text()),
         [&](const QString& address) {
             const PickedBounds bounds = pickedBounds(chosenOption(), address, forStart);
             if (bounds.start)
@@ -620,7 +621,7 @@ void AreaWindow::pickList(QLineEdit* field, const QLabel* label)
 {
     const auto [app, title] = pickingIn(1, label);
     pickWithMouse(
-        app, title, txtRange1->text(),
+        context_.reporting, app, title, txtRange1->text(),
         [&](const QString& address) { field->setText(pickedList(chosenOption(), address)); },
         [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
 }

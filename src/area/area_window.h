@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/app_windows.h"
 #include "app/window_geometry.h"
 #include "engine/comparison_request.h"
 
@@ -19,7 +18,9 @@ class QRadioButton;
 
 namespace duolex {
 
+struct AppContext;
 class SpreadsheetApp;
+struct SpreadsheetSession;
 
 // The window that narrows a comparison (Form2): a worksheet of each workbook,
 // one of the modes "Range", "Rows" and "Columns", and the area, bounds and
@@ -28,7 +29,7 @@ class SpreadsheetApp;
 class AreaWindow final : public QWidget {
     Q_OBJECT
 public:
-    AreaWindow();
+    explicit AreaWindow(AppContext& context);
     ~AreaWindow() override;
 
     // The load steps, run when the window is first shown.
@@ -123,8 +124,11 @@ private:
     // window closed the session while this window was hidden.
     void catchUpWithMainWindow();
     // The workbooks this window compares (the windows' session).
-    SpreadsheetSession& session() const { return appWindows().session; }
+    SpreadsheetSession& session() const;
+    // The path box of the main window for file 1 or 2 (empty without one).
+    QString pathOfFile(int which) const;
 
+    AppContext& context_;
     bool loaded_ = false;
     // The window widens: the lists and the range and key fields grow.
     GrowingLayout layout_;

@@ -7,9 +7,9 @@
 
 namespace duolex {
 
-void writeCellListing(const QString& path, std::FILE* out)
+void writeCellListing(const QString& path, const LibreOffice& libreOffice, std::FILE* out)
 {
-    const std::shared_ptr<const WorkbookData> workbook = loadWorkbook(path);
+    const std::shared_ptr<const WorkbookData> workbook = loadWorkbook(path, {}, libreOffice);
     const CellTextFormat format{QLocale()};
     for (int s = 0; s < workbook->sheetCount(); ++s) {
         const SheetData& sheet = workbook->sheet(s);

@@ -2,7 +2,6 @@
 
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "workbook/workbook_loader.h"
 
 #include <QFileInfo>
@@ -25,25 +24,26 @@ std::shared_ptr<Workbook> lastWorkbookOf(const std::shared_ptr<SpreadsheetApp>& 
 
 } // namespace
 
-PasswordProvider askingForPasswords(int fileNumber)
+PasswordProvider askingForPasswords(const Reporting& reporting, int fileNumber)
 {
-    return [fileNumber](const PasswordRequest& request) {
-        return notifier().askPassword(PasswordPrompt{request.path, fileNumber, request.wrongBefore});
+    return [&reporting, fileNumber](const PasswordRequest& request) {
+        return reporting.notifier().askPassword(PasswordPrompt{request.path, fileNumber, request.wrongBefore});
     };
 }
 
-std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords)
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const SpreadsheetContext& context,
+                                              const PasswordProvider& passwords)
 {
-    auto app = SpreadsheetApp::create();
-    app->Workbooks().Open(path, readWorkbookFile(path, passwords));
+    auto app = SpreadsheetApp::create(&context);
+    app->Workbooks().Open(path, readWorkbookFile(path, passwords, context.libreOffice));
     return app;
 }
 
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
                                               std::future<std::shared_ptr<const WorkbookData>>& reading,
-                                              const PasswordProvider& passwords)
+                                              const SpreadsheetContext& context, const PasswordProvider& passwords)
 {
-    auto app = SpreadsheetApp::create();
+    auto app = SpreadsheetApp::create(&context);
     std::shared_ptr<const WorkbookData> data;
     try {
         data = reading.get(); // a failure to read is thrown here
@@ -52,7 +52,7 @@ std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
         // interface thread.
         if (refused.wrong() || !passwords)
             throw UserMistake(refused.description());
-        data = readWorkbookFile(path, passwords);
+        data = readWorkbookFile(path, passwords, context.libreOffice);
     } catch (const Failure& failure) {
         throw UserMistake(failure.description());
     }
@@ -72,10 +72,10 @@ bool SpreadsheetSession::holds(const QString& filePath1, const QString& filePath
            modified2 == modifiedAt(filePath2);
 }
 
-void initializeExcelFiles(SpreadsheetSession& s, const QString& FilePath1, const QString& FilePath2,
-                          RunControl& control)
+void initializeExcelFiles(SpreadsheetContext& context, SpreadsheetSession& s, const QString& FilePath1,
+                          const QString& FilePath2, RunControl& control)
 {
-    ErrorTrap trap("Excel1", "initializeExcelFiles");
+    ErrorTrap trap(context.reporting, "Excel1", "initializeExcelFiles");
     if (FilePath1.isEmpty()) // 100
         return;
     if (FilePath2.isEmpty()) // 102
@@ -101,12 +101,15 @@ void initializeExcelFiles(SpreadsheetSession& s, const QString& FilePath1, const
     s.path2 = FilePath2;
     s.modified1 = modifiedAt(FilePath1);
     s.modified2 = modifiedAt(FilePath2);
-    auto reading2 = std::async(std::launch::async, [path = FilePath2] { return loadWorkbook(path); });
+    auto reading2 = std::async(std::launch::async, [path = FilePath2, libreOffice = context.libreOffice] {
+        return loadWorkbook(path, {}, libreOffice);
+    });
     // A file that cannot be opened is reported once, with its reason: the
     // workbook of an instance that never started is not asked for.
-    if (trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, askingForPasswords(1)); }))
+    const Reporting& reporting = context.reporting;
+    if (trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, context, askingForPasswords(reporting, 1)); }))
         trap.run(134, [&] { s.Book1 = lastWorkbookOf(s.App1, 1); });
-    if (trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2, askingForPasswords(2)); }))
+    if (trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2, context, askingForPasswords(reporting, 2)); }))
         trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
 }
 

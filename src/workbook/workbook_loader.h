@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workbook/crypto/password.h"
+#include "workbook/libreoffice_converter.h"
 #include "workbook/workbook_data.h"
 
 #include <QString>
@@ -16,6 +17,9 @@ namespace duolex {
 // An encrypted workbook is decrypted in memory, never on disk: first with the
 // password Excel tries by itself (xls and OOXML), then with what `passwords`
 // gives; without the right one it throws PasswordRefused.
-std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords = {});
+//
+// A format we have no reader for is converted by `libreOffice`, from a copy.
+std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords = {},
+                                                 const LibreOffice& libreOffice = {});
 
 } // namespace duolex

@@ -1,5 +1,5 @@
 // The main window and the start-up window driven through their controls, headless.
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/desktop_services.h"
 #include "app/main_window.h"
 #include "app/message_box_notifier.h"
@@ -41,8 +41,8 @@ void forgetSettings() { QSettings(QSettings::UserScope, QStringLiteral("Corvane"
 // Answers the file chooser with a fixed path, and records web pages opened.
 class FakeDesktop final : public DesktopServices {
 public:
-    FakeDesktop() { setDesktopServices(this); }
-    ~FakeDesktop() override { setDesktopServices(nullptr); }
+    explicit FakeDesktop(AppContext& context) : context_(context) { context_.desktop = this; }
+    ~FakeDesktop() override { context_.desktop = &DesktopServices::real(); }
     bool openUrl(const QUrl& url) override
     {
         opened << url.toString();
@@ -60,14 +60,18 @@ public:
     QStringList opened;
     QStringList titles;
     QStringList folders;
+
+private:
+    AppContext& context_;
 };
 
 TEST(MainWindow, FirstStartNamesNoWorkbookAndStoresTheEmptyPaths)
 {
+    AppContext context;
     forgetSettings();
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    test::RecordingNotifier notices;
-    MainWindow window;
+    test::RecordingNotifier notices(context.reporting);
+    MainWindow window(context);
     window.Form_Load(0);
     // No path to a file that does not exist: both boxes empty, and stored so.
     EXPECT_EQ(window.Text1->text(), QString());
@@ -88,7 +92,7 @@ TEST(MainWindow, FirstStartNamesNoWorkbookAndStoresTheEmptyPaths)
     EXPECT_FALSE(window.chkAlign->isChecked());
     window.chkAlign->click();
     EXPECT_EQ(GetSetting(setting::kAlign, {}), QStringLiteral("1"));
-    MainWindow next;
+    MainWindow next(context);
     next.Form_Load(0);
     EXPECT_TRUE(next.chkAlign->isChecked());
     saveAlignSetting(false);
@@ -96,11 +100,12 @@ TEST(MainWindow, FirstStartNamesNoWorkbookAndStoresTheEmptyPaths)
 
 TEST(MainWindow, PathsAreStoredAndCheckedBeforeAComparison)
 {
-    test::RecordingNotifier notices;
+    AppContext context;
+    test::RecordingNotifier notices(context.reporting);
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     SaveSetting(setting::kExcelFile, QString()); // an empty text is a stored value
     SaveSetting(setting::kCompareWith, QStringLiteral("/nowhere/Book2.xls"));
-    MainWindow window;
+    MainWindow window(context);
     window.Form_Load(0);
     EXPECT_EQ(window.Text1->text(), QString());
     EXPECT_EQ(window.Text2->text(), QStringLiteral("/nowhere/Book2.xls"));
@@ -137,9 +142,10 @@ TEST(MainWindow, PathsAreStoredAndCheckedBeforeAComparison)
 
 TEST(MainWindow, BrowsingFillsTheBoxOnlyWhenAFileIsChosen)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    FakeDesktop desktop;
-    MainWindow window;
+    FakeDesktop desktop(context);
+    MainWindow window(context);
     window.Form_Load(0);
     window.Text2->setText(QStringLiteral("kept"));
     desktop.chosen = QStringLiteral("/data/chosen.xlsx");
@@ -150,7 +156,7 @@ TEST(MainWindow, BrowsingFillsTheBoxOnlyWhenAFileIsChosen)
     EXPECT_EQ(window.Text2->text(), QStringLiteral("kept"));
     EXPECT_TRUE(desktop.titles.front().startsWith(QStringLiteral("Select Excel File|Workbooks (")));
 
-    test::RecordingNotifier notices;
+    test::RecordingNotifier notices(context.reporting);
     window.PushButton1->click();
     EXPECT_EQ(desktop.opened, QStringList{QStringLiteral("https://www.corvane.dev/duolex/")});
     EXPECT_TRUE(notices.notices.empty());
@@ -165,9 +171,10 @@ TEST(MainWindow, BrowsingFillsTheBoxOnlyWhenAFileIsChosen)
 
 TEST(MainWindow, BrowsingOpensBesideTheNamedFileAndOffersEveryFormatRead)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    FakeDesktop desktop;
-    MainWindow window;
+    FakeDesktop desktop(context);
+    MainWindow window(context);
     window.Form_Load(0);
     QTemporaryDir dir;
     const QString named = QDir(dir.path()).filePath(QStringLiteral("book.xlsx"));
@@ -187,15 +194,14 @@ TEST(MainWindow, BrowsingOpensBesideTheNamedFileAndOffersEveryFormatRead)
     const auto entries = [](const QString& titleAndFilter) {
         return titleAndFilter.section(u'|', 1).split(QStringLiteral(";;"));
     };
-    setLibreOfficeProgram(QString(QLatin1String(""))); // not installed
+    context.libreOffice.program = QString(QLatin1String("")); // not installed
     window.PushButton4->click();
     EXPECT_EQ(entries(desktop.titles.back()),
               (QStringList{QStringLiteral("Workbooks (*.xlsx *.xlsm *.xltx *.xltm *.xls *.ods *.fods *.csv)"),
                            QStringLiteral("All files (*)")}));
-    setLibreOfficeProgram(QStringLiteral("/usr/bin/soffice"));
+    context.libreOffice.program = QStringLiteral("/usr/bin/soffice");
     window.PushButton4->click();
     const QStringList withConversion = entries(desktop.titles.back());
-    setLibreOfficeProgram(QString());
     ASSERT_EQ(withConversion.size(), 2);
     EXPECT_TRUE(withConversion[0].startsWith(QStringLiteral("Workbooks (*.xlsx *.xlsm *.xltx *.xltm *.xls *.ods *.fods *.csv *.xlsb ")));
     EXPECT_TRUE(withConversion[0].contains(QStringLiteral(" *.numbers ")));
@@ -233,16 +239,17 @@ TEST(StartArguments, FilesBecomeAbsolutePathsAndMistakesAreNamed)
 
 TEST(MainWindow, StartedWithTwoFilesNamesThemAndStoresThemOnlyWhenCompared)
 {
+    AppContext context;
     const QString saved1 = test::fixture(QStringLiteral("compare-a.xlsx"));
     const QString saved2 = test::fixture(QStringLiteral("compare-a.ods"));
     test::rememberWorkbooks(saved1, saved2);
-    test::RecordingNotifier notices;
-    ResultsWindowHost results;
-    FakeDesktop desktop;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost results(context);
+    FakeDesktop desktop(context);
     StartArguments start;
     start.files = {test::fixture(QStringLiteral("compare-b.xlsx")), test::fixture(QStringLiteral("compare-a.xlsx"))};
     {
-        MainWindow window;
+        MainWindow window(context);
         window.Form_Load(0, start);
         EXPECT_EQ(window.Text1->text(), start.files[0]);
         EXPECT_EQ(window.Text2->text(), start.files[1]);
@@ -266,22 +273,23 @@ TEST(MainWindow, StartedWithTwoFilesNamesThemAndStoresThemOnlyWhenCompared)
 
 TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
 {
+    AppContext context;
     const QString saved1 = test::fixture(QStringLiteral("compare-a.xlsx"));
     test::rememberWorkbooks(saved1, saved1);
     SaveSetting(setting::kShowAgain, QStringLiteral("0")); // the start-up window would show
-    test::RecordingNotifier notices;
-    ResultsWindowHost results;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost results(context);
     StartArguments start;
     start.compare = true;
     start.files = {test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx"))};
-    MainWindow window;
+    MainWindow window(context);
     bool splash = false;
-    QTimer::singleShot(0, [&] { splash = shownSplashWindow() && shownSplashWindow()->isVisible(); });
+    QTimer::singleShot(0, [&] { splash = context.splash.get() && context.splash.get()->isVisible(); });
     window.Form_Load(10, start); // a start-up window would hold it 10 s
     EXPECT_FALSE(splash);
     ASSERT_TRUE(test::waitUntil([&] { return results.made() && results.window()->isVisible(); }));
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form1"));
     EXPECT_EQ(GetSetting(setting::kExcelFile, {}), saved1);
     EXPECT_EQ(GetSetting(setting::kCompareWith, {}), saved1);
     // Only the comparison's own note (a sheet file 2 lacks).
@@ -292,7 +300,7 @@ TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
 
     // A file that is not there: the notice, and the window to put it right.
     start.files[1] = QStringLiteral("/nowhere/b.xlsx");
-    MainWindow again;
+    MainWindow again(context);
     again.Form_Load(0, start);
     ASSERT_TRUE(test::waitUntil([&] { return !notices.notices.empty(); }));
     EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist: /nowhere/b.xlsx")});
@@ -320,8 +328,9 @@ bool dropFiles(QWidget* target, QPoint at, const QStringList& files)
 
 TEST(MainWindow, DroppedWorkbooksFillThePathBoxes)
 {
+    AppContext context;
     test::rememberWorkbooks(QStringLiteral("/old/1.xls"), QStringLiteral("/old/2.xls"));
-    MainWindow window;
+    MainWindow window(context);
     window.Form_Load(0);
     const QString a = test::fixture(QStringLiteral("compare-a.xlsx")), b = test::fixture(QStringLiteral("compare-b.xlsx"));
     const QPoint inBox = window.Text2->rect().center();
@@ -380,8 +389,9 @@ TEST(ShellUtils, ResultsGoToTheDesktopElseTheDocumentsElseHome)
 
 TEST(MainWindow, WidensWithItsPathBoxesAndKeepsItsHeight)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    MainWindow window;
+    MainWindow window(context);
     window.Form_Load(0);
     const QSize given = window.size();
     const QRect box = window.Text2->geometry(), browse = window.PushButton6->geometry(),
@@ -405,9 +415,10 @@ TEST(MainWindow, WidensWithItsPathBoxesAndKeepsItsHeight)
 
 TEST(MainWindow, ClosingEndsTheProgram)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    test::EndProgramCounter ends;
-    MainWindow window;
+    test::EndProgramCounter ends(context);
+    MainWindow window(context);
     window.Form_Load(0);
     window.close();
     EXPECT_EQ(ends.ends, 1);
@@ -415,12 +426,13 @@ TEST(MainWindow, ClosingEndsTheProgram)
 
 TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
 {
+    AppContext context;
     test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
-    test::RecordingNotifier notices;
-    ResultsWindowHost results;
-    MainWindow window;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost results(context);
+    MainWindow window(context);
     window.Form_Load(0);
-    appWindows().ReturnWindow.clear();
+    context.ReturnWindow.clear();
     // The run's own notice (a sheet file 2 lacks) is shown as the comparison
     // ends: there the memory runs out.
     notices.outOfMemoryAt = 1;
@@ -431,14 +443,14 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
         << notices.texts()[0].toStdString();
     EXPECT_FALSE(results.made() && results.window()->isVisible());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(appWindows().ReturnWindow, QString());
+    EXPECT_EQ(context.ReturnWindow, QString());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // not left busy
-    EXPECT_FALSE(appWindows().session.App1); // the workbooks let go
+    EXPECT_FALSE(context.session.App1); // the workbooks let go
 
     // The next comparison runs as ever.
     window.PushButton5->click();
     EXPECT_TRUE(results.made() && results.window()->isVisible());
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form1"));
 }
 
 // "Start Comparing" with encrypted workbooks: each password is asked through
@@ -446,12 +458,13 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
 // cancel ends the run without a word.
 TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
 {
+    AppContext context;
     const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
     const QString blowfish = test::fixture(QStringLiteral("encrypted-blowfish.ods"));
     test::rememberWorkbooks(agile, blowfish);
-    test::RecordingNotifier notices;
-    ResultsWindowHost results;
-    MainWindow window;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost results(context);
+    MainWindow window(context);
     window.Form_Load(0);
     notices.passwords = {QStringLiteral("secret"), QStringLiteral("guess"), QStringLiteral("secret")};
     window.PushButton5->click();
@@ -474,7 +487,7 @@ TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(results.window()->isVisible());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
+    EXPECT_FALSE(context.session.App1 || context.session.App2);
 
     // A wrong password, then a cancel: the same.
     notices.prompts.clear();
@@ -484,7 +497,7 @@ TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
     EXPECT_TRUE(notices.prompts[2].wrongBefore);
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(results.window()->isVisible());
-    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
+    EXPECT_FALSE(context.session.App1 || context.session.App2);
 
     // The next run goes as ever.
     notices.prompts.clear();
@@ -525,37 +538,38 @@ TEST(MainWindow, ThePasswordDialogNamesTheFile)
 }
 
 // Whether the start-up window is up while Form_Load waits.
-bool splashShownDuringStartUp(MainWindow& window, double seconds)
+bool splashShownDuringStartUp(AppContext& context, MainWindow& window, double seconds)
 {
     bool shown = false;
-    QTimer::singleShot(0, [&] { shown = shownSplashWindow() && shownSplashWindow()->isVisible(); });
+    QTimer::singleShot(0, [&] { shown = context.splash.get() && context.splash.get()->isVisible(); });
     window.Form_Load(seconds);
     return shown;
 }
 
 TEST(SplashWindow, ShownUnlessHiddenAndItsCheckBoxHidesItNextTime)
 {
+    AppContext context;
     ASSERT_FALSE(splashPicturePath().isEmpty()) << "the build puts Splash/ beside the program";
     EXPECT_TRUE(splashPicturePath().startsWith(programFile(QStringLiteral("Splash"))));
 
     forgetSettings(); // no setting: shown
     {
-        MainWindow window;
-        EXPECT_TRUE(splashShownDuringStartUp(window, 0.2));
-        ASSERT_NE(shownSplashWindow(), nullptr);
-        EXPECT_FALSE(shownSplashWindow()->isVisible()); // gone when the main window shows
-        EXPECT_EQ(shownSplashWindow()->Check1->text(), QStringLiteral("Hide this at next startup"));
-        shownSplashWindow()->Check1->click();
+        MainWindow window(context);
+        EXPECT_TRUE(splashShownDuringStartUp(context, window, 0.2));
+        ASSERT_NE(context.splash.get(), nullptr);
+        EXPECT_FALSE(context.splash.get()->isVisible()); // gone when the main window shows
+        EXPECT_EQ(context.splash.get()->Check1->text(), QStringLiteral("Hide this at next startup"));
+        context.splash.get()->Check1->click();
         EXPECT_EQ(GetSetting(setting::kShowAgain, {}), QStringLiteral("1"));
     }
     {
-        MainWindow window; // "1": not shown
-        EXPECT_FALSE(splashShownDuringStartUp(window, 0.2));
+        MainWindow window(context); // "1": not shown
+        EXPECT_FALSE(splashShownDuringStartUp(context, window, 0.2));
     }
     SaveSetting(setting::kShowAgain, QStringLiteral("yes")); // not a number: shown
     {
-        MainWindow window;
-        EXPECT_TRUE(splashShownDuringStartUp(window, 0.2));
+        MainWindow window(context);
+        EXPECT_TRUE(splashShownDuringStartUp(context, window, 0.2));
     }
 }
 

@@ -1,6 +1,6 @@
 // A comparison started from the main window, and what the user does with its
 // results: following report links, saving, going back.
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/desktop_services.h"
 #include "app/document_pages.h"
 #include "app/drawing_pane.h"
@@ -65,8 +65,8 @@ protected:
     }
     void TearDown() override
     {
-        if (appWindows().session.App1)
-            closeExcelFiles(appWindows().session);
+        if (context.session.App1)
+            closeExcelFiles(context.session);
     }
 
     int cellsIn(QWebEngineView* pane)
@@ -74,19 +74,20 @@ protected:
         return test::evaluate(pane->page(), QStringLiteral("document.getElementsByTagName('td').length")).toInt();
     }
 
-    test::RecordingNotifier notices;
-    test::EndProgramCounter ends;
+    AppContext context;
+    test::RecordingNotifier notices{context.reporting};
+    test::EndProgramCounter ends{context};
     QTemporaryDir folder;
     QTemporaryDir output;
-    ResultsWindowHost host;
-    MainWindow main;
+    ResultsWindowHost host{context};
+    MainWindow main{context};
     ResultsWindow* results = nullptr;
 };
 
 TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
 {
     EXPECT_FALSE(main.isVisible());
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form1"));
     EXPECT_GT(cellsIn(results->WebBrowser2), 0);
     EXPECT_GT(cellsIn(results->WebBrowser1), 0);
     // Documents this small are shown whole, as published, with no page bars.
@@ -96,14 +97,14 @@ TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
     EXPECT_EQ(results->WebBrowser1->url().toLocalFile(), results->shownVisualizedPath());
     EXPECT_EQ(results->Text1->text(), output.path());
     // The comparison closed its instances.
-    EXPECT_FALSE(appWindows().session.App1);
+    EXPECT_FALSE(context.session.App1);
 
     // Timer1 deletes the temporary documents; the panes keep their own.
     if (results->Timer1->isActive()) {
         ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(60000));
     }
-    EXPECT_FALSE(QFileInfo::exists(reportDocumentPath()));
-    EXPECT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
+    EXPECT_FALSE(QFileInfo::exists(context.documents.reportPath()));
+    EXPECT_FALSE(QFileInfo::exists(context.documents.visualizedPath()));
     EXPECT_FALSE(results->Timer1->isActive());
     EXPECT_GT(cellsIn(results->WebBrowser1), 0); // still shown
 }
@@ -160,19 +161,20 @@ TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
 
 // Records what the panes hand to the desktop.
 struct RecordingDesktop final : DesktopServices {
-    RecordingDesktop() { setDesktopServices(this); }
-    ~RecordingDesktop() override { setDesktopServices(nullptr); }
+    explicit RecordingDesktop(AppContext& context) : context(context) { context.desktop = this; }
+    ~RecordingDesktop() override { context.desktop = &DesktopServices::real(); }
     bool openUrl(const QUrl& url) override
     {
         opened << url;
         return true;
     }
+    AppContext& context;
     QList<QUrl> opened;
 };
 
 TEST_F(ComparedSamples, AWorkbookLinkOpensOutsideThePanesWhichKeepTheirDocuments)
 {
-    RecordingDesktop desktop;
+    RecordingDesktop desktop(context);
     for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
         desktop.opened.clear();
         const QUrl shown = pane->url();
@@ -250,8 +252,8 @@ TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSav
     if (results->Timer1->isActive()) {
         ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(60000));
     }
-    ASSERT_FALSE(QFileInfo::exists(reportDocumentPath()));
-    ASSERT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
+    ASSERT_FALSE(QFileInfo::exists(context.documents.reportPath()));
+    ASSERT_FALSE(QFileInfo::exists(context.documents.visualizedPath()));
 
     // The user reloads both panes: each shows its document again, not the
     // browser's page for a file that cannot be reached.
@@ -338,7 +340,7 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
     EXPECT_EQ(GetSetting(setting::kResultsWindowSize, {}), QStringLiteral("%1,%2").arg(larger.width()).arg(larger.height()));
     EXPECT_EQ(GetSetting(setting::kResultsWindowMaximized, {}), QStringLiteral("0"));
     {
-        ResultsWindow again;
+        ResultsWindow again(context);
         EXPECT_EQ(again.size(), larger);
         const QList<int> split = again.Splitter1->sizes();
         ASSERT_EQ(split.size(), 2);
@@ -351,7 +353,7 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
         EXPECT_EQ(GetSetting(setting::kResultsWindowSize, {}), QStringLiteral("%1,%2").arg(larger.width()).arg(larger.height()));
     }
     {
-        ResultsWindow maximised;
+        ResultsWindow maximised(context);
         EXPECT_TRUE(maximised.windowState() & Qt::WindowMaximized);
     }
     // Remembered text that is no size is passed over; the keys of old are as they were.
@@ -359,7 +361,7 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
     SaveSetting(setting::kResultsPanesSplit, QStringLiteral("-5,7"));
     SaveSetting(setting::kResultsWindowMaximized, QStringLiteral("0"));
     {
-        ResultsWindow fresh;
+        ResultsWindow fresh(context);
         EXPECT_EQ(fresh.size(), given.boundedTo(fresh.screen()->availableGeometry().size()));
         EXPECT_GT(fresh.Splitter1->sizes().value(0), 0);
     }
@@ -388,6 +390,7 @@ int rowsInView(QWebEngineView* pane, bool firstTable = false)
 
 TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnAScreenOf1280By1024)
 {
+    AppContext context;
     // Two thirds of the width, seven eighths of the height; never smaller
     // than the window's layout nor larger than the screen leaves room for.
     EXPECT_EQ(firstResultsWindowSize({1280, 1024}), QSize(853, 896));
@@ -404,9 +407,9 @@ TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnA
     const test::InFolder there(folder.path());
     test::rememberWorkbooks(QStringLiteral("sample1.xls"), QStringLiteral("sample2.xls"));
     test::forgetResultsWindowSize();
-    test::RecordingNotifier notices;
-    ResultsWindowHost host;
-    MainWindow main;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost host(context);
+    MainWindow main(context);
     main.Form_Load(0);
     main.PushButton5->click();
     ResultsWindow* results = host.window();
@@ -427,8 +430,8 @@ TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnA
         EXPECT_GE(rowsInView(results->WebBrowser1, true), 4) << room.height();
     }
     results->hide();
-    if (appWindows().session.App1)
-        closeExcelFiles(appWindows().session);
+    if (context.session.App1)
+        closeExcelFiles(context.session);
 }
 
 // The same comparison with documents counted large: both are shown a few
@@ -437,15 +440,9 @@ class PagedSamples : public ComparedSamples {
 protected:
     void SetUp() override
     {
-        setPagingSizes({0, 700});
+        context.paging = {0, 700};
         ComparedSamples::SetUp();
     }
-    void TearDown() override
-    {
-        setPagingSizes(kept);
-        ComparedSamples::TearDown();
-    }
-    const PagingSizes kept = pagingSizes();
 };
 
 TEST_F(PagedSamples, LargeDocumentsAreShownAPageAtATimeAndEveryReportLinkTurnsTheDrawingToItsCell)

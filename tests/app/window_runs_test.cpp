@@ -1,6 +1,6 @@
 // Runs from the main window that go wrong: workbooks that cannot be opened,
 // and the user clicking, typing and closing while a comparison works.
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
@@ -22,9 +22,9 @@ namespace {
 
 std::string text(const QString& value) { return value.toStdString(); }
 
-bool sessionEmpty()
+bool sessionEmpty(const AppContext& context)
 {
-    const SpreadsheetSession& session = appWindows().session;
+    const SpreadsheetSession& session = context.session;
     return !session.App1 && !session.App2 && !session.Book1 && !session.Book2;
 }
 
@@ -35,18 +35,19 @@ protected:
     {
         test::rememberWorkbooks(path1, path2);
         main.Form_Load(0);
-        appWindows().ReturnWindow.clear();
+        context.ReturnWindow.clear();
     }
-    void TearDown() override { closeSessionQuietly(appWindows().session); }
+    void TearDown() override { closeSessionQuietly(context.session); }
 
     bool resultsShown() { return host.made() && host.window()->isVisible(); }
 
     const QString path1 = test::fixture(QStringLiteral("compare-a.xlsx"));
     const QString path2 = test::fixture(QStringLiteral("compare-b.xlsx"));
-    test::RecordingNotifier notices;
-    test::EndProgramCounter ends;
-    ResultsWindowHost host;
-    MainWindow main;
+    AppContext context;
+    test::RecordingNotifier notices{context.reporting};
+    test::EndProgramCounter ends{context};
+    ResultsWindowHost host{context};
+    MainWindow main{context};
 };
 
 TEST_F(MainWindowRuns, AWorkbookThatCannotBeOpenedIsSaidOnceAndShowsNoResults)
@@ -81,8 +82,8 @@ TEST_F(MainWindowRuns, AWorkbookThatCannotBeOpenedIsSaidOnceAndShowsNoResults)
         }
         EXPECT_FALSE(host.made()) << text(run.file1 + u' ' + run.file2);
         EXPECT_TRUE(main.isVisible());
-        EXPECT_TRUE(sessionEmpty());
-        EXPECT_EQ(appWindows().ReturnWindow, QString());
+        EXPECT_TRUE(sessionEmpty(context));
+        EXPECT_EQ(context.ReturnWindow, QString());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
@@ -92,7 +93,7 @@ TEST_F(MainWindowRuns, AWorkbookThatCannotBeOpenedIsSaidOnceAndShowsNoResults)
     main.Text2->setText(path2);
     main.PushButton5->click();
     ASSERT_TRUE(test::waitUntil([&] { return resultsShown() && !host.window()->loading(); }));
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form1"));
     host.window()->PushButton8->click();
     notices.notices.clear();
     main.Text2->setText(folder.path());
@@ -100,16 +101,16 @@ TEST_F(MainWindowRuns, AWorkbookThatCannotBeOpenedIsSaidOnceAndShowsNoResults)
     EXPECT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
     EXPECT_FALSE(resultsShown());
     EXPECT_TRUE(main.isVisible());
-    EXPECT_TRUE(sessionEmpty());
+    EXPECT_TRUE(sessionEmpty(context));
 }
 
 TEST_F(MainWindowRuns, ClicksAndTypingDuringARunAreHeldBackAndStartNothing)
 {
     std::shared_ptr<SpreadsheetApp> running;
     test::AtEventPump user([&] {
-        running = appWindows().session.App1;
+        running = context.session.App1;
         ASSERT_TRUE(running);
-        ASSERT_TRUE(WindowRun::going());
+        ASSERT_TRUE(context.run.going());
         // As the user does it: the mouse on "Start Comparing" and "Clear
         // Files", keys in a path box.
         QTest::mouseClick(main.PushButton5, Qt::LeftButton);
@@ -118,11 +119,11 @@ TEST_F(MainWindowRuns, ClicksAndTypingDuringARunAreHeldBackAndStartNothing)
         // And a click that reaches a button however it comes.
         main.PushButton5->click();
         main.chkNext->click();
-        EXPECT_EQ(appWindows().session.App1, running); // the run's workbooks untouched
+        EXPECT_EQ(context.session.App1, running); // the run's workbooks untouched
     });
     main.PushButton5->click();
     ASSERT_TRUE(user.acted());
-    EXPECT_FALSE(WindowRun::going());
+    EXPECT_FALSE(context.run.going());
     EXPECT_EQ(main.Text1->text(), path1);
     EXPECT_EQ(main.Text2->text(), path2);
     // One run, to its end: its results, and compare-a's extra sheet said once.
@@ -130,7 +131,7 @@ TEST_F(MainWindowRuns, ClicksAndTypingDuringARunAreHeldBackAndStartNothing)
     EXPECT_FALSE(main.isVisible());
     ASSERT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
     EXPECT_TRUE(notices.texts()[0].contains(QStringLiteral("OnlyInA")));
-    EXPECT_TRUE(sessionEmpty());
+    EXPECT_TRUE(sessionEmpty(context));
     EXPECT_EQ(ends.ends, 0);
 
     // Input reaches the windows again once the run is over.
@@ -149,10 +150,10 @@ TEST_F(MainWindowRuns, ClosingTheWindowDuringARunCancelsItAndEndsTheProgram)
     EXPECT_EQ(ends.ends, 1);
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
     EXPECT_FALSE(resultsShown());
-    EXPECT_TRUE(sessionEmpty());
+    EXPECT_TRUE(sessionEmpty(context));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(WindowRun::going());
-    EXPECT_EQ(appWindows().ReturnWindow, QString());
+    EXPECT_FALSE(context.run.going());
+    EXPECT_EQ(context.ReturnWindow, QString());
 
     // Closing while no run goes on ends the program at once, as ever.
     main.show();

@@ -1,6 +1,6 @@
 #include "app/window_test_support.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/settings_store.h"
 
 #include <QCoreApplication>
@@ -74,8 +74,15 @@ void forgetResultsWindowSize()
         store.remove(QStringLiteral("Duolex/") + QLatin1String(key));
 }
 
-EndProgramCounter::EndProgramCounter() { appWindows().endProgram = [this] { ++ends; }; }
-EndProgramCounter::~EndProgramCounter() { appWindows().endProgram = [] { QCoreApplication::exit(0); }; }
+EndProgramCounter::EndProgramCounter(AppContext& context) : context(context)
+{
+    context.endProgram = [this] { ++ends; };
+}
+
+EndProgramCounter::~EndProgramCounter()
+{
+    context.endProgram = [] { QCoreApplication::exit(0); };
+}
 
 AtEventPump::AtEventPump(std::function<void()> action)
 {

@@ -8,6 +8,10 @@
 
 class QWebEnginePage;
 
+namespace duolex {
+struct AppContext;
+}
+
 namespace duolex::test {
 
 // Lets events run until `done` holds; false when it still does not after
@@ -44,10 +48,11 @@ void rememberWorkbooks(const QString& path1, const QString& path2);
 // The results window opens at its first size again.
 void forgetResultsWindowSize();
 
-// Ends of the program are counted instead of quitting the test.
+// Ends of the program (of `context`) are counted instead of quitting the test.
 struct EndProgramCounter {
-    EndProgramCounter();
+    explicit EndProgramCounter(AppContext& context);
     ~EndProgramCounter();
+    AppContext& context;
     int ends = 0;
 };
 

@@ -1,5 +1,5 @@
 // The area window driven through its controls: lists, modes, checks, runs.
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
@@ -48,8 +48,8 @@ protected:
     }
     void TearDown() override
     {
-        if (appWindows().session.App1)
-            closeExcelFiles(appWindows().session);
+        if (context.session.App1)
+            closeExcelFiles(context.session);
     }
 
     // Runs "Start Comparing" and waits for the results; the report's text.
@@ -63,12 +63,13 @@ protected:
     }
 
     QTemporaryDir folder;
-    test::RecordingNotifier notices;
-    test::EndProgramCounter ends;
-    ResultsWindowHost host;
-    SpreadsheetWindows spreadsheetWindows;
-    MainWindow main;
-    AreaWindow area;
+    AppContext context;
+    test::RecordingNotifier notices{context.reporting};
+    test::EndProgramCounter ends{context};
+    ResultsWindowHost host{context};
+    SpreadsheetWindows spreadsheetWindows{context};
+    MainWindow main{context};
+    AreaWindow area{context};
 };
 
 TEST_F(AreaWindowTest, OpensWithBothWorkbooksListedAndNothingChosen)
@@ -76,7 +77,7 @@ TEST_F(AreaWindowTest, OpensWithBothWorkbooksListedAndNothingChosen)
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(main.isVisible());
     EXPECT_TRUE(area.loaded());
-    EXPECT_TRUE(appWindows().session.isOpen());
+    EXPECT_TRUE(context.session.isOpen());
     ASSERT_EQ(area.Combo1->count(), 4);
     EXPECT_EQ(area.Combo1->itemText(0), QString());
     EXPECT_EQ(area.Combo1->itemText(3), QStringLiteral("Offset"));
@@ -94,9 +95,9 @@ TEST_F(AreaWindowTest, OpensWithBothWorkbooksListedAndNothingChosen)
     const QString report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Headers!C3"))) << text(report.left(400));
     EXPECT_TRUE(report.contains(QStringLiteral("Records!")));
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form2"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form2"));
     EXPECT_FALSE(area.isVisible());
-    EXPECT_TRUE(appWindows().session.isOpen()); // opened again for the window's later use
+    EXPECT_TRUE(context.session.isOpen()); // opened again for the window's later use
 }
 
 TEST_F(AreaWindowTest, ChoosingSheetsFillsTheRangesAndEnablesTheKeyedModes)
@@ -125,7 +126,7 @@ TEST_F(AreaWindowTest, ChoosingSheetsFillsTheRangesAndEnablesTheKeyedModes)
 
 TEST_F(AreaWindowTest, AFailingListHandlerIsReportedWithItsNameAndTheWindowGoesOn)
 {
-    closeExcelFiles(appWindows().session); // the workbooks gone under the window
+    closeExcelFiles(context.session); // the workbooks gone under the window
     area.Combo2->setCurrentIndex(1);
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("Form2.Combo2_Click"))) << text(notices.notices[0].text);
@@ -214,7 +215,7 @@ TEST_F(AreaWindowTest, ChecksStopARunWithTheirMessages)
     EXPECT_EQ(text(notices.notices[2].title), "Invalid Range");
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    EXPECT_TRUE(appWindows().session.isOpen()); // from the run's first step
+    EXPECT_TRUE(context.session.isOpen()); // from the run's first step
 
     area.Option3->click();
     area.txtStartColumn->setText(QStringLiteral("x")); // letters are not checked
@@ -262,7 +263,7 @@ TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
     EXPECT_EQ(text(host.window()->lblSummary->text()), "2 differences: 2 different, 0 missing");
     EXPECT_FALSE(report.contains(QStringLiteral("Records!A6")));
     EXPECT_FALSE(report.contains(QStringLiteral("Headers!")));
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form2"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form2"));
 
     host.window()->PushButton8->click(); // "< Back"
     EXPECT_TRUE(area.isVisible());
@@ -381,10 +382,10 @@ TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
     area.chkBack->click();
     main.PushButton5->click(); // a whole-workbook run closes the session
     ASSERT_TRUE(test::waitUntil([&] { return host.window()->isVisible(); }));
-    EXPECT_FALSE(appWindows().session.App1);
+    EXPECT_FALSE(context.session.App1);
     host.window()->PushButton8->click();
     main.chkNext->click();
-    EXPECT_TRUE(appWindows().session.isOpen()); // reopened for the window
+    EXPECT_TRUE(context.session.isOpen()); // reopened for the window
     EXPECT_EQ(area.Combo1->currentIndex(), 1);  // same files: lists kept
     EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$6");
 
@@ -395,11 +396,11 @@ TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
     EXPECT_NE(area.Combo1->itemText(1), QStringLiteral("Records"));
     EXPECT_EQ(area.txtRange1->text(), QString());
     EXPECT_FALSE(area.Option2->isEnabled());
-    EXPECT_EQ(text(appWindows().session.Book1->FullName()), text(main.Text1->text()));
+    EXPECT_EQ(text(context.session.Book1->FullName()), text(main.Text1->text()));
 
     area.close();
     EXPECT_EQ(ends.ends, 1);
-    EXPECT_FALSE(appWindows().session.App1);
+    EXPECT_FALSE(context.session.App1);
 }
 
 TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
@@ -423,7 +424,7 @@ TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.window()->isVisible());
     EXPECT_EQ(text(area.txtRange1->text()), "not a range");
-    EXPECT_TRUE(appWindows().session.isOpen()); // for the window's picking, as after a run
+    EXPECT_TRUE(context.session.isOpen()); // for the window's picking, as after a run
 
     // Put right, the next run shows its own results.
     area.txtRange1->setText(QStringLiteral("$A$2:$D$4"));
@@ -452,16 +453,16 @@ TEST_F(AreaWindowTest, ARunShowsItsProgressHereAndClicksMeanwhileAreHeldBack)
 {
     // Nothing chosen: the whole workbooks, which let events run per row.
     int progressMaximum = -1;
-    ASSERT_TRUE(appWindows().session.isOpen());
+    ASSERT_TRUE(context.session.isOpen());
     std::shared_ptr<SpreadsheetApp> running;
     test::AtEventPump user([&] {
-        running = appWindows().session.App1;
+        running = context.session.App1;
         progressMaximum = area.ProgressBar1->maximum();
         for (QPushButton* button : {area.chkFinish, area.chkBack, area.PushButton7, area.PushButton3})
             QTest::mouseClick(button, Qt::LeftButton);
         QTest::mouseClick(area.Option2, Qt::LeftButton);
         area.chkFinish->click();
-        EXPECT_EQ(appWindows().session.App1, running);
+        EXPECT_EQ(context.session.App1, running);
     }); // while comparing: the workbooks stay open from the window's start
     const QString report = runAndReadReport();
     ASSERT_TRUE(user.acted());
@@ -480,7 +481,7 @@ TEST_F(AreaWindowTest, ARunShowsItsProgressHereAndClicksMeanwhileAreHeldBack)
 TEST_F(AreaWindowTest, ClosingTheWindowDuringARunCancelsItAndEndsTheProgram)
 {
     test::AtEventPump user([&] {
-        ASSERT_TRUE(appWindows().session.isOpen()); // comparing
+        ASSERT_TRUE(context.session.isOpen()); // comparing
         area.close();
     });
     area.chkFinish->click();
@@ -488,7 +489,7 @@ TEST_F(AreaWindowTest, ClosingTheWindowDuringARunCancelsItAndEndsTheProgram)
     EXPECT_EQ(ends.ends, 1);
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
+    EXPECT_FALSE(context.session.App1 || context.session.App2);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -550,15 +551,16 @@ namespace {
 
 TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     QTemporaryDir folder;
     const QString damaged = test::writeFile(folder.path(), QStringLiteral("damaged.xlsx"), "PK\x03\x04 not really");
     SaveSetting(setting::kExcelFile, test::fixture(QStringLiteral("narrow-a.xlsx")));
     SaveSetting(setting::kCompareWith, damaged);
-    test::RecordingNotifier notices;
-    ResultsWindowHost host;
-    MainWindow main;
-    AreaWindow area;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost host(context);
+    MainWindow main(context);
+    AreaWindow area(context);
     main.Form_Load(0);
     main.chkNext->click();
     EXPECT_TRUE(area.isVisible());
@@ -577,11 +579,12 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
     EXPECT_TRUE(notices.texts()[1].contains(QStringLiteral("damaged.xlsx"))) << text(notices.texts()[1]);
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    appWindows().session = SpreadsheetSession{}; // instance 2 never started
+    context.session = SpreadsheetSession{}; // instance 2 never started
 }
 
 TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
 {
+    AppContext context;
     // 32,768 sheets, one more than a 16-bit count holds: a worksheet, then charts.
     using namespace test;
     BiffBuilder biff;
@@ -597,10 +600,10 @@ TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
     const QString path = writeCompoundFile(folder.path(), QStringLiteral("many.xls"), "Workbook", biff.stream());
 
     rememberWorkbooks(path, path);
-    RecordingNotifier notices;
-    ResultsWindowHost host;
-    MainWindow main;
-    AreaWindow area;
+    RecordingNotifier notices(context.reporting);
+    ResultsWindowHost host(context);
+    MainWindow main(context);
+    AreaWindow area(context);
     main.Form_Load(0);
     main.chkNext->click();
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
@@ -608,7 +611,7 @@ TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
     EXPECT_EQ(text(area.Combo1->itemText(32768)), "C32767");
     area.Combo1->setCurrentIndex(1);
     EXPECT_EQ(text(area.txtRange1->text()), "$A$1");
-    closeExcelFiles(appWindows().session);
+    closeExcelFiles(context.session);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Picking fields with the mouse: the "..." buttons of the area window, the
 // instance's grid window and its range prompt, answered from the test.
+#include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/results_window_host.h"
 #include "app/settings_store.h"
@@ -66,14 +67,14 @@ protected:
     }
     void TearDown() override
     {
-        if (appWindows().session.App1)
-            closeExcelFiles(appWindows().session);
+        if (context.session.App1)
+            closeExcelFiles(context.session);
     }
 
     void answerPrompt(SpreadsheetWindow* window)
     {
         prompts.push_back({window->Prompt->text(), window->Address->text()});
-        shownApp1 = appWindows().session.App1->Visible();
+        shownApp1 = context.session.App1->Visible();
         sheetShown = window->currentSheetName();
         titleShown = window->windowTitle();
         if (answer.untouched) {
@@ -121,16 +122,17 @@ protected:
         button->click();
         EXPECT_EQ(prompts.size(), 1u);
         // The instance is hidden again, whatever the answer.
-        EXPECT_FALSE(appWindows().session.App1->Visible());
-        EXPECT_FALSE(appWindows().session.App2->Visible());
-        EXPECT_EQ(spreadsheetWindows.windowOf(*appWindows().session.App1), nullptr);
+        EXPECT_FALSE(context.session.App1->Visible());
+        EXPECT_FALSE(context.session.App2->Visible());
+        EXPECT_EQ(spreadsheetWindows.windowOf(*context.session.App1), nullptr);
     }
 
-    test::RecordingNotifier notices;
-    ResultsWindowHost host;
-    SpreadsheetWindows spreadsheetWindows;
-    MainWindow main;
-    AreaWindow area;
+    AppContext context;
+    test::RecordingNotifier notices{context.reporting};
+    ResultsWindowHost host{context};
+    SpreadsheetWindows spreadsheetWindows{context};
+    MainWindow main{context};
+    AreaWindow area{context};
     Answer answer;
     std::vector<std::pair<QString, QString>> prompts; // prompt text, default shown
     QString addressShown;
@@ -266,7 +268,8 @@ TEST_F(PickingTest, TheWindowOpensOnTheListsSheetAndOkOrEscapeLeaveTheListAlone)
 
 TEST(SpreadsheetWindow, TheAddressFollowsTheKeyboardAndCtrlEndGoesToTheLastUsedCell)
 {
-    const auto app = OpenExcelFile(test::fixture(QStringLiteral("narrow-a.xlsx")));
+    const SpreadsheetContext context;
+    const auto app = OpenExcelFile(test::fixture(QStringLiteral("narrow-a.xlsx")), context);
     SpreadsheetWindow window(app->Workbooks()(1));
     ASSERT_EQ(window.currentSheetName(), QStringLiteral("Records")); // cells A1:D6
     QStringList addresses;
@@ -304,7 +307,8 @@ TEST(SpreadsheetWindow, TheAddressFollowsTheKeyboardAndCtrlEndGoesToTheLastUsedC
 
 TEST(SpreadsheetWindow, ShowsTheWholeGridAndTakesTypedAddresses)
 {
-    const auto app = OpenExcelFile(test::fixture(QStringLiteral("narrow-a.xlsx")));
+    const SpreadsheetContext context;
+    const auto app = OpenExcelFile(test::fixture(QStringLiteral("narrow-a.xlsx")), context);
     SpreadsheetWindow window(app->Workbooks()(1));
     ASSERT_EQ(window.Tabs->count(), 3);
     EXPECT_EQ(window.Tabs->tabText(2), QStringLiteral("Offset"));
@@ -347,7 +351,9 @@ TEST(SpreadsheetWindow, SheetsWithoutCellsAndNamesWithAmpersands)
     biff.sheetStartsHere(0).record(0x0809, bof(0x0600, 0x0010)).record(0x0203, cellHead(0, 0) + f64(5)).record(0x000A, {});
     biff.sheetStartsHere(1).record(0x0809, bof(0x0600, 0x0020)).record(0x000A, {});
     QTemporaryDir folder;
-    const auto app = OpenExcelFile(writeCompoundFile(folder.path(), QStringLiteral("chart.xls"), "Workbook", biff.stream()));
+    const SpreadsheetContext context;
+    const auto app = OpenExcelFile(writeCompoundFile(folder.path(), QStringLiteral("chart.xls"), "Workbook", biff.stream()),
+                                   context);
 
     SpreadsheetWindow window(app->Workbooks()(1));
     ASSERT_EQ(window.Tabs->count(), 2);
