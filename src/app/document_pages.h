@@ -19,7 +19,8 @@ struct AppContext;
 // hidden; a larger one is shown a page at a time (see PagedDocument), so
 // that the pane never holds more than a page of it however large the
 // comparison was (the context's paging sizes say which is which). The bar
-// is the pane's, never part of a document.
+// is the pane's, never part of a document; its controls are named
+// "Previous", "PageNumber", "PageCount", "Rows" and "Next".
 class DocumentPages final : public QWidget {
     Q_OBJECT
 public:
@@ -40,13 +41,13 @@ public:
     // A page that cannot be written is reported, and the pane stays.
     bool goToPage(int page);
 
+private:
     QToolButton* Previous;
     QSpinBox* PageNumber; // from 1
     QLabel* PageCount;    // "of N"
     QLabel* Rows;         // the rows of the page among all
     QToolButton* Next;
 
-private:
     void showPage();
 
     AppContext& context_;

@@ -44,30 +44,30 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
     setMinimumSize(px(8040), px(4830));
     setMaximumHeight(px(4830));
 
-    Frame1 = new QGroupBox(QStringLiteral("Excel File #1"), this);
+    Frame1 = named(new QGroupBox(QStringLiteral("Excel File #1"), this), "Frame1");
     placeAt(Frame1, 120, 600, 7800, 825);
-    Text1 = new QLineEdit(Frame1);
+    Text1 = named(new QLineEdit(Frame1), "Text1");
     placeAt(Text1, 240, 300, 6600, 345);
-    PushButton4 = pushButtonAt(Frame1, "...", 6960, 300, 600, 345);
+    PushButton4 = pushButtonAt(Frame1, "PushButton4", "...", 6960, 300, 600, 345);
 
-    Frame2 = new QGroupBox(QStringLiteral("Excel File #2"), this);
+    Frame2 = named(new QGroupBox(QStringLiteral("Excel File #2"), this), "Frame2");
     placeAt(Frame2, 120, 1470, 7800, 825);
-    Text2 = new QLineEdit(Frame2);
+    Text2 = named(new QLineEdit(Frame2), "Text2");
     placeAt(Text2, 240, 300, 6600, 345);
-    PushButton6 = pushButtonAt(Frame2, "...", 6960, 300, 600, 345);
+    PushButton6 = pushButtonAt(Frame2, "PushButton6", "...", 6960, 300, 600, 345);
 
-    PushButton5 = pushButtonAt(this, "Start Comparing", 120, 2410, 7800, 405);
-    chkNext = pushButtonAt(this, "Optional: Select Smaller Area", 120, 2920, 7800, 405);
-    PushButton1 = pushButtonAt(this, kProductPageTitle, 120, 3430, 7800, 405);
-    ProgressBar1 = new QProgressBar(this);
+    PushButton5 = pushButtonAt(this, "PushButton5", "Start Comparing", 120, 2410, 7800, 405);
+    chkNext = pushButtonAt(this, "chkNext", "Optional: Select Smaller Area", 120, 2920, 7800, 405);
+    PushButton1 = pushButtonAt(this, "PushButton1", kProductPageTitle, 120, 3430, 7800, 405);
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setAccessibleName(QStringLiteral("Progress Bar"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
     placeAt(ProgressBar1, 120, 3940, 7800, 405);
-    chkAlign = new QCheckBox(QString::fromLatin1(kAlignCaption), this);
+    chkAlign = named(new QCheckBox(QString::fromLatin1(kAlignCaption), this), "chkAlign");
     placeAt(chkAlign, 120, 4440, 7800, 285);
-    PushButton2 = pushButtonAt(this, "Clear Files", 4080, 120, 3840, 405);
-    PushButton3 = pushButtonAt(this, "Load Sample/Example Files", 120, 120, 3840, 405);
+    PushButton2 = pushButtonAt(this, "PushButton2", "Clear Files", 4080, 120, 3840, 405);
+    PushButton3 = pushButtonAt(this, "PushButton3", "Load Sample/Example Files", 120, 120, 3840, 405);
 
     // Wider, the path boxes and their frames grow, each "..." stays at the
     // end of its box, and the buttons across the window stretch with it.
@@ -159,7 +159,6 @@ void MainWindow::Form_Load(double splashSeconds, const StartArguments& start)
         if (start.files.size() > 1)
             Text2->setText(start.files[1]);
     }
-    chkAlign->setChecked(alignSetting());
     CheckExcelInstalled(context_.reporting);
     show();
     Text1->setFocus();
@@ -408,8 +407,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::showEvent(QShowEvent* event)
 {
-    // Shown again after a run: its progress is over.
+    // Shown again after a run: its progress is over; the box shows the
+    // setting, which the area window may have changed meanwhile.
     ProgressBar1->setValue(ProgressBar1->minimum());
+    chkAlign->setChecked(alignSetting());
     QWidget::showEvent(event);
 }
 

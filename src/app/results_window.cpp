@@ -152,7 +152,11 @@ QSize firstResultsWindowSize(QSize room)
     return share.expandedTo(QSize(px(kGivenWidth), px(kGivenHeight))).boundedTo(room);
 }
 
-QString ResultsWindow::paneStyle()
+namespace {
+
+// The style given to both panes on top of the documents' own: a compact
+// sans-serif font and smaller headings. It never enters the documents.
+QString paneStyle()
 {
     // The documents have no doctype, so their tables do not take the body's
     // font size: it is given to them too.
@@ -163,6 +167,8 @@ QString ResultsWindow::paneStyle()
                           "p{margin:0 0 6px}"
                           "font[size='+1']{font-size:13px}");
 }
+
+} // namespace
 
 ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(QSize(px(kGivenWidth), px(kGivenHeight)))
 {
@@ -189,27 +195,29 @@ ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(Q
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{paneStyle()}).toJson(QJsonDocument::Compact))));
     profile_->scripts()->insert(style);
 
-    PushButton6 = pushButtonAt(this, "Save Results", 3960, 9720, 3960, 405);
-    PushButton8 = pushButtonAt(this, "< Back", 120, 9720, 3720, 405);
+    PushButton6 = pushButtonAt(this, "PushButton6", "Save Results", 3960, 9720, 3960, 405);
+    PushButton8 = pushButtonAt(this, "PushButton8", "< Back", 120, 9720, 3720, 405);
     // The report above and the drawing with its caption below share the
     // height between the report's top and the drawing's bottom.
-    Splitter1 = new QSplitter(Qt::Vertical, this);
-    placeAt(Splitter1, 120, 360, 7800, 8775 - 360);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setHandleWidth(px(150));
+    PanesSplitter = named(new QSplitter(Qt::Vertical, this), "PanesSplitter");
+    placeAt(PanesSplitter, 120, 360, 7800, 8775 - 360);
+    PanesSplitter->setChildrenCollapsible(false);
+    PanesSplitter->setHandleWidth(px(150));
     // Each pane has a bar to leaf through a document shown in pages.
-    auto* reportPart = new QWidget(Splitter1);
-    WebBrowser2 = new QWebEngineView(reportPart);
-    ReportPages = new DocumentPages(context_, WebBrowser2, PagedDocument::Kind::Report, reportPart);
+    auto* reportPart = new QWidget(PanesSplitter);
+    WebBrowser2 = named(new QWebEngineView(reportPart), "WebBrowser2");
+    ReportPages =
+        named(new DocumentPages(context_, WebBrowser2, PagedDocument::Kind::Report, reportPart), "ReportPages");
     auto* reportLayout = new QVBoxLayout(reportPart);
     reportLayout->setContentsMargins(0, 0, 0, 0);
     reportLayout->setSpacing(1);
     reportLayout->addWidget(ReportPages);
     reportLayout->addWidget(WebBrowser2, 1);
-    auto* drawingPart = new QWidget(Splitter1);
-    Label2 = new QLabel(QStringLiteral("Visualized Results:"), drawingPart);
-    WebBrowser1 = new DrawingPane(context_, profile_, drawingPart);
-    DrawingPages = new DocumentPages(context_, WebBrowser1, PagedDocument::Kind::Drawing, drawingPart);
+    auto* drawingPart = new QWidget(PanesSplitter);
+    Label2 = named(new QLabel(QStringLiteral("Visualized Results:"), drawingPart), "Label2");
+    WebBrowser1 = named(new DrawingPane(context_, profile_, drawingPart), "WebBrowser1");
+    DrawingPages =
+        named(new DocumentPages(context_, WebBrowser1, PagedDocument::Kind::Drawing, drawingPart), "DrawingPages");
     WebBrowser1->setPages(DrawingPages);
     WebBrowser2->setPage(new ReportPage(context_, profile_, WebBrowser1, WebBrowser2));
     auto* drawingLayout = new QVBoxLayout(drawingPart);
@@ -221,28 +229,27 @@ ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(Q
     captionRow->addWidget(DrawingPages, 1);
     drawingLayout->addLayout(captionRow);
     drawingLayout->addWidget(WebBrowser1, 1);
-    Splitter1->addWidget(reportPart);
-    Splitter1->addWidget(drawingPart);
+    PanesSplitter->addWidget(reportPart);
+    PanesSplitter->addWidget(drawingPart);
     WebBrowser2->setMinimumHeight(40);
     WebBrowser1->setMinimumHeight(40);
-    Splitter1->setSizes({px(3975), Splitter1->height() - px(3975) - Splitter1->handleWidth()});
-    Label3 = new QLabel(QStringLiteral("Report Results:"), this);
+    PanesSplitter->setSizes({px(3975), PanesSplitter->height() - px(3975) - PanesSplitter->handleWidth()});
+    Label3 = named(new QLabel(QStringLiteral("Report Results:"), this), "Label3");
     placeAt(Label3, 120, 120, 1455, 255);
     Label3->resize(std::max(Label3->width(), Label3->sizeHint().width()), Label3->height());
-    lblSummary = new QLabel(this);
-    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary = named(new QLabel(this), "lblSummary");
     lblSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     placeAt(lblSummary, 1680, 120, 6240, 255);
-    Frame1 = new QGroupBox(QStringLiteral("Save Result(s) To This Folder"), this);
+    Frame1 = named(new QGroupBox(QStringLiteral("Save Result(s) To This Folder"), this), "Frame1");
     placeAt(Frame1, 120, 8820, 7800, 795);
-    Text1 = new QLineEdit(Frame1);
+    Text1 = named(new QLineEdit(Frame1), "Text1");
     placeAt(Text1, 240, 300, 6660, 345);
-    PushButton7 = pushButtonAt(Frame1, "...", 6960, 300, 600, 345);
+    PushButton7 = pushButtonAt(Frame1, "PushButton7", "...", 6960, 300, 600, 345);
 
     // Larger, the panes take the new room, the folder box widens, and the
     // buttons stay at the bottom sharing the width.
     layout_.add(lblSummary, {0, 1});
-    layout_.add(Splitter1, {0, 1, 0, 1});
+    layout_.add(PanesSplitter, {0, 1, 0, 1});
     layout_.add(Frame1, {0, 1, 1, 0});
     layout_.add(Text1, {0, 1});
     layout_.add(PushButton7, {1, 0});
@@ -260,10 +267,10 @@ ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(Q
     connect(PushButton8, &QPushButton::clicked, this, &ResultsWindow::PushButton8_Click);
     connect(Text1, &QLineEdit::textChanged, this, [](const QString& text) { SaveSetting(setting::kOutputFolder, text); });
     // A split the user chose keeps its proportions as the window grows.
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
-        const QList<int> sizes = Splitter1->sizes();
+    connect(PanesSplitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = PanesSplitter->sizes();
         for (int pane = 0; pane < sizes.size(); ++pane)
-            Splitter1->setStretchFactor(pane, std::max(1, sizes[pane]));
+            PanesSplitter->setStretchFactor(pane, std::max(1, sizes[pane]));
     });
     for (QWebEngineView* pane : {static_cast<QWebEngineView*>(WebBrowser1), WebBrowser2}) {
         connect(pane, &QWebEngineView::loadFinished, this, [this, pane] {
@@ -275,7 +282,6 @@ ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(Q
                 return;
             for (const QString& folder : std::exchange(staleFolders_, {}))
                 QDir(folder).removeRecursively();
-            emit documentsLoaded();
         });
     }
 
@@ -289,7 +295,7 @@ ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(Q
     Text1->setText(GetSetting(setting::kOutputFolder, DefaultOutputFolder()));
     SaveSetting(setting::kOutputFolder, Text1->text());
 
-    Timer1 = new QTimer(this);
+    Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(2000);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &ResultsWindow::Timer1_Timer);
@@ -320,10 +326,10 @@ void ResultsWindow::restoreGeometry()
     resize(wanted.expandedTo(minimumSize()));
     layout_.apply(size());
     if (const auto split = numberPair(GetSetting(setting::kResultsPanesSplit, {})))
-        Splitter1->setSizes({split->first, split->second});
-    const QList<int> sizes = Splitter1->sizes();
+        PanesSplitter->setSizes({split->first, split->second});
+    const QList<int> sizes = PanesSplitter->sizes();
     for (int pane = 0; pane < sizes.size(); ++pane)
-        Splitter1->setStretchFactor(pane, std::max(1, sizes[pane]));
+        PanesSplitter->setStretchFactor(pane, std::max(1, sizes[pane]));
     if (GetSetting(setting::kResultsWindowMaximized, {}) == QLatin1String("1"))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -336,7 +342,7 @@ void ResultsWindow::rememberGeometry() const
     if (normal.width() > 0 && normal.height() > 0)
         SaveSetting(setting::kResultsWindowSize, numberPairText(normal.width(), normal.height()));
     SaveSetting(setting::kResultsWindowMaximized, maximized ? QStringLiteral("1") : QStringLiteral("0"));
-    const QList<int> sizes = Splitter1->sizes();
+    const QList<int> sizes = PanesSplitter->sizes();
     if (sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0)
         SaveSetting(setting::kResultsPanesSplit, numberPairText(sizes[0], sizes[1]));
 }

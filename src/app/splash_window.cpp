@@ -27,9 +27,9 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Sp
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
-    Image1 = new QLabel(this);
+    Image1 = named(new QLabel(this), "Image1");
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Check1 = new QCheckBox(QStringLiteral("Hide this at next startup"), this);
+    Check1 = named(new QCheckBox(QStringLiteral("Hide this at next startup"), this), "Check1");
     Check1->setFont(windowFont());
     Check1->setPalette(white);
     Check1->setAttribute(Qt::WA_TranslucentBackground); // the window's white shows through

@@ -19,11 +19,12 @@ public:
     // Shows the picture (the window takes its size plus a band for the check box).
     void showPicture(const QPixmap& picture);
 
-    QLabel* Image1;
-    QCheckBox* Check1;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* Image1;
+    QCheckBox* Check1;
 };
 
 // The first file of the "Splash" folder beside the program, in the folder's

@@ -32,9 +32,9 @@
 namespace duolex {
 namespace {
 
-QLabel* labelAt(QWidget* parent, const char* caption, int left, int top, int width, int height)
+QLabel* labelAt(QWidget* parent, const char* name, const char* caption, int left, int top, int width, int height)
 {
-    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    auto* label = named(new QLabel(QString::fromLatin1(caption), parent), name);
     placeAt(label, left, top, width, height);
     return label;
 }
@@ -76,9 +76,9 @@ void makeRoomForCaptions(const QLabel* label, const QStringList& captions, std::
 
 constexpr int kLongestField = 64 << 20;
 
-QLineEdit* fieldAt(QWidget* parent, const char* text, int left, int top, int width, int height)
+QLineEdit* fieldAt(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height)
 {
-    auto* field = new QLineEdit(QString::fromLatin1(text), parent);
+    auto* field = named(new QLineEdit(QString::fromLatin1(text), parent), name);
     // A picked list of thousands of rows is longer than a line edit's
     // default 32,767 characters, which would cut it off mid-item.
     field->setMaxLength(kLongestField);
@@ -96,63 +96,60 @@ AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(p
     setMinimumSize(px(9120), px(5895));
     setMaximumHeight(px(5895));
 
-    chkBack = pushButtonAt(this, "< Back", 120, 120, 8895, 405);
-    Frame1 = new QGroupBox(QStringLiteral("Compare Smaller Area"), this);
+    chkBack = pushButtonAt(this, "chkBack", "< Back", 120, 120, 8895, 405);
+    Frame1 = named(new QGroupBox(QStringLiteral("Compare Smaller Area"), this), "Frame1");
     placeAt(Frame1, 120, 600, 8880, 4110);
-    Option1 = new QRadioButton(QStringLiteral("Range"), Frame1);
+    Option1 = named(new QRadioButton(QStringLiteral("Range"), Frame1), "Option1");
     placeAt(Option1, 240, 315, 1005, 285);
     Option1->setChecked(true);
-    Option2 = new QRadioButton(QStringLiteral("Rows"), Frame1);
+    Option2 = named(new QRadioButton(QStringLiteral("Rows"), Frame1), "Option2");
     placeAt(Option2, 1350, 315, 960, 285);
     Option2->setEnabled(false);
-    Option3 = new QRadioButton(QStringLiteral("Columns"), Frame1);
+    Option3 = named(new QRadioButton(QStringLiteral("Columns"), Frame1), "Option3");
     placeAt(Option3, 2400, 315, 1230, 285);
     Option3->setEnabled(false);
-    chkAlign = new QCheckBox(QString::fromLatin1(kAlignCaption), Frame1);
+    chkAlign = named(new QCheckBox(QString::fromLatin1(kAlignCaption), Frame1), "chkAlign");
     placeAt(chkAlign, 3840, 315, 4800, 285);
-    // One setting for both windows: a change here shows in the main window too.
-    connect(chkAlign, &QCheckBox::toggled, this, [this](bool on) {
-        saveAlignSetting(on);
-        if (MainWindow* main = context_.main)
-            main->chkAlign->setChecked(on);
-    });
+    // One setting for both windows: a change here shows in the main window
+    // when it is shown again.
+    connect(chkAlign, &QCheckBox::toggled, this, [](bool on) { saveAlignSetting(on); });
 
-    Frame2 = new QGroupBox(QStringLiteral("Excel File #1"), Frame1);
+    Frame2 = named(new QGroupBox(QStringLiteral("Excel File #1"), Frame1), "Frame2");
     placeAt(Frame2, 240, 720, 8400, 825);
-    Label1_0 = labelAt(Frame2, "Worksheet:", 240, 345, 825, 195);
-    Combo1 = new QComboBox(Frame2);
+    Label1_0 = labelAt(Frame2, "Label1_0", "Worksheet:", 240, 345, 825, 195);
+    Combo1 = named(new QComboBox(Frame2), "Combo1");
     placeAt(Combo1, 1320, 300, 1890, 345);
-    lblSelectRange = labelAt(Frame2, "Range:", 4785, 345, 765, 300);
-    txtRange1 = fieldAt(Frame2, "", 5700, 300, 2040, 345);
-    PushButton7 = pushButtonAt(Frame2, "...", 7760, 300, 330, 345);
+    lblSelectRange = labelAt(Frame2, "lblSelectRange", "Range:", 4785, 345, 765, 300);
+    txtRange1 = fieldAt(Frame2, "txtRange1", "", 5700, 300, 2040, 345);
+    PushButton7 = pushButtonAt(Frame2, "PushButton7", "...", 7760, 300, 330, 345);
 
-    Frame3 = new QGroupBox(QStringLiteral("Excel File #2"), Frame1);
+    Frame3 = named(new QGroupBox(QStringLiteral("Excel File #2"), Frame1), "Frame3");
     placeAt(Frame3, 240, 1665, 8400, 825);
-    Label1_1 = labelAt(Frame3, "Worksheet:", 240, 360, 1065, 315);
-    Combo2 = new QComboBox(Frame3);
+    Label1_1 = labelAt(Frame3, "Label1_1", "Worksheet:", 240, 360, 1065, 315);
+    Combo2 = named(new QComboBox(Frame3), "Combo2");
     placeAt(Combo2, 1320, 300, 1890, 345);
-    lblCompareRange = labelAt(Frame3, "Range:", 4785, 345, 765, 315);
-    txtRange2 = fieldAt(Frame3, "", 5700, 300, 2040, 345);
-    PushButton3 = pushButtonAt(Frame3, "...", 7760, 300, 325, 345);
+    lblCompareRange = labelAt(Frame3, "lblCompareRange", "Range:", 4785, 345, 765, 315);
+    txtRange2 = fieldAt(Frame3, "txtRange2", "", 5700, 300, 2040, 345);
+    PushButton3 = pushButtonAt(Frame3, "PushButton3", "...", 7760, 300, 325, 345);
 
-    Frame4 = new QGroupBox(QStringLiteral("Table Properties"), Frame1);
+    Frame4 = named(new QGroupBox(QStringLiteral("Table Properties"), Frame1), "Frame4");
     placeAt(Frame4, 240, 2610, 8400, 1365);
     Frame4->hide();
-    lblStartColumn = labelAt(Frame4, "Start Column:", 240, 360, 1155, 225);
-    txtStartColumn = fieldAt(Frame4, "1", 1470, 300, 1380, 345);
-    PushButton2 = pushButtonAt(Frame4, "...", 2880, 300, 325, 345);
-    lblEndColumn = labelAt(Frame4, "End Column:", 240, 825, 1050, 225);
-    txtEndColumn = fieldAt(Frame4, "", 1470, 765, 1380, 345);
-    PushButton8 = pushButtonAt(Frame4, "...", 2880, 765, 325, 345);
-    lblIdentifyingColumns = labelAt(Frame4, "Identifying Columns:", 3765, 345, 1830, 225);
-    txtIdentifyingColumns = fieldAt(Frame4, "", 5700, 300, 2040, 345);
-    PushButton9 = pushButtonAt(Frame4, "...", 7760, 300, 330, 345);
-    lblIgnoreColumns = labelAt(Frame4, "Ignore Columns:", 3735, 855, 1860, 225);
-    txtIgnoreColumns = fieldAt(Frame4, "", 5700, 810, 2040, 345);
-    PushButton10 = pushButtonAt(Frame4, "...", 7760, 810, 325, 345);
+    lblStartColumn = labelAt(Frame4, "lblStartColumn", "Start Column:", 240, 360, 1155, 225);
+    txtStartColumn = fieldAt(Frame4, "txtStartColumn", "1", 1470, 300, 1380, 345);
+    PushButton2 = pushButtonAt(Frame4, "PushButton2", "...", 2880, 300, 325, 345);
+    lblEndColumn = labelAt(Frame4, "lblEndColumn", "End Column:", 240, 825, 1050, 225);
+    txtEndColumn = fieldAt(Frame4, "txtEndColumn", "", 1470, 765, 1380, 345);
+    PushButton8 = pushButtonAt(Frame4, "PushButton8", "...", 2880, 765, 325, 345);
+    lblIdentifyingColumns = labelAt(Frame4, "lblIdentifyingColumns", "Identifying Columns:", 3765, 345, 1830, 225);
+    txtIdentifyingColumns = fieldAt(Frame4, "txtIdentifyingColumns", "", 5700, 300, 2040, 345);
+    PushButton9 = pushButtonAt(Frame4, "PushButton9", "...", 7760, 300, 330, 345);
+    lblIgnoreColumns = labelAt(Frame4, "lblIgnoreColumns", "Ignore Columns:", 3735, 855, 1860, 225);
+    txtIgnoreColumns = fieldAt(Frame4, "txtIgnoreColumns", "", 5700, 810, 2040, 345);
+    PushButton10 = pushButtonAt(Frame4, "PushButton10", "...", 7760, 810, 325, 345);
 
-    chkFinish = pushButtonAt(this, "Start Comparing", 120, 4830, 8880, 405);
-    ProgressBar1 = new QProgressBar(this);
+    chkFinish = pushButtonAt(this, "chkFinish", "Start Comparing", 120, 4830, 8880, 405);
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setAccessibleName(QStringLiteral("Progress Bar"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);

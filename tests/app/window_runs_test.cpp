@@ -20,6 +20,13 @@
 namespace duolex {
 namespace {
 
+using test::button;
+using test::child;
+using test::field;
+using test::label;
+using test::option;
+using test::sheetList;
+
 std::string text(const QString& value) { return value.toStdString(); }
 
 bool sessionEmpty(const AppContext& context)
@@ -69,9 +76,9 @@ TEST_F(MainWindowRuns, AWorkbookThatCannotBeOpenedIsSaidOnceAndShowsNoResults)
     };
     for (const auto& run : cases) {
         notices.notices.clear();
-        main.Text1->setText(run.file1);
-        main.Text2->setText(run.file2);
-        main.PushButton5->click();
+        field(main, "Text1")->setText(run.file1);
+        field(main, "Text2")->setText(run.file2);
+        button(main, "PushButton5")->click();
         ASSERT_EQ(notices.notices.size(), std::size_t(run.said.size())) << text(notices.texts().join(u'\n'));
         for (int said = 0; said < run.said.size(); ++said) {
             EXPECT_TRUE(notices.texts()[said].contains(run.said[said])) << text(notices.texts()[said]);
@@ -89,15 +96,15 @@ TEST_F(MainWindowRuns, AWorkbookThatCannotBeOpenedIsSaidOnceAndShowsNoResults)
 
     // The same workbooks, once they are right, compare as ever; a failure
     // after that shows no results either, not the earlier ones.
-    main.Text1->setText(path1);
-    main.Text2->setText(path2);
-    main.PushButton5->click();
+    field(main, "Text1")->setText(path1);
+    field(main, "Text2")->setText(path2);
+    button(main, "PushButton5")->click();
     ASSERT_TRUE(test::waitUntil([&] { return resultsShown() && !host.window()->loading(); }));
     EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form1"));
-    host.window()->PushButton8->click();
+    button(*host.window(), "PushButton8")->click();
     notices.notices.clear();
-    main.Text2->setText(folder.path());
-    main.PushButton5->click();
+    field(main, "Text2")->setText(folder.path());
+    button(main, "PushButton5")->click();
     EXPECT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
     EXPECT_FALSE(resultsShown());
     EXPECT_TRUE(main.isVisible());
@@ -113,19 +120,19 @@ TEST_F(MainWindowRuns, ClicksAndTypingDuringARunAreHeldBackAndStartNothing)
         ASSERT_TRUE(context.run.going());
         // As the user does it: the mouse on "Start Comparing" and "Clear
         // Files", keys in a path box.
-        QTest::mouseClick(main.PushButton5, Qt::LeftButton);
-        QTest::mouseClick(main.PushButton2, Qt::LeftButton);
-        QTest::keyClicks(main.Text1, QStringLiteral("typed"));
+        QTest::mouseClick(button(main, "PushButton5"), Qt::LeftButton);
+        QTest::mouseClick(button(main, "PushButton2"), Qt::LeftButton);
+        QTest::keyClicks(field(main, "Text1"), QStringLiteral("typed"));
         // And a click that reaches a button however it comes.
-        main.PushButton5->click();
-        main.chkNext->click();
+        button(main, "PushButton5")->click();
+        button(main, "chkNext")->click();
         EXPECT_EQ(context.session.App1, running); // the run's workbooks untouched
     });
-    main.PushButton5->click();
+    button(main, "PushButton5")->click();
     ASSERT_TRUE(user.acted());
     EXPECT_FALSE(context.run.going());
-    EXPECT_EQ(main.Text1->text(), path1);
-    EXPECT_EQ(main.Text2->text(), path2);
+    EXPECT_EQ(field(main, "Text1")->text(), path1);
+    EXPECT_EQ(field(main, "Text2")->text(), path2);
     // One run, to its end: its results, and compare-a's extra sheet said once.
     ASSERT_TRUE(test::waitUntil([&] { return resultsShown() && !host.window()->loading(); }));
     EXPECT_FALSE(main.isVisible());
@@ -135,15 +142,15 @@ TEST_F(MainWindowRuns, ClicksAndTypingDuringARunAreHeldBackAndStartNothing)
     EXPECT_EQ(ends.ends, 0);
 
     // Input reaches the windows again once the run is over.
-    host.window()->PushButton8->click();
-    QTest::mouseClick(main.PushButton2, Qt::LeftButton);
-    EXPECT_EQ(main.Text1->text(), QString());
+    button(*host.window(), "PushButton8")->click();
+    QTest::mouseClick(button(main, "PushButton2"), Qt::LeftButton);
+    EXPECT_EQ(field(main, "Text1")->text(), QString());
 }
 
 TEST_F(MainWindowRuns, ClosingTheWindowDuringARunCancelsItAndEndsTheProgram)
 {
     test::AtEventPump user([&] { main.close(); });
-    main.PushButton5->click();
+    button(main, "PushButton5")->click();
     ASSERT_TRUE(user.acted());
     // Cancelled where the close came in: nothing said, nothing shown, the
     // workbooks closed, the pointer back, and the program ended once.
@@ -163,19 +170,20 @@ TEST_F(MainWindowRuns, ClosingTheWindowDuringARunCancelsItAndEndsTheProgram)
 
 TEST_F(MainWindowRuns, EachRunStartsWithAnEmptyProgressBarAndShowingTheWindowAgainEmptiesIt)
 {
-    main.PushButton5->click();
+    QProgressBar* progress = child<QProgressBar>(&main, "ProgressBar1");
+    button(main, "PushButton5")->click();
     ASSERT_TRUE(test::waitUntil([&] { return resultsShown(); }));
-    EXPECT_GT(main.ProgressBar1->value(), main.ProgressBar1->minimum());
-    host.window()->PushButton8->click();
+    EXPECT_GT(progress->value(), progress->minimum());
+    button(*host.window(), "PushButton8")->click();
     EXPECT_TRUE(main.isVisible());
-    EXPECT_EQ(main.ProgressBar1->value(), main.ProgressBar1->minimum());
+    EXPECT_EQ(progress->value(), progress->minimum());
 
     int atStart = -1;
-    test::AtEventPump user([&] { atStart = main.ProgressBar1->value(); });
-    main.ProgressBar1->setValue(main.ProgressBar1->maximum()); // as a run that failed would leave it
-    main.PushButton5->click();
+    test::AtEventPump user([&] { atStart = progress->value(); });
+    progress->setValue(progress->maximum()); // as a run that failed would leave it
+    button(main, "PushButton5")->click();
     ASSERT_TRUE(user.acted());
-    EXPECT_EQ(atStart, main.ProgressBar1->minimum());
+    EXPECT_EQ(atStart, progress->minimum());
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 #include "app/app_context.h"
 #include "app/settings_store.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +21,12 @@
 #include <gtest/gtest.h>
 
 namespace duolex::test {
+
+QPushButton* button(const QObject& window, const char* name) { return child<QPushButton>(&window, name); }
+QLineEdit* field(const QObject& window, const char* name) { return child<QLineEdit>(&window, name); }
+QLabel* label(const QObject& window, const char* name) { return child<QLabel>(&window, name); }
+QComboBox* sheetList(const QObject& window, const char* name) { return child<QComboBox>(&window, name); }
+QRadioButton* option(const QObject& window, const char* name) { return child<QRadioButton>(&window, name); }
 
 bool waitUntil(const std::function<bool()>& done, int limitMs)
 {
