@@ -392,6 +392,70 @@ TEST_F(AreaWindowTest, BoundsToTheGridsEdgeCostOnlyTheCellsThatExist)
     EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 }
 
+// What the session holds of one workbook: its instance, its workbook and
+// the cells its reader produced. A workbook read again has new ones.
+struct HeldWorkbook {
+    std::shared_ptr<SpreadsheetApp> app;
+    std::shared_ptr<Workbook> book;
+    const WorkbookData* cells;
+
+    bool operator==(const HeldWorkbook&) const = default;
+};
+
+HeldWorkbook held(const SpreadsheetSession& session, int file)
+{
+    const std::shared_ptr<Workbook>& book = file == 1 ? session.Book1 : session.Book2;
+    return {file == 1 ? session.App1 : session.App2, book, book ? &book->data() : nullptr};
+}
+
+TEST_F(AreaWindowTest, RunsAgainOnTheWorkbooksItReadUntilAFileChangesOnDisk)
+{
+    // Read once, as the window opened.
+    const HeldWorkbook first1 = held(context.session, 1), first2 = held(context.session, 2);
+    ASSERT_TRUE(first1.book && first2.book);
+
+    // Two runs, in two modes, and neither reads a workbook again.
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    sheetList(area, "Combo2")->setCurrentIndex(1);
+    field(area, "txtRange1")->setText(QStringLiteral("$A$2:$D$4"));
+    field(area, "txtRange2")->setText(QStringLiteral("$A$2:$D$4"));
+    EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!C3")));
+    button(*host.window(), "PushButton8")->click();
+    EXPECT_TRUE(held(context.session, 1) == first1 && held(context.session, 2) == first2);
+    option(area, "Option2")->click();
+    field(area, "txtIdentifyingColumns")->setText(QStringLiteral("A"));
+    EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!A7")));
+    button(*host.window(), "PushButton8")->click();
+    EXPECT_TRUE(held(context.session, 1) == first1 && held(context.session, 2) == first2);
+    EXPECT_FALSE(first1.app->hasQuit() || first2.app->hasQuit());
+
+    // File 2 saved again, now holding file 1's cells: the next run reads it
+    // (with file 1, as the session opens both afresh) and compares what it
+    // holds now.
+    const QString path2 = context.session.path2;
+    ASSERT_TRUE(QFile::remove(path2));
+    ASSERT_TRUE(QFile::copy(context.session.path1, path2));
+    QFile saved(path2);
+    ASSERT_TRUE(saved.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(saved.setFileTime(context.session.modified2.addSecs(5), QFileDevice::FileModificationTime));
+    saved.close();
+    runAndReadReport();
+    EXPECT_EQ(text(label(*host.window(), "lblSummary")->text()), "No differences in the identifying columns A");
+    const HeldWorkbook second2 = held(context.session, 2);
+    ASSERT_TRUE(second2.book);
+    EXPECT_NE(second2.book, first2.book);
+    EXPECT_NE(second2.cells, first2.cells);
+    EXPECT_TRUE(first2.app->hasQuit() && first2.book->isClosed());
+    EXPECT_NE(held(context.session, 1).book, first1.book);
+
+    // And the run after that reads nothing again.
+    const HeldWorkbook second1 = held(context.session, 1);
+    button(*host.window(), "PushButton8")->click();
+    runAndReadReport();
+    EXPECT_TRUE(held(context.session, 1) == second1 && held(context.session, 2) == second2);
+    EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+}
+
 TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
 {
     sheetList(area, "Combo1")->setCurrentIndex(1);
