@@ -69,15 +69,15 @@ private slots:
     void Timer1_Timer();
 
 private:
-    QWebEngineView* WebBrowser2;  // the report
-    DrawingPane* WebBrowser1;     // the drawing
-    DocumentPages* ReportPages;   // the report's pages, above it (shown only for a large report)
-    DocumentPages* DrawingPages;  // the drawing's pages, beside its caption
-    QSplitter* PanesSplitter;     // between the two panes
-    QPushButton* PushButton6;     // "Save Results"
-    QPushButton* PushButton7;     // choose the output folder
-    QPushButton* PushButton8;     // "< Back"
-    QLineEdit* Text1;             // the output folder
+    QWebEngineView* WebBrowser2; // the report
+    DrawingPane* WebBrowser1;    // the drawing
+    DocumentPages* ReportPages;  // the report's pages, above it (shown only for a large report)
+    DocumentPages* DrawingPages; // the drawing's pages, beside its caption
+    QSplitter* PanesSplitter;    // between the two panes
+    QPushButton* PushButton6;    // "Save Results"
+    QPushButton* PushButton7;    // choose the output folder
+    QPushButton* PushButton8;    // "< Back"
+    QLineEdit* Text1;            // the output folder
     QGroupBox* Frame1;
     QLabel* Label2;
     QLabel* Label3;
