@@ -50,6 +50,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const CellTextFormat format{QLocale(QLocale::English, QLocale::UnitedStates)};
+    Reporting reporting; // on stderr
     try {
         const auto workbook = loadWorkbook(
             arguments[0], [&](const PasswordRequest& request) { return request.wrongBefore ? std::nullopt : password; },
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
                         .replace(QLatin1Char('\t'), QLatin1String("\\t"));
                 };
                 const QString text = escaped(CompareCellText(value, format));
-                QString line = sheet.name() + QLatin1Char('!') + GetExcelColumn(c) + QString::number(r) +
+                QString line = sheet.name() + QLatin1Char('!') + GetExcelColumn(c, reporting) + QString::number(r) +
                                QLatin1Char('\t');
                 if (types)
                     line += QLatin1String(typeName(value.type)) + QLatin1Char('\t');

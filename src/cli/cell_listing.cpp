@@ -7,9 +7,9 @@
 
 namespace duolex {
 
-void writeCellListing(const QString& path, std::FILE* out, bool formulas)
+void writeCellListing(const QString& path, const LibreOffice& libreOffice, std::FILE* out, bool formulas)
 {
-    const std::shared_ptr<const WorkbookData> workbook = loadWorkbook(path, {}, ReadOptions{formulas});
+    const std::shared_ptr<const WorkbookData> workbook = loadWorkbook(path, {}, ReadOptions{formulas}, libreOffice);
     const CellTextFormat format{QLocale()};
     for (int s = 0; s < workbook->sheetCount(); ++s) {
         const SheetData& sheet = workbook->sheet(s);

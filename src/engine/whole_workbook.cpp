@@ -48,9 +48,9 @@ struct SheetPlan {
 } // namespace
 
 void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, ComparisonSink& result,
-                RunControl& control)
+                Reporting& reporting, RunControl& control)
 {
-    ErrorTrap trap("Excel1", "DoItByFile");
+    ErrorTrap trap(reporting, "Excel1", "DoItByFile");
     const QString& path1 = plan.path1;
     const QString& path2 = plan.path2;
 
