@@ -1,6 +1,7 @@
 #include "engine/aligned_block.h"
 
 #include "engine/cell_text.h"
+#include "engine/comparison_rules.h"
 #include "spreadsheet/sheet.h"
 
 #include <algorithm>
@@ -45,14 +46,22 @@ LinesAligned summaryOf(const Alignment& alignment, bool byKey)
 
 } // namespace
 
-AlignedBlock::AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vector<std::uint32_t> columns,
-                           Pairing pairing, const CellTextFormat& format, std::function<bool(std::uint32_t)> leftOut)
-    : sides_{side1, side2}, format_(format), rows_(rows), columns_(std::move(columns)), leftOut_(std::move(leftOut))
+AlignedBlock::AlignedBlock(const Sheet* sheet1, const Sheet* sheet2, std::vector<std::uint32_t> rows,
+                           std::vector<std::uint32_t> columns, Pairing pairing, const CellTextFormat& format,
+                           const ComparisonRules* rules, std::function<bool(std::uint32_t)> leftOut)
+    : sheets_{sheet1, sheet2}, format_(format), rules_(rules && rules->foldsTexts() ? rules : nullptr),
+      rowNumbers_(std::move(rows)), rows_(std::uint32_t(rowNumbers_.size())), columns_(std::move(columns)),
+      leftOut_(std::move(leftOut))
 {
     if (!columns_.empty()) {
         offsetOfColumn_.assign(std::size_t(columns_.back() - columns_.front()) + 1, -1);
         for (std::uint32_t j = 0; j < columns_.size(); ++j)
             offsetOfColumn_[columns_[j] - columns_.front()] = std::int32_t(j);
+    }
+    if (!rowNumbers_.empty()) {
+        offsetOfRow_.assign(std::size_t(rowNumbers_.back() - rowNumbers_.front()) + 1, -1);
+        for (std::uint32_t i = 0; i < rows_; ++i)
+            offsetOfRow_[rowNumbers_[i] - rowNumbers_.front()] = std::int32_t(i);
     }
     columnLines_ = byPosition(std::uint32_t(columns_.size()));
     rowLines_ = byPosition(rows_);
@@ -64,24 +73,24 @@ AlignedBlock::AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vect
     for (int s = 0; s < 2; ++s) {
         rowEmpty_[s].assign(rows_, true);
         columnEmpty_[s].assign(columns_.size(), true);
-        const Sheet* sheet = sides_[s].sheet;
+        const Sheet* sheet = sheets_[s];
         if (!sheet || rows_ == 0)
             continue;
-        const std::uint32_t firstRow = sides_[s].firstRow;
-        const std::span<const StoredCell> stored = sheet->storedCells(firstRow, firstRow + rows_ - 1);
+        const std::span<const StoredCell> stored = sheet->storedCells(rowNumbers_.front(), rowNumbers_.back());
         cells_[s].reserve(stored.size());
         std::size_t opposite = 0; // file 1's cell at or after the place of file 2's
         for (const StoredCell& cell : stored) {
             const std::int64_t j = columnOffset(cell.column);
-            const std::uint32_t i = cell.row - firstRow;
-            if (j < 0 || isLeftOut(i))
+            const std::int64_t row = rowOffset(cell.row);
+            if (j < 0 || row < 0 || isLeftOut(std::uint32_t(row)))
                 continue;
+            const std::uint32_t i = std::uint32_t(row);
             const CellValue value = sheet->valueOf(cell);
             std::uint64_t hash = 0;
             if (pairing == Pairing::ByKey) {
                 hash = holdsValue(value);
             } else if (s == 0) {
-                hash = compareTextHash(value, format_);
+                hash = contentHash(value);
             } else {
                 const std::vector<BlockCell>& cells1 = cells_[0];
                 while (opposite < cells1.size() &&
@@ -89,7 +98,7 @@ AlignedBlock::AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vect
                     ++opposite;
                 const bool same = opposite < cells1.size() && cells1[opposite].row == i &&
                                   cells1[opposite].column == j && identicalBeyondText(*stored1[opposite], cell);
-                hash = same ? cells1[opposite].hash : compareTextHash(value, format_);
+                hash = same ? cells1[opposite].hash : contentHash(value);
             }
             if (hash == 0)
                 continue;
@@ -107,6 +116,26 @@ std::int64_t AlignedBlock::columnOffset(std::uint32_t column) const
     if (columns_.empty() || column < columns_.front() || column > columns_.back())
         return -1;
     return offsetOfColumn_[column - columns_.front()];
+}
+
+std::int64_t AlignedBlock::rowOffset(std::uint32_t row) const
+{
+    if (rowNumbers_.empty() || row < rowNumbers_.front() || row > rowNumbers_.back())
+        return -1;
+    return offsetOfRow_[row - rowNumbers_.front()];
+}
+
+QString AlignedBlock::keyText(const CellValue& value) const
+{
+    const QString text = CompareCellText(value, format_);
+    return rules_ ? rules_->comparedText(text) : text;
+}
+
+std::uint64_t AlignedBlock::contentHash(const CellValue& value) const
+{
+    if (!rules_)
+        return compareTextHash(value, format_);
+    return value.isEmpty() ? 0 : textHash(keyText(value));
 }
 
 LineContents AlignedBlock::rowContents(int s) const
@@ -182,14 +211,14 @@ LineContents AlignedBlock::columnContents(int s, bool placeless) const
 std::vector<QString> AlignedBlock::rowKeys(int s, const std::vector<std::uint32_t>& keyColumns) const
 {
     std::vector<QString> keys(rows_);
-    const Side& side = sides_[s];
-    if (!side.sheet)
+    const Sheet* sheet = sheets_[s];
+    if (!sheet)
         return keys;
     for (std::uint32_t i = 0; i < rows_; ++i) {
         if (rowEmpty_[s][i])
             continue;
         for (const std::uint32_t column : keyColumns) {
-            keys[i] += CompareCellText(side.sheet->Cells(side.firstRow + i, column), format_);
+            keys[i] += keyText(sheet->Cells(rowNumbers_[i], column));
             keys[i] += kKeySeparator;
         }
     }
@@ -199,12 +228,12 @@ std::vector<QString> AlignedBlock::rowKeys(int s, const std::vector<std::uint32_
 std::vector<QString> AlignedBlock::columnKeys(int s, const std::vector<std::uint32_t>& keyRows) const
 {
     std::vector<QString> keys(columns_.size());
-    const Side& side = sides_[s];
-    if (!side.sheet)
+    const Sheet* sheet = sheets_[s];
+    if (!sheet)
         return keys;
     for (std::uint32_t j = 0; j < columns_.size(); ++j)
         for (const std::uint32_t row : keyRows) {
-            keys[j] += CompareCellText(side.sheet->Cells(row - sides_[0].firstRow + side.firstRow, columns_[j]), format_);
+            keys[j] += keyText(sheet->Cells(row, columns_[j]));
             keys[j] += kKeySeparator;
         }
     return keys;
@@ -311,8 +340,8 @@ std::vector<LinePair> AlignedBlock::rowPairs() const
     std::vector<LinePair> pairs;
     pairs.reserve(rowLines_.size());
     for (const AlignedLine& line : rowLines_)
-        pairs.emplace_back(line.line1 == kNoLine ? 0 : sides_[0].firstRow + line.line1,
-                           line.line2 == kNoLine ? 0 : sides_[1].firstRow + line.line2);
+        pairs.emplace_back(line.line1 == kNoLine ? 0 : rowNumbers_[line.line1],
+                           line.line2 == kNoLine ? 0 : rowNumbers_[line.line2]);
     return pairs;
 }
 

@@ -12,6 +12,7 @@
 namespace duolex {
 
 class CellTextFormat;
+class ComparisonRules;
 class Sheet;
 
 // A compared block whose rows, columns or both are aligned before they are
@@ -23,17 +24,19 @@ class Sheet;
 // missing in the other.
 class AlignedBlock {
 public:
-    struct Side {
-        const Sheet* sheet = nullptr; // none: the side has no cells
-        std::uint32_t firstRow = 1;
-    };
     // How the lines will be paired: by content needs every cell's text hashed.
     enum class Pairing : std::uint8_t { ByContent, ByKey };
-    // `columns`: the sheet columns of the block, the same on both sides.
+    // `sheet1`, `sheet2`: each side's sheet (none: the side has no cells).
+    // `rows`, `columns`: the sheet rows and columns of the block, ascending,
+    // the same on both sides (skipped ones left out). `rules` (none: no
+    // rule) that set case or blanks aside make texts alike that they make
+    // equal, in the keys and in the contents (tolerances do not: a number
+    // within one of another is aligned on as a different value).
     // `leftOut(row)` tells a row (file 1's number) that is shown without
     // cells: its values are neither aligned on nor compared.
-    AlignedBlock(Side side1, Side side2, std::uint32_t rows, std::vector<std::uint32_t> columns, Pairing pairing,
-                 const CellTextFormat& format, std::function<bool(std::uint32_t)> leftOut = {});
+    AlignedBlock(const Sheet* sheet1, const Sheet* sheet2, std::vector<std::uint32_t> rows,
+                 std::vector<std::uint32_t> columns, Pairing pairing, const CellTextFormat& format,
+                 const ComparisonRules* rules, std::function<bool(std::uint32_t)> leftOut = {});
 
     // Aligns the columns by the key values of `keyRows` (sheet rows), or by
     // content when there are none: by the values in their places, or, when
@@ -68,17 +71,24 @@ private:
     std::vector<QString> columnKeys(int side, const std::vector<std::uint32_t>& keyRows) const;
     // The cells reported when the block is drawn with these lines.
     std::uint64_t costOf(const std::vector<AlignedLine>& columnLines, const std::vector<AlignedLine>& rowLines) const;
-    // Block column of a sheet column, or -1.
+    // Block column of a sheet column, or -1; block row of a sheet row, or -1.
     std::int64_t columnOffset(std::uint32_t column) const;
+    std::int64_t rowOffset(std::uint32_t row) const;
     // A block row shown without cells.
-    bool isLeftOut(std::uint32_t row) const { return leftOut_ && leftOut_(sides_[0].firstRow + row); }
+    bool isLeftOut(std::uint32_t row) const { return leftOut_ && leftOut_(rowNumbers_[row]); }
+    // A cell's text as the alignment compares it.
+    QString keyText(const CellValue& value) const;
+    std::uint64_t contentHash(const CellValue& value) const;
 
-    Side sides_[2];
+    const Sheet* sheets_[2];
     const CellTextFormat& format_;
+    const ComparisonRules* rules_;
+    std::vector<std::uint32_t> rowNumbers_;
     std::uint32_t rows_;
     std::vector<std::uint32_t> columns_;
     std::function<bool(std::uint32_t)> leftOut_;
     std::vector<std::int32_t> offsetOfColumn_;
+    std::vector<std::int32_t> offsetOfRow_;
     std::vector<AlignedLine> columnLines_;
     std::vector<AlignedLine> rowLines_;
     std::vector<bool> rowEmpty_[2];

@@ -1,6 +1,7 @@
 #include "engine/block_comparison.h"
 
 #include "engine/cell_text.h"
+#include "engine/comparison_rules.h"
 #include "spreadsheet/sheet.h"
 #include "workbook/formula_text.h"
 
@@ -179,6 +180,26 @@ private:
 
 } // namespace
 
+CellOutcome cellOutcome(const CellValue& value1, const CellValue& value2, const QString& text1, const QString& text2,
+                        const ComparisonRules* rules, bool& byRule)
+{
+    const CellOutcome outcome = cellOutcome(text1, text2);
+    byRule = outcome != CellOutcome::Equal && rules && rules->equalByRule(value1, value2, text1, text2);
+    return byRule ? CellOutcome::Equal : outcome;
+}
+
+const ComparisonRules* loosenedBy(const ComparisonRules& rules) { return rules.widensEquality() ? &rules : nullptr; }
+
+std::vector<LinePair> withoutSkipped(std::vector<LinePair> lines, const AreaList& skipped)
+{
+    if (skipped.isEmpty())
+        return lines;
+    std::erase_if(lines, [&](const LinePair& line) {
+        return (line.first && skipped.contains(line.first)) || (line.second && skipped.contains(line.second));
+    });
+    return lines;
+}
+
 std::vector<LinePair> PairedBlock::inPlace(std::uint32_t first1, std::uint32_t first2, std::uint32_t count)
 {
     std::vector<LinePair> lines(count);
@@ -272,21 +293,27 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
         }
     } relative1, relative2;
     // Whether the formulas of two cells differ, each read where it stands.
+    // Two formula texts differ unless the rules make them equal (letter case aside).
+    const ComparisonRules* rules = block.rules;
+    const auto differ = [rules](const QString& formula1, const QString& formula2) {
+        return formula1 != formula2 && !(rules && rules->formulasEqual(formula1, formula2));
+    };
     const auto formulasDiffer = [&](const FormulaCell* cell1, const FormulaCell* cell2, std::uint32_t r2,
                                     std::uint32_t c2) {
         if (!cell1 || !cell2)
             return cell1 != cell2;
         if (block.aligned)
-            return relativeForm(sheet1->formulaText(*cell1), r2, c2, mapRow, mapColumn) !=
-                   relative2.of(sheet2, *cell2);
+            return differ(relativeForm(sheet1->formulaText(*cell1), r2, c2, mapRow, mapColumn),
+                          relative2.of(sheet2, *cell2));
         const StoredFormula& formula1 = sheet1->storedFormula(*cell1);
         const StoredFormula& formula2 = sheet2->storedFormula(*cell2);
         // Anchored alike, two formulas read alike where their texts do.
         if (formula1.row == formula2.row && formula1.column == formula2.column)
-            return formula1.text != formula2.text;
-        return relative1.of(sheet1, *cell1) != relative2.of(sheet2, *cell2);
+            return differ(formula1.text, formula2.text);
+        return differ(relative1.of(sheet1, *cell1), relative2.of(sheet2, *cell2));
     };
     std::vector<QString> texts1, texts2;
+    std::vector<CellValue> values1, values2;
     const QString none;
     QString shown;
     const std::uint64_t rowCount = block.rows.size();
@@ -309,10 +336,16 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
         }
         texts1.resize(met.size());
         texts2.resize(met.size());
+        values1.resize(met.size());
+        values2.resize(met.size());
         const auto textsOf = [&](std::size_t m) {
-            const CellValue value1 = met[m].cell1 ? sheet1->valueOf(*met[m].cell1) : CellValue{};
-            const CellValue value2 = met[m].cell2 ? sheet2->valueOf(*met[m].cell2) : CellValue{};
+            const CellValue& value1 = values1[m] = met[m].cell1 ? sheet1->valueOf(*met[m].cell1) : CellValue{};
+            const CellValue& value2 = values2[m] = met[m].cell2 ? sheet2->valueOf(*met[m].cell2) : CellValue{};
             compareCellTexts(value1, value2, texts1[m], texts2[m], format);
+        };
+        bool byRule = false;
+        const auto outcomeOf = [&](std::size_t m) {
+            return cellOutcome(values1[m], values2[m], texts1[m], texts2[m], rules, byRule);
         };
         const auto isKey = [&](std::size_t m) {
             return how == RowComparison::Keys || (how == RowComparison::Record && block.keyColumns[met[m].column]);
@@ -325,7 +358,7 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
                 if (!isKey(m))
                     continue;
                 textsOf(m);
-                keyDiffers = keyDiffers || texts1[m] != texts2[m];
+                keyDiffers = keyDiffers || outcomeOf(m) != CellOutcome::Equal;
             }
             role = keyDiffers ? RowRole::OtherRecord : RowRole::SameRecord;
         }
@@ -341,8 +374,8 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
             }
             if (how != RowComparison::Record)
                 textsOf(m);
-            ComparedCell compared{r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m],
-                                  cellOutcome(texts1[m], texts2[m]), isKey(m), column};
+            ComparedCell compared{r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m], outcomeOf(m), isKey(m), column};
+            compared.equalByRule = byRule;
             if (block.formulas && (met[m].formula1 || met[m].formula2)) {
                 compared.formulasDiffer = formulasDiffer(met[m].formula1, met[m].formula2, r2, c2);
                 if (compared.formulasDiffer && compared.outcome == CellOutcome::Equal)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/run_control.h"
+#include "engine/area_list.h"
 #include "engine/comparison_sink.h"
+#include "workbook/cell_value.h"
 
 #include <cstdint>
 #include <utility>
@@ -10,6 +12,7 @@
 namespace duolex {
 
 class CellTextFormat;
+class ComparisonRules;
 class Sheet;
 
 // How the cells of one row of a block are compared.
@@ -52,6 +55,9 @@ struct PairedBlock {
     // copied from cell to cell is one formula.
     bool formulas = false;
     bool aligned = false;
+    // Rules that make cells equal whose texts differ (none: only equal
+    // texts are equal). Skipped rows and columns are not in the block.
+    const ComparisonRules* rules = nullptr;
 
     // Rows and columns paired in place: file 1's first..first+count-1 with
     // file 2's from its own first.
@@ -64,9 +70,22 @@ BlockShape shapeOf(const PairedBlock& block);
 
 // Reports the block to `result`: its start (`described`, with its shape
 // added), its columns, then row by row the cells that hold a value in either
-// file, compared as its rows say, and its end. Reads the cells each sheet
+// file, compared as its rows say (and as its rules allow), and its end. Reads the cells each sheet
 // stores in the rows of the block, never cell by cell, so that it costs what
 // the cells that exist cost. `control` hears the progress after every row.
 void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSink& result, RunControl& control);
+
+// What two cells with these values and comparison texts come to: as their
+// texts compare, or Equal where `rules` (none: no rule) make them so, which
+// `byRule` then says.
+CellOutcome cellOutcome(const CellValue& value1, const CellValue& value2, const QString& text1, const QString& text2,
+                        const ComparisonRules* rules, bool& byRule);
+
+// The rules a block compares by: the run's, when they make any cells equal
+// whose texts differ; none otherwise (every cell compared exactly).
+const ComparisonRules* loosenedBy(const ComparisonRules& rules);
+
+// The lines of `lines` that neither file's line of is in `skipped`.
+std::vector<LinePair> withoutSkipped(std::vector<LinePair> lines, const AreaList& skipped);
 
 } // namespace duolex

@@ -112,8 +112,10 @@ ComparisonPlan readPlan(const ComparisonRequest& request, const ComparedWorkbook
     plan.alignRows = request.AlignRows;
     plan.alignColumns = request.AlignColumns;
     plan.formulas = request.Formulas;
+    plan.rules = ComparisonRules::read(request.Rules);
     if (plan.mode == CompareMode::WholeWorkbook)
         return plan;
+    plan.rules.keepEverySheet();
     plan.sheet1 = request.effectiveSheet1();
     plan.sheet2 = request.effectiveSheet2();
     const Sheet sheet1 = chosenSheet(books.book1, plan.sheet1, 1);

@@ -2,6 +2,7 @@
 
 #include "engine/area_list.h"
 #include "engine/comparison_request.h"
+#include "engine/comparison_rules.h"
 #include "spreadsheet/value_text.h"
 #include "spreadsheet/workbook.h"
 #include "workbook/cell_reference.h"
@@ -26,6 +27,9 @@ struct ComparisonPlan {
     bool alignColumns = false;
     // Formulas compared as well as values (the workbooks read with them).
     bool formulas = false;
+    // What else counts as equal, and what is left out (sheets only in the
+    // whole-workbook comparison).
+    ComparisonRules rules;
     // Range and keyed modes: each file's compared sheet, by position from 1.
     int sheet1 = 0;
     int sheet2 = 0;
@@ -61,8 +65,8 @@ std::optional<RequestProblem> startFieldProblem(CompareMode mode, const QString&
 std::optional<RequestProblem> boundsProblem(const ComparisonRequest& request);
 
 // Reads every text of the request, in the order the comparison needs them:
-// the sheets, then the range addresses (Range mode), or the ignored and
-// identifying lists, the span and the bounds (keyed modes). Throws
+// the rules, the sheets, then the range addresses (Range mode), or the
+// ignored and identifying lists, the span and the bounds (keyed modes). Throws
 // UserMistake for the first text that does not read, naming the field and
 // what is wrong, or for an area that lies beyond a sheet or holds nothing.
 ComparisonPlan readPlan(const ComparisonRequest& request, const ComparedWorkbooks& books);

@@ -1,10 +1,37 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace duolex {
 
 enum class CompareMode { WholeWorkbook, Range, Rows, Columns };
+
+// The rules that widen what counts as equal, or leave parts of the
+// workbooks out, as the user gives them ("Options...", duolex-diff's
+// options, the saved settings): texts as typed. None given, every cell of
+// every sheet is compared exactly, as text.
+struct RuleTexts {
+    // Two numbers (or two dates and times) are equal when they differ by at
+    // most Tolerance, or by at most RelativeTolerance times the larger of
+    // their magnitudes; empty: no such rule.
+    QString Tolerance;
+    QString RelativeTolerance;
+    // Texts compared without regard to letter case (Unicode case folding).
+    bool IgnoreCase = false;
+    // Each run of blanks inside a text counts as one space, blanks at its
+    // ends as none.
+    bool IgnoreBlanks = false;
+    // Sheets left out of the whole-workbook comparison: names, "*" and "?"
+    // standing for any run of characters and any one.
+    QStringList SkipSheets;
+    // Columns and rows left out of every comparison, as the keyed modes'
+    // lists are typed ("C, F-H", "1, 3-7").
+    QString SkipColumns;
+    QString SkipRows;
+
+    bool operator==(const RuleTexts&) const = default;
+};
 
 // The description of one comparison run, assembled from the windows' fields
 // when "Start Comparing" is pressed. Text fields hold what the user typed; the
@@ -28,6 +55,8 @@ struct ComparisonRequest {
     // Compare the cells' formulas as well as their values (off by default;
     // the workbooks must be read with their formulas).
     bool Formulas = false;
+    // What counts as equal and what is left out (none by default).
+    RuleTexts Rules;
     // A keyed mode's empty span reads as the columns (Rows mode) or rows
     // that the cells of both sheets cover, rather than as a mistake
     // (duolex-diff, where the span is an option one may leave out).

@@ -140,7 +140,9 @@ private:
 // (0-based, in the order the columns are reported). A key cell is an
 // identifying cell of a keyed row (a keyed column's key cells are those of
 // its identifying rows). In an aligned block, a cell of a row or column
-// that only one file has gives 0 as the other file's row or column.
+// that only one file has gives 0 as the other file's row or column. A cell
+// equal only by a rule (its texts differ: numbers within the tolerance,
+// texts alike but for case or blanks) is Equal, and says so.
 struct ComparedCell {
     std::uint32_t row1;
     std::uint32_t column1;
@@ -157,6 +159,7 @@ struct ComparedCell {
     CellFormula formula1;
     CellFormula formula2;
     bool formulasDiffer = false;
+    bool equalByRule = false;
 };
 
 // How a run ended: the number of failed statements it went on after (the

@@ -3,6 +3,7 @@
 #include "engine/aligned_block.h"
 #include "engine/block_comparison.h"
 #include "engine/cell_text.h"
+#include "engine/comparison_rules.h"
 #include "engine/sheet_pair.h"
 
 #include <optional>
@@ -65,8 +66,12 @@ void RowKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& boo
     paired.formulas = plan.formulas;
     paired.sheet1 = &sheet1;
     paired.sheet2 = &sheet2;
+    paired.rules = loosenedBy(plan.rules);
+    // Skipped columns are left out as ignored ones are; an identifying
+    // column stays, since it says which record a row is.
+    const AreaList& skipped = plan.rules.skippedColumns();
     for (std::uint32_t c = plan.span.first; c <= plan.span.last; ++c)
-        if (!plan.ignored.contains(c))
+        if (!plan.ignored.contains(c) && (!skipped.contains(c) || plan.identifying.contains(c)))
             paired.columns.emplace_back(c, c);
     std::vector<std::uint32_t> keyColumns;
     for (const LinePair& column : paired.columns) {
@@ -81,9 +86,10 @@ void RowKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& boo
     if (plan.alignRows) {
         // Rows paired by their identifying values, or by content, and every
         // cell of a pair compared.
-        AlignedBlock aligned({&sheet1, rows.first}, {&sheet2, rows.first}, rows.count(), firstOfEach(paired.columns),
+        AlignedBlock aligned(&sheet1, &sheet2, firstOfEach(withoutSkipped(sameLines(rows), plan.rules.skippedRows())),
+                             firstOfEach(paired.columns),
                              keyColumns.empty() ? AlignedBlock::Pairing::ByContent : AlignedBlock::Pairing::ByKey,
-                             plan.textFormat);
+                             plan.textFormat, &plan.rules);
         aligned.alignRows(keyColumns);
         aligned.finish(block);
         block.keyed = false;
@@ -91,7 +97,8 @@ void RowKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& boo
         paired.aligned = true;
         paired.rowComparison.assign(paired.rows.size(), RowComparison::Cells);
     } else {
-        paired.rows = sameLines(rows);
+        paired.rows = withoutSkipped(sameLines(rows), plan.rules.skippedRows());
+        block.rows = std::uint32_t(paired.rows.size());
         paired.rowComparison.assign(paired.rows.size(), block.keyed ? RowComparison::Record : RowComparison::Cells);
     }
     reportBlock(paired, block, result, control);
@@ -118,9 +125,16 @@ void ColumnKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& 
     paired.formulas = plan.formulas;
     paired.sheet1 = &sheet1;
     paired.sheet2 = &sheet2;
+    paired.rules = loosenedBy(plan.rules);
+    // Skipped rows are left out; an identifying row stays, since it says
+    // which record a column is.
     paired.rows = sameLines(rows);
+    std::erase_if(paired.rows, [&](const LinePair& row) {
+        return plan.rules.skippedRows().contains(row.first) && !plan.identifying.contains(row.first);
+    });
     ComparedBlock block = keyedBlock(BlockKind::Columns, sheet1, sheet2, rows, columns, plan);
     block.keyRow = keyRow.value_or(0);
+    block.rows = std::uint32_t(paired.rows.size());
     if (plan.alignColumns) {
         // Columns paired by their identifying values, or by content, and
         // every row that is not ignored compared.
@@ -128,10 +142,10 @@ void ColumnKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& 
         for (std::uint32_t r = rows.first; keyed && r <= rows.last; ++r)
             if (isIdentifying(r))
                 keyRows.push_back(r);
-        AlignedBlock aligned({&sheet1, rows.first}, {&sheet2, rows.first}, rows.count(),
-                             firstOfEach(sameLines(columns)),
+        AlignedBlock aligned(&sheet1, &sheet2, firstOfEach(paired.rows),
+                             firstOfEach(withoutSkipped(sameLines(columns), plan.rules.skippedColumns())),
                              keyRows.empty() ? AlignedBlock::Pairing::ByContent : AlignedBlock::Pairing::ByKey,
-                             plan.textFormat, [&](std::uint32_t r) { return plan.ignored.contains(r); });
+                             plan.textFormat, &plan.rules, [&](std::uint32_t r) { return plan.ignored.contains(r); });
         aligned.alignColumns(keyRows);
         aligned.finish(block);
         block.keyed = false;
@@ -147,7 +161,8 @@ void ColumnKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& 
         result.runEnded({});
         return;
     }
-    paired.columns = sameLines(columns);
+    paired.columns = withoutSkipped(sameLines(columns), plan.rules.skippedColumns());
+    block.columns = std::uint32_t(paired.columns.size());
     if (!keyed) {
         paired.columnRoles.assign(paired.columns.size(), ColumnRole::Shown);
         for (const LinePair& row : paired.rows)
@@ -165,8 +180,12 @@ void ColumnKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& 
             }
             compareCellTexts(sheet1.Cells(*keyRow, column.first), sheet2.Cells(*keyRow, column.first), text1, text2,
                              plan.textFormat);
-            paired.columnRoles.push_back(cellOutcome(text1, text2) == CellOutcome::Different ? ColumnRole::Replaced
-                                                                                            : ColumnRole::Shown);
+            bool byRule = false;
+            paired.columnRoles.push_back(cellOutcome(sheet1.Cells(*keyRow, column.first),
+                                                     sheet2.Cells(*keyRow, column.first), text1, text2,
+                                                     paired.rules, byRule) == CellOutcome::Different
+                                             ? ColumnRole::Replaced
+                                             : ColumnRole::Shown);
         }
         for (const LinePair& row : paired.rows)
             paired.rowComparison.push_back(isIdentifying(row.first) ? RowComparison::Keys : RowComparison::LeftOut);

@@ -19,8 +19,12 @@ void RangeComparison(const ComparisonPlan& plan, const ComparedWorkbooks& books,
     paired.formulas = plan.formulas;
     paired.sheet1 = &sheet1;
     paired.sheet2 = &sheet2;
-    paired.rows = PairedBlock::inPlace(area1.firstRow, area2.firstRow, area1.rowCount());
-    paired.columns = PairedBlock::inPlace(area1.firstColumn, area2.firstColumn, area1.columnCount());
+    paired.rules = loosenedBy(plan.rules);
+    // A row or column is left out when either file's is skipped.
+    paired.rows = withoutSkipped(PairedBlock::inPlace(area1.firstRow, area2.firstRow, area1.rowCount()),
+                                 plan.rules.skippedRows());
+    paired.columns = withoutSkipped(PairedBlock::inPlace(area1.firstColumn, area2.firstColumn, area1.columnCount()),
+                                    plan.rules.skippedColumns());
     paired.rowComparison.assign(paired.rows.size(), RowComparison::Cells);
     paired.columnRoles.assign(paired.columns.size(), ColumnRole::Shown);
 
@@ -31,8 +35,8 @@ void RangeComparison(const ComparisonPlan& plan, const ComparedWorkbooks& books,
     block.firstColumn1 = area1.firstColumn;
     block.firstRow2 = area2.firstRow;
     block.firstColumn2 = area2.firstColumn;
-    block.rows = area1.rowCount();
-    block.columns = area1.columnCount();
+    block.rows = std::uint32_t(paired.rows.size());
+    block.columns = std::uint32_t(paired.columns.size());
     reportBlock(paired, block, result, control);
     result.comparisonEnded();
     result.runEnded({});

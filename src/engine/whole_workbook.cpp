@@ -4,6 +4,7 @@
 #include "common/failure.h"
 #include "engine/aligned_block.h"
 #include "engine/block_comparison.h"
+#include "engine/comparison_rules.h"
 #include "engine/sheet_pair.h"
 #include "spreadsheet/workbook.h"
 
@@ -56,18 +57,43 @@ void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, Comp
 
     trap.run(100, [&] { result.runStarted(plan); });
 
-    int sheetCount = 0;
-    trap.run(106, [&] { sheetCount = std::max(books.book1.Sheets().count(), books.book2.Sheets().count()); });
+    // Each file's sheets that are compared, by position: all but those the
+    // rules skip. They pair in order, the k-th left of one file with the
+    // k-th left of the other.
+    const ComparisonRules& rules = plan.rules;
+    std::vector<int> positions1, positions2;
+    trap.run(106, [&] {
+        for (const auto& [book, positions] : {std::pair{&books.book1, &positions1}, std::pair{&books.book2, &positions2}}) {
+            const SheetCollection sheets = book->Sheets();
+            for (int k = 1; k <= sheets.count(); ++k)
+                if (!rules.skipsSheet(sheets(k).name()))
+                    positions->push_back(k);
+        }
+    });
+    const int sheetCount = int(std::max(positions1.size(), positions2.size()));
+    const auto positionOf = [](const std::vector<int>& positions, int k) {
+        return std::size_t(k) <= positions.size() ? positions[std::size_t(k) - 1] : 0;
+    };
     QStringList unpaired;
     const bool aligning = plan.alignRows || plan.alignColumns;
-    // Sheet k's pair and its block, its rows and columns paired by position,
+    // The sheet rows or columns 1..count that the rules do not skip.
+    const auto kept = [](std::uint32_t count, const AreaList& skipped) {
+        std::vector<std::uint32_t> lines;
+        lines.reserve(count);
+        for (std::uint32_t line = 1; line <= count; ++line)
+            if (!skipped.contains(line))
+                lines.push_back(line);
+        return lines;
+    };
+    // Sheet pair k and its block, its rows and columns paired by position,
     // or aligned where asked for in a sheet that both files have; none when
     // a statement failed.
     const auto planSheet = [&](int k) -> std::unique_ptr<SheetPlan> {
         auto sheet = std::make_unique<SheetPlan>();
+        const int position1 = positionOf(positions1, k), position2 = positionOf(positions2, k);
         trap.run(108, [&] {
-            sheet->side1.emplace(sheetAt(books.book1, k));
-            sheet->side2.emplace(sheetAt(books.book2, k));
+            sheet->side1.emplace(sheetAt(books.book1, position1));
+            sheet->side2.emplace(sheetAt(books.book2, position2));
         });
         if (!sheet->side1 || !sheet->side2)
             return nullptr;
@@ -79,9 +105,9 @@ void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, Comp
         block.inFile1 = side1.exists();
         block.inFile2 = side2.exists();
         if (!block.inFile2)
-            unpaired << unpairedSheetNotice(k, block.sheetName(), path1, path2);
+            unpaired << unpairedSheetNotice(position1, block.sheetName(), path1, path2);
         if (!block.inFile1)
-            unpaired << unpairedSheetNotice(k, block.sheetName(), path2, path1);
+            unpaired << unpairedSheetNotice(position2, block.sheetName(), path2, path1);
 
         std::uint32_t rows = 0, columns = 0;
         trap.run(110, [&] { rows = std::max(side1.lastUsedRow(), side2.lastUsedRow()); });
@@ -91,15 +117,14 @@ void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, Comp
         PairedBlock& paired = sheet->paired;
         paired.format = &plan.textFormat;
         paired.formulas = plan.formulas;
+        paired.rules = loosenedBy(rules);
         paired.sheet1 = side1.cells();
         paired.sheet2 = side2.cells();
         const bool paired118 = trap.run(118, [&] {
             if (aligning && side1.cells() && side2.cells()) {
-                std::vector<std::uint32_t> sheetColumns(columns);
-                for (std::uint32_t j = 0; j < columns; ++j)
-                    sheetColumns[j] = j + 1;
-                AlignedBlock aligned(AlignedBlock::Side{side1.cells()}, AlignedBlock::Side{side2.cells()}, rows,
-                                     std::move(sheetColumns), AlignedBlock::Pairing::ByContent, plan.textFormat);
+                AlignedBlock aligned(side1.cells(), side2.cells(), kept(rows, rules.skippedRows()),
+                                     kept(columns, rules.skippedColumns()), AlignedBlock::Pairing::ByContent,
+                                     plan.textFormat, &rules);
                 if (plan.alignColumns)
                     aligned.alignColumns({}, plan.alignRows);
                 if (plan.alignRows)
@@ -109,9 +134,11 @@ void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, Comp
                 paired.columns = aligned.columnPairs();
                 paired.aligned = true;
             } else {
-                paired.rows = PairedBlock::inPlace(1, 1, rows);
-                paired.columns = PairedBlock::inPlace(1, 1, columns);
+                paired.rows = withoutSkipped(PairedBlock::inPlace(1, 1, rows), rules.skippedRows());
+                paired.columns = withoutSkipped(PairedBlock::inPlace(1, 1, columns), rules.skippedColumns());
             }
+            block.rows = std::uint32_t(paired.rows.size());
+            block.columns = std::uint32_t(paired.columns.size());
             paired.rowComparison.assign(paired.rows.size(), RowComparison::Cells);
             paired.columnRoles.assign(paired.columns.size(), ColumnRole::Shown);
         });

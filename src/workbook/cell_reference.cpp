@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace duolex {
 namespace {
@@ -234,6 +236,45 @@ std::uint32_t parseWholeNumber(QStringView text, std::uint32_t largest)
         value = value * 10 + (c.unicode() - u'0');
     }
     return value >= 1 && value <= largest ? std::uint32_t(value) : 0;
+}
+
+std::optional<double> parseDecimal(QStringView text)
+{
+    text = text.trimmed();
+    // digits [. digits] [e [sign] digits], with a digit before or after the point
+    char ascii[64];
+    if (text.isEmpty() || text.size() >= qsizetype(sizeof ascii))
+        return std::nullopt;
+    qsizetype at = 0;
+    const auto digits = [&] {
+        const qsizetype start = at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9')
+            ++at;
+        return at - start;
+    };
+    qsizetype mantissa = digits();
+    if (at < text.size() && text[at] == u'.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return std::nullopt;
+    if (at < text.size() && (text[at] == u'e' || text[at] == u'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-'))
+            ++at;
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        ascii[i] = char(text[i].unicode());
+    double value = 0;
+    const auto [end, error] = std::from_chars(ascii, ascii + text.size(), value);
+    if (error != std::errc() || end != ascii + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace duolex

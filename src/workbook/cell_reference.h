@@ -119,4 +119,11 @@ LineList parseLineList(QStringView text, LineKind kind);
 // text is no such number.
 std::uint32_t parseWholeNumber(QStringView text, std::uint32_t largest);
 
+// A number of 0 or more as a user types an amount: digits with a decimal
+// point and an exponent ("0.001", "5", ".5", "1e-9", "2.5E+3"), blanks
+// around it allowed; no sign, no digit grouping, the point whatever the
+// locale. Nothing when the text is no such number, or one too large or too
+// small for a double to hold.
+std::optional<double> parseDecimal(QStringView text);
+
 } // namespace duolex
