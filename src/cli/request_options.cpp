@@ -1,6 +1,8 @@
 #include "cli/request_options.h"
 
+#include "common/failure.h"
 #include "engine/comparison_plan.h"
+#include "engine/comparison_rules.h"
 #include "workbook/cell_reference.h"
 
 #include <limits>
@@ -60,13 +62,33 @@ RequestOptions::RequestOptions()
                 QStringLiteral("Compare the cells' formulas as well as their values: a formula that differs where "
                                "the values agree is a difference of its own. Formulas compare in relative form (a "
                                "formula copied down a column is one formula), and aligned, with their references "
-                               "moved along. With --cells: list each cell's formula after its text."))
+                               "moved along. With --cells: list each cell's formula after its text.")),
+      tolerance_(valueOption("tolerance",
+                             "Two numbers (or two dates and times, as their serials) are equal when they differ by "
+                             "at most X, such as 1e-9.",
+                             "X")),
+      relativeTolerance_(valueOption("relative-tolerance",
+                                     "Two numbers are equal when they differ by at most X times the larger of their "
+                                     "magnitudes (with --tolerance: when either holds).",
+                                     "X")),
+      ignoreCase_(QStringLiteral("ignore-case"),
+                  QStringLiteral("Compare texts (and formulas) without regard to letter case (Unicode case folding).")),
+      ignoreBlanks_(QStringLiteral("ignore-blanks"),
+                    QStringLiteral("Each run of blanks inside a text (spaces, tabs, line breaks, no-break spaces) "
+                                   "counts as one space.")),
+      skipSheet_(valueOption("skip-sheet",
+                             "whole: leave out the sheets of either file so named (* and ? stand for any characters "
+                             "and any one; letter case aside). Repeatable.",
+                             "NAME")),
+      skipColumns_(valueOption("skip-columns", "Columns left out of every mode, such as \"C, F-H\".", "LIST")),
+      skipRows_(valueOption("skip-rows", "Rows left out of every mode, such as \"1, 3-7\".", "LIST"))
 {
 }
 
 void RequestOptions::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_, formulas_});
+    parser.addOptions({mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_, formulas_,
+                       tolerance_, relativeTolerance_, ignoreCase_, ignoreBlanks_, skipSheet_, skipColumns_, skipRows_});
 }
 
 RequestOptions::Result RequestOptions::requestFrom(const QCommandLineParser& parser, const QString& filePath1,
@@ -144,6 +166,34 @@ RequestOptions::Result RequestOptions::requestFrom(const QCommandLineParser& par
 
     request.SpanDefaultsToUsed = true;
     request.Formulas = parser.isSet(formulas_);
+    RuleTexts& rules = request.Rules;
+    rules.Tolerance = parser.value(tolerance_);
+    rules.RelativeTolerance = parser.value(relativeTolerance_);
+    rules.IgnoreCase = parser.isSet(ignoreCase_);
+    rules.IgnoreBlanks = parser.isSet(ignoreBlanks_);
+    rules.SkipSheets = parser.values(skipSheet_);
+    rules.SkipColumns = parser.value(skipColumns_);
+    rules.SkipRows = parser.value(skipRows_);
+    // A value given but empty is a mistake, not the rule's absence.
+    for (const QCommandLineOption* option : {&tolerance_, &relativeTolerance_, &skipColumns_, &skipRows_}) {
+        if (parser.isSet(*option) && parser.value(*option).trimmed().isEmpty()) {
+            result.problem = QStringLiteral("--%1 \"%2\": no value given").arg(option->names().front(),
+                                                                              parser.value(*option));
+            return result;
+        }
+    }
+    if (!rules.SkipSheets.isEmpty() && request.Mode != CompareMode::WholeWorkbook) {
+        result.problem = QStringLiteral("--skip-sheet is not read in mode %1").arg(mode);
+        return result;
+    }
+    try {
+        ComparisonRules::read(rules, {QStringLiteral("--tolerance"), QStringLiteral("--relative-tolerance"),
+                                      QStringLiteral("--skip-sheet"), QStringLiteral("--skip-columns"),
+                                      QStringLiteral("--skip-rows")});
+    } catch (const UserMistake& mistake) {
+        result.problem = mistake.description();
+        return result;
+    }
     if (auto problem = startFieldProblem(request.Mode, request.StartColumn))
         result.problem = problem->text;
     else if (auto bounds = boundsProblem(request))

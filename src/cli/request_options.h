@@ -31,7 +31,7 @@ public:
 
 private:
     QCommandLineOption mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_,
-        formulas_;
+        formulas_, tolerance_, relativeTolerance_, ignoreCase_, ignoreBlanks_, skipSheet_, skipColumns_, skipRows_;
 };
 
 } // namespace duolex

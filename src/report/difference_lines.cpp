@@ -258,6 +258,19 @@ void DifferenceLines::comparisonEnded()
                         {QStringLiteral("rowsReplaced"), counts_.otherRecords()},
                         {QStringLiteral("columnsReplaced"), counts_.replacedColumns()},
                         {QStringLiteral("notices"), QJsonArray::fromStringList(counts_.notices())}};
+    // The rules the run was made by, only when it had any.
+    const ComparisonRules& rules = plan_.rules;
+    if (!rules.isEmpty()) {
+        const auto number = [](std::optional<double> value) { return value ? QJsonValue(*value) : QJsonValue(); };
+        summary.insert(QStringLiteral("rules"),
+                       QJsonObject{{QStringLiteral("tolerance"), number(rules.tolerance())},
+                                   {QStringLiteral("relativeTolerance"), number(rules.relativeTolerance())},
+                                   {QStringLiteral("ignoreCase"), rules.ignoresCase()},
+                                   {QStringLiteral("ignoreBlanks"), rules.ignoresBlanks()},
+                                   {QStringLiteral("skipSheets"), QJsonArray::fromStringList(rules.skippedSheets())},
+                                   {QStringLiteral("skipColumns"), rules.skippedColumnsText()},
+                                   {QStringLiteral("skipRows"), rules.skippedRowsText()}});
+    }
     if (plan_.formulas)
         summary.insert(QStringLiteral("formulaDifferent"), counts_.differentFormulas());
     // Aligned runs say what the alignment found.

@@ -25,6 +25,7 @@ void ReportDocuments::runStarted(const ComparisonPlan& plan)
     writer_.emplace(publishing_.folder, filePath1_, filePath2_, plan.textFormat, publishing_.clock);
     texts_ = ReportTexts{DocumentBody(publishing_.folder, writer_->reportPath()),
                          DocumentBody(publishing_.folder, writer_->visualizedPath()), HtmlText()};
+    pieces::rulesText(texts_.AreasText, plan.rules);
     planned_ = false;
     sheetNames_.clear();
 }
@@ -239,7 +240,8 @@ void ReportDocuments::cellCompared(const ComparedCell& cell)
     if (role_ == RowRole::OtherRecord)
         drawRecordCell(cell);
     else if (role_ == RowRole::SameRecord)
-        pieces::equalCell(drawing(), cell.text1);
+        cell.equalByRule ? pieces::ruleEqualCell(drawing(), cell.text1, cell.text2)
+                         : pieces::equalCell(drawing(), cell.text1);
     else if (!split_.empty())
         drawSplitCell(cell, anchor);
     else
@@ -298,7 +300,7 @@ void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anc
         break;
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
-        pieces::equalCell(body, cell.text1);
+        cell.equalByRule ? pieces::ruleEqualCell(body, cell.text1, cell.text2) : pieces::equalCell(body, cell.text1);
         break;
     case CellOutcome::MissingInFile2: {
         // A cell file 2 has no place for (an aligned row or column only in file 1) is named by file 1's place.
@@ -335,7 +337,11 @@ void ReportDocuments::drawSplitCell(const ComparedCell& cell, const QString& anc
     switch (cell.outcome) {
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
-        split ? pieces::equalCellWithSpacer(body, cell.text1) : pieces::equalCell(body, cell.text1);
+        if (cell.equalByRule)
+            split ? pieces::ruleEqualCellWithSpacer(body, cell.text1, cell.text2)
+                  : pieces::ruleEqualCell(body, cell.text1, cell.text2);
+        else
+            split ? pieces::equalCellWithSpacer(body, cell.text1) : pieces::equalCell(body, cell.text1);
         break;
     case CellOutcome::FormulaDifferent:
         pieces::formulaChangedCell(body, anchor, cell.text1, cell.formula1.text(), cell.formula2.text());

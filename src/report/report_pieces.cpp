@@ -252,6 +252,40 @@ void areasText(HtmlText& out, KeyedBy keyedBy, const ComparedArea& area)
     }
 }
 
+void rulesText(HtmlText& out, const ComparisonRules& rules)
+{
+    if (rules.isEmpty())
+        return;
+    QStringList parts;
+    const QString& absolute = rules.toleranceText();
+    const QString& relative = rules.relativeToleranceText();
+    if (!absolute.isEmpty() && !relative.isEmpty())
+        parts << QStringLiteral("numbers within %1 or %2 times the larger").arg(absolute, relative);
+    else if (!absolute.isEmpty())
+        parts << QStringLiteral("numbers within %1").arg(absolute);
+    else if (!relative.isEmpty())
+        parts << QStringLiteral("numbers within %1 times the larger").arg(relative);
+    if (rules.ignoresCase())
+        parts << QStringLiteral("case ignored");
+    if (rules.ignoresBlanks())
+        parts << QStringLiteral("blanks ignored");
+    const QStringList& sheets = rules.skippedSheets();
+    if (!sheets.isEmpty())
+        parts << QStringLiteral("%1 %2 skipped")
+                     .arg(sheets.size() == 1 ? QStringLiteral("sheet") : QStringLiteral("sheets"), sheets.join(u", "));
+    // One column or row, or a list or run of them.
+    const auto lines = [&](const QString& list, const char* one, const char* several) {
+        if (!list.isEmpty())
+            parts << QStringLiteral("%1 %2 skipped")
+                         .arg(QLatin1String(list.contains(u',') || list.contains(u'-') ? several : one), list);
+    };
+    lines(rules.skippedColumnsText(), "column", "columns");
+    lines(rules.skippedRowsText(), "row", "rows");
+    out += "Rules: ";
+    appendEscaped(out, parts.join(u", "));
+    out += "<br>";
+}
+
 void reportTableStart(HtmlText& out) { out += "<table>"; }
 
 void sheetTableHead(HtmlText& out, const QString& sheetName, long long columns, const DrawingExtent& extent)
@@ -314,6 +348,33 @@ void equalCellWithSpacer(HtmlText& out, const QString& value)
 void changedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2)
 {
     changedCellWith(out, anchor, value1, " <span style='background-color: yellow'>", value2);
+}
+
+namespace {
+
+// title='In file 1: 979.135851626699; in file 2: 979.135851626695 (equal by the rules)'
+void ruleEqualCellWith(HtmlText& out, const QString& value1, const QString& value2)
+{
+    out += "<td class='data' title='In file 1: ";
+    appendEscaped(out, value1);
+    out += "; in file 2: ";
+    appendEscaped(out, value2);
+    out += " (equal by the rules)'>&nbsp;";
+    appendEscaped(out, value1);
+    out += "&nbsp;</td>";
+}
+
+} // namespace
+
+void ruleEqualCell(HtmlText& out, const QString& value1, const QString& value2)
+{
+    ruleEqualCellWith(out, value1, value2);
+}
+
+void ruleEqualCellWithSpacer(HtmlText& out, const QString& value1, const QString& value2)
+{
+    ruleEqualCellWith(out, value1, value2);
+    out += "<td>&nbsp</td>";
 }
 
 namespace {

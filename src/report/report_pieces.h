@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/comparison_rules.h"
 #include "engine/comparison_sink.h"
 #include "report/drawing_layout.h"
 #include "report/html_text.h"
@@ -47,6 +48,10 @@ struct ComparedArea {
 };
 void areasText(HtmlText& out, KeyedBy keyedBy, const ComparedArea& area);
 
+// The rules a comparison was made by, when any, leading the areas text:
+// "Rules: numbers within 1e-9, case ignored, sheet Log skipped".
+void rulesText(HtmlText& out, const ComparisonRules& rules);
+
 // What aligning a block's rows and columns found, added to the areas text:
 // one line per block, led by the sheet's name where a drawing has several.
 void alignmentText(HtmlText& out, const QString& sheetName, const LinesAligned& rows, const LinesAligned& columns);
@@ -85,6 +90,10 @@ void tableEnd(HtmlText& out);
 void equalCell(HtmlText& out, const QString& value);
 void equalCellWithSpacer(HtmlText& out, const QString& value);
 void changedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2);
+// A cell whose texts differ but which the rules make equal: drawn as equal,
+// with file 1's text, both texts in its title.
+void ruleEqualCell(HtmlText& out, const QString& value1, const QString& value2);
+void ruleEqualCellWithSpacer(HtmlText& out, const QString& value1, const QString& value2);
 // Formulas compared: a changed cell whose formulas differ too, both in its
 // title; a cell whose formula changed and whose value did not, drawn in a
 // colour of its own with both formulas in its title.
