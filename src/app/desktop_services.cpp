@@ -32,3 +32,9 @@ QString DesktopServices::chooseFolder(QWidget* owner, const QString& prompt)
 }
 
 } // namespace duolex
+
+namespace duolex {
+
+int DesktopServices::runDialog(QDialog& dialog) { return dialog.exec(); }
+
+} // namespace duolex

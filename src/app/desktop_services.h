@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+class QDialog;
 class QWidget;
 
 namespace duolex {
@@ -26,6 +27,9 @@ public:
                                      const QString& folder);
     // The chosen folder, or empty text when cancelled.
     virtual QString chooseFolder(QWidget* owner, const QString& prompt);
+    // Shows one of the windows' own dialogs until it is closed: its result
+    // (QDialog::Accepted or Rejected).
+    virtual int runDialog(QDialog& dialog);
 };
 
 } // namespace duolex

@@ -4,6 +4,7 @@
 #include "app/desktop_services.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
+#include "app/rules_dialog.h"
 #include "app/settings_store.h"
 #include "app/shell_utils.h"
 #include "app/splash_window.h"
@@ -36,13 +37,13 @@
 
 namespace duolex {
 
-MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(px(8040), px(4830)))
+MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(px(8040), px(5190)))
 {
     setObjectName(QStringLiteral("Form1"));
     setFont(windowFont());
     resize(px(8040), px(5190));
     setMinimumSize(px(8040), px(5190));
-    setMaximumHeight(px(4830));
+    setMaximumHeight(px(5190));
 
     Frame1 = named(new QGroupBox(QStringLiteral("Excel File #1"), this), "Frame1");
     placeAt(Frame1, 120, 600, 7800, 825);
@@ -65,9 +66,11 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
     ProgressBar1->setValue(0);
     placeAt(ProgressBar1, 120, 3940, 7800, 405);
     chkAlign = named(new QCheckBox(QString::fromLatin1(kAlignCaption), this), "chkAlign");
-    placeAt(chkAlign, 120, 4440, 7800, 285);
+    placeAt(chkAlign, 120, 4440, 5640, 285);
     chkFormulas = named(new QCheckBox(QString::fromLatin1(kFormulasCaption), this), "chkFormulas");
-    placeAt(chkFormulas, 120, 4800, 7800, 285);
+    placeAt(chkFormulas, 120, 4800, 5640, 285);
+    // The comparison rules, one saved setting with the area window's.
+    btnOptions = pushButtonAt(this, "btnOptions", "Options...", 5880, 4560, 2040, 405);
     PushButton2 = pushButtonAt(this, "PushButton2", "Clear Files", 4080, 120, 3840, 405);
     PushButton3 = pushButtonAt(this, "PushButton3", "Load Sample/Example Files", 120, 120, 3840, 405);
 
@@ -81,6 +84,7 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
         layout_.add(control, across);
     layout_.add(PushButton4, atRight);
     layout_.add(PushButton6, atRight);
+    layout_.add(btnOptions, atRight);
     layout_.add(PushButton3, {0, 0.5});
     layout_.add(PushButton2, {0.5, 0.5});
 
@@ -94,6 +98,7 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
     setTabOrder(PushButton2, PushButton3);
     setTabOrder(PushButton3, chkAlign);
     setTabOrder(chkAlign, chkFormulas);
+    setTabOrder(chkFormulas, btnOptions);
 
     // Every change of a path box is stored at once, keystroke by keystroke,
     // except while paths named on the command line are held.
@@ -110,6 +115,7 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
     setAcceptDrops(true);
     connect(chkAlign, &QCheckBox::toggled, this, [](bool on) { saveAlignSetting(on); });
     connect(chkFormulas, &QCheckBox::toggled, this, [](bool on) { saveFormulasSetting(on); });
+    connect(btnOptions, &QPushButton::clicked, this, [this] { editComparisonRules(context_, this); });
 
     connect(PushButton1, &QPushButton::clicked, this, &MainWindow::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
@@ -351,6 +357,7 @@ void MainWindow::PushButton5_Click()
     const RunOutcome outcome(context_);
     request.AlignRows = request.AlignColumns = chkAlign->isChecked();
     request.Formulas = chkFormulas->isChecked();
+    request.Rules = rulesSetting();
     SpreadsheetSession& session = context_.session;
     WindowRunControl control(context_, ProgressBar1);
     trap.run(104, [&] {

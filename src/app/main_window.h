@@ -71,6 +71,7 @@ private:
     QProgressBar* ProgressBar1;
     QCheckBox* chkAlign; // "Align inserted and deleted rows and columns", one setting with the area window's
     QCheckBox* chkFormulas; // "Compare formulas", one setting with the area window's
+    QPushButton* btnOptions; // "Options...": the comparison rules, one setting with the area window's
     QGroupBox* Frame1;
     QGroupBox* Frame2;
 

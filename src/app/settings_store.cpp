@@ -41,4 +41,28 @@ bool formulasSetting() { return switchSetting(setting::kFormulas); }
 
 void saveFormulasSetting(bool on) { saveSwitchSetting(setting::kFormulas, on); }
 
+RuleTexts rulesSetting()
+{
+    RuleTexts rules;
+    rules.Tolerance = GetSetting(setting::kTolerance, QString());
+    rules.RelativeTolerance = GetSetting(setting::kRelativeTolerance, QString());
+    rules.IgnoreCase = switchSetting(setting::kIgnoreCase);
+    rules.IgnoreBlanks = switchSetting(setting::kIgnoreBlanks);
+    rules.SkipSheets = GetSetting(setting::kSkipSheets, QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    rules.SkipColumns = GetSetting(setting::kSkipColumns, QString());
+    rules.SkipRows = GetSetting(setting::kSkipRows, QString());
+    return rules;
+}
+
+void saveRulesSetting(const RuleTexts& rules)
+{
+    SaveSetting(setting::kTolerance, rules.Tolerance);
+    SaveSetting(setting::kRelativeTolerance, rules.RelativeTolerance);
+    saveSwitchSetting(setting::kIgnoreCase, rules.IgnoreCase);
+    saveSwitchSetting(setting::kIgnoreBlanks, rules.IgnoreBlanks);
+    SaveSetting(setting::kSkipSheets, rules.SkipSheets.join(QLatin1Char('\n')));
+    SaveSetting(setting::kSkipColumns, rules.SkipColumns);
+    SaveSetting(setting::kSkipRows, rules.SkipRows);
+}
+
 } // namespace duolex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/comparison_request.h"
+
 #include <QString>
 
 namespace duolex {
@@ -21,6 +23,16 @@ inline constexpr auto kResultsPanesSplit = "Results Panes Split";
 inline constexpr auto kAlign = "Align";
 // "1" when formulas are compared as well as values, "0" otherwise.
 inline constexpr auto kFormulas = "Formulas";
+// The comparison rules of the "Options..." dialog: the tolerances and lists
+// as typed (empty: none), "1" or "0" for the two switches, the skipped
+// sheets' names one a line.
+inline constexpr auto kTolerance = "Tolerance";
+inline constexpr auto kRelativeTolerance = "Relative Tolerance";
+inline constexpr auto kIgnoreCase = "Ignore Case";
+inline constexpr auto kIgnoreBlanks = "Ignore Blanks";
+inline constexpr auto kSkipSheets = "Skip Sheets";
+inline constexpr auto kSkipColumns = "Skip Columns";
+inline constexpr auto kSkipRows = "Skip Rows";
 } // namespace setting
 
 QString GetSetting(const char* key, const QString& defaultValue);
@@ -36,5 +48,9 @@ void saveAlignSetting(bool on);
 inline constexpr auto kFormulasCaption = "Compare formulas";
 bool formulasSetting();
 void saveFormulasSetting(bool on);
+
+// The comparison rules saved by the "Options..." dialog (none unless saved).
+RuleTexts rulesSetting();
+void saveRulesSetting(const RuleTexts& rules);
 
 } // namespace duolex

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
+#include "app/rules_dialog.h"
 #include "app/settings_store.h"
 #include "app/shell_utils.h"
 #include "app/window_geometry.h"
@@ -116,6 +117,9 @@ AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(p
     chkFormulas = named(new QCheckBox(QString::fromLatin1(kFormulasCaption), Frame1), "chkFormulas");
     placeAt(chkFormulas, 240, 4050, 4800, 285);
     connect(chkFormulas, &QCheckBox::toggled, this, [](bool on) { saveFormulasSetting(on); });
+    // The comparison rules, one saved setting with the main window's.
+    btnOptions = pushButtonAt(Frame1, "btnOptions", "Options...", 6840, 3990, 1800, 405);
+    connect(btnOptions, &QPushButton::clicked, this, [this] { editComparisonRules(context_, this); });
 
     Frame2 = named(new QGroupBox(QStringLiteral("Excel File #1"), Frame1), "Frame2");
     placeAt(Frame2, 240, 720, 8400, 825);
@@ -167,6 +171,7 @@ AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(p
     setTabOrder(txtIdentifyingColumns, txtEndColumn);
     setTabOrder(txtEndColumn, txtIgnoreColumns);
     setTabOrder(txtIgnoreColumns, chkFormulas);
+    setTabOrder(chkFormulas, btnOptions);
 
     // A list entry chosen in any way counts as a click, as the list's own
     // selection in the picking buttons does (hence SuppressSheetClick).
@@ -203,7 +208,7 @@ AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(p
     layout_.add(Combo2, leftHalf);
     for (QWidget* field : {txtRange1, txtRange2, txtIdentifyingColumns, txtIgnoreColumns})
         layout_.add(field, rightHalf);
-    for (QWidget* button : {PushButton7, PushButton3, PushButton9, PushButton10})
+    for (QWidget* button : {PushButton7, PushButton3, PushButton9, PushButton10, btnOptions})
         layout_.add(button, atRight);
 
     fitLabels();
@@ -496,6 +501,7 @@ ComparisonRequest AreaWindow::request() const
     request.IgnoreColumns = txtIgnoreColumns->text();
     request.AlignRows = request.AlignColumns = chkAlign->isChecked();
     request.Formulas = chkFormulas->isChecked();
+    request.Rules = rulesSetting();
     return request;
 }
 

@@ -65,6 +65,7 @@ private:
     QRadioButton* Option3; // "Columns"
     QCheckBox* chkAlign;   // "Align inserted and deleted rows and columns", one setting with the main window's
     QCheckBox* chkFormulas; // "Compare formulas", one setting with the main window's
+    QPushButton* btnOptions; // "Options...": the comparison rules, one setting with the main window's
     QGroupBox* Frame2;     // file #1
     QLabel* Label1_0;
     QComboBox* Combo1;

@@ -1,5 +1,6 @@
 // The area window driven through its controls: lists, modes, checks, runs.
 #include "app/app_context.h"
+#include "app/desktop_services.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
@@ -14,6 +15,9 @@
 #include "support/test_support.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -386,6 +390,141 @@ TEST_F(AreaWindowTest, TheFormulasBoxIsOneSavedSettingOfBothWindowsAndHasFormula
     EXPECT_EQ(text(label(*results, "lblSummary")->text()).find("formula"), std::string::npos)
         << text(label(*results, "lblSummary")->text());
     EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
+}
+
+// Answers the windows' dialogs as a user would: each answer fills the
+// dialog's fields and presses OK (or Cancel) once the dialog is shown;
+// OK pressed on fields that do not read leaves the dialog open, and the
+// next answer is given.
+class DialogAnswers final : public DesktopServices {
+public:
+    using Answer = std::function<void(QDialog&)>;
+    explicit DialogAnswers(AppContext& context) : context_(context) { context_.desktop = this; }
+    ~DialogAnswers() override { context_.desktop = &DesktopServices::real(); }
+    int runDialog(QDialog& dialog) override
+    {
+        ++shown;
+        bool closed = false;
+        QObject::connect(&dialog, &QDialog::finished, [&] { closed = true; });
+        for (const Answer& answer : std::exchange(answers, {})) {
+            answer(dialog);
+            if (closed)
+                break;
+        }
+        return dialog.result();
+    }
+    std::vector<Answer> answers;
+    int shown = 0;
+
+private:
+    AppContext& context_;
+};
+
+void fill(QDialog& dialog, const char* name, const QString& value)
+{
+    if (auto* plain = dialog.findChild<QPlainTextEdit*>(QLatin1String(name)))
+        plain->setPlainText(value);
+    else
+        child<QLineEdit>(&dialog, name)->setText(value);
+}
+
+void pressOk(QDialog& dialog) { child<QDialogButtonBox>(&dialog, "buttons")->button(QDialogButtonBox::Ok)->click(); }
+
+TEST_F(AreaWindowTest, TheOptionsDialogIsOneSavedSettingOfBothWindowsAndEveryRunHonoursIt)
+{
+    DialogAnswers dialogs(context);
+    button(area, "chkBack")->click();
+    const QStringList books = test::copiesIn(folder.path(), {test::fixture(QStringLiteral("rules-a.xlsx")),
+                                                             test::fixture(QStringLiteral("rules-b.xlsx"))});
+    field(main, "Text1")->setText(books[0]);
+    field(main, "Text2")->setText(books[1]);
+
+    // A value that does not read: the message names the field and the
+    // value, and the dialog stays open; then values that read are saved.
+    QStringList seen;
+    dialogs.answers = {
+        [&](QDialog& dialog) {
+            fill(dialog, "txtTolerance", QStringLiteral("-0.25"));
+            pressOk(dialog);
+        },
+        [&](QDialog& dialog) {
+            seen << notices.texts();
+            fill(dialog, "txtTolerance", QStringLiteral("0.25"));
+            fill(dialog, "txtSkipColumns", QStringLiteral("D-"));
+            pressOk(dialog);
+        },
+        [&](QDialog& dialog) {
+            seen << notices.texts();
+            fill(dialog, "txtSkipColumns", QString());
+            child<QCheckBox>(&dialog, "chkIgnoreCase")->setChecked(true);
+            fill(dialog, "txtSkipSheets", QStringLiteral("Log\n\n"));
+            pressOk(dialog);
+        },
+    };
+    EXPECT_EQ(text(button(main, "btnOptions")->text()), "Options...");
+    button(main, "btnOptions")->click();
+    EXPECT_EQ(dialogs.shown, 1);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(text(seen[0]), "Tolerance \"-0.25\": not a number of 0 or more (digits with a decimal point, such as "
+                             "0.001 or 1e-9)");
+    EXPECT_TRUE(seen[2].startsWith(QStringLiteral("Skip columns \"D-\":"))) << text(seen[2]);
+    notices.notices.clear();
+    const RuleTexts saved = rulesSetting();
+    EXPECT_EQ(saved.Tolerance, QStringLiteral("0.25"));
+    EXPECT_TRUE(saved.IgnoreCase);
+    EXPECT_FALSE(saved.IgnoreBlanks);
+    EXPECT_EQ(saved.SkipSheets, QStringList{QStringLiteral("Log")});
+    EXPECT_EQ(GetSetting(setting::kSkipSheets, {}), QStringLiteral("Log"));
+
+    // The main window's run: the rules stated, cells within them not reported.
+    button(main, "PushButton5")->click();
+    ResultsWindow* results = host.window();
+    ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
+    QWebEngineView* reportPane = child<QWebEngineView>(results, "WebBrowser2");
+    QString report = test::evaluate(reportPane->page(), QStringLiteral("document.body.innerText")).toString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Rules: numbers within 0.25, case ignored, sheet Log skipped")))
+        << text(report.left(600));
+    EXPECT_FALSE(report.contains(QStringLiteral("979.135851626699")));
+    EXPECT_FALSE(report.contains(QStringLiteral("Straße")));
+    EXPECT_TRUE(report.contains(QStringLiteral("1.7500001")));
+    EXPECT_EQ(text(label(*results, "lblSummary")->text()).rfind("13 differences", 0), 0u)
+        << text(label(*results, "lblSummary")->text());
+    EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
+    button(*results, "PushButton8")->click();
+
+    // The area window's dialog shows the saved rules; Cancel keeps them.
+    button(main, "chkNext")->click();
+    dialogs.answers = {[&](QDialog& dialog) {
+        EXPECT_EQ(child<QLineEdit>(&dialog, "txtTolerance")->text(), QStringLiteral("0.25"));
+        EXPECT_TRUE(child<QCheckBox>(&dialog, "chkIgnoreCase")->isChecked());
+        EXPECT_EQ(dialog.findChild<QPlainTextEdit*>(QStringLiteral("txtSkipSheets"))->toPlainText(),
+                  QStringLiteral("Log"));
+        fill(dialog, "txtTolerance", QStringLiteral("5"));
+        child<QDialogButtonBox>(&dialog, "buttons")->button(QDialogButtonBox::Cancel)->click();
+    }};
+    button(area, "btnOptions")->click();
+    EXPECT_EQ(dialogs.shown, 2);
+    EXPECT_EQ(rulesSetting(), saved);
+
+    // A range of the first sheet: its skipped column D left out, the
+    // tolerance applied; the rules stated in the range's documents too,
+    // but for the sheets, which only the whole workbooks skip.
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    field(area, "txtRange1")->setText(QStringLiteral("$A$1:$D$7"));
+    saveRulesSetting([&] {
+        RuleTexts rules = saved;
+        rules.SkipColumns = QStringLiteral("D");
+        return rules;
+    }());
+    report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Rules: numbers within 0.25, case ignored, column D skipped\n")))
+        << text(report.left(600));
+    EXPECT_FALSE(report.contains(QStringLiteral("1007")));
+    EXPECT_TRUE(report.contains(QStringLiteral("5.1")));
+    EXPECT_EQ(text(label(*host.window(), "lblSummary")->text()).rfind("4 differences", 0), 0u)
+        << text(label(*host.window(), "lblSummary")->text());
+    EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
+    saveRulesSetting({});
 }
 
 TEST_F(AreaWindowTest, BoundsToTheGridsEdgeCostOnlyTheCellsThatExist)
