@@ -17,7 +17,11 @@
 //                   --align rows, by content and by key; then the hard cases
 //                   for the alignment: every row different, every row equal,
 //                   and 20,000 equal rows with 200 others inserted among them
-// With "aligned" it runs only the aligned cases. --runs N repeats each case N
+//   rules:          the xlsx pair without rules and with each of them, and all
+//                   together (also aligned); with rules a run should cost at
+//                   most 1.2 times as much
+// With "aligned" it runs only the aligned cases, with "formulas" or "rules"
+// only those. --runs N repeats each case N
 // times and adds the best and the spread. Given two workbooks (and
 // duolex-diff's options), it measures that one run:
 //   build/bench/compare_benchmark [--runs N] FILE1 FILE2 [--mode rows --end 1048576 ...]
@@ -45,6 +49,7 @@ namespace {
 
 struct Run {
     double wall = 0;
+    double cpu = 0; // user and system time of the tool's process
     double peakMb = 0;
     int status = -1;
     bool timed = false; // the tool printed its split
@@ -92,6 +97,8 @@ Run runOnce(const QString& program, const QStringList& arguments)
     wait4(child, &status, 0, &usage);
     run.wall = clock.nsecsElapsed() / 1e9;
     run.peakMb = usage.ru_maxrss / 1024.0;
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + time.tv_usec / 1e6; };
+    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const auto size = [&](const char* name) {
         return QFileInfo(QDir(output.path()).filePath(QLatin1String(name))).size() / 1e6;
@@ -138,7 +145,7 @@ void measure(const char* title, const QString& program, const QStringList& argum
         std::printf("  ");
         Run run = runOnce(program, arguments);
         run.floor = floor;
-        std::printf("  %.3f s wall, peak memory %.0f MB, exit status %d; ", run.wall, run.peakMb, run.status);
+        std::printf("  %.3f s wall, %.3f s CPU, peak memory %.0f MB, exit status %d; ", run.wall, run.cpu, run.peakMb, run.status);
         if (run.timed)
             std::printf("reading %.3f s (floor %.3f s, %.2fx), comparing %.3f s, writing %.3f s; ", run.reading,
                         run.floor, run.reading / run.floor, run.comparing, run.writing);
@@ -147,12 +154,13 @@ void measure(const char* title, const QString& program, const QStringList& argum
     }
     if (runs > 1) {
         const Spread wall = spreadOf(done, [](const Run& run) { return run.wall; });
+        const Spread cpu = spreadOf(done, [](const Run& run) { return run.cpu; });
         const Spread reading = spreadOf(done, [](const Run& run) { return run.reading; });
         const Spread floor = spreadOf(done, [](const Run& run) { return run.floor; });
         const Spread peak = spreadOf(done, [](const Run& run) { return run.peakMb; });
-        std::printf("  best of %d: %.3f s wall (up to %.3f), reading %.3f s (up to %.3f), floor %.3f s (up to %.3f): "
+        std::printf("  best of %d: %.3f s CPU (up to %.3f), %.3f s wall (up to %.3f), reading %.3f s (up to %.3f), floor %.3f s (up to %.3f): "
                     "reading %.2fx the floor; peak memory %.0f to %.0f MB\n",
-                    runs, wall.best, wall.worst, reading.best, reading.worst, floor.best, floor.worst,
+                    runs, cpu.best, cpu.worst, wall.best, wall.worst, reading.best, reading.worst, floor.best, floor.worst,
                     reading.best / floor.best, peak.best, peak.worst);
     }
     std::printf("\n");
@@ -161,6 +169,7 @@ void measure(const char* title, const QString& program, const QStringList& argum
 void measureUnaligned(const QString& program, const QString& a, int runs);
 void measureAligned(const QString& program, const QString& a, int runs);
 void measureFormulas(const QString& program, int runs);
+void measureRules(const QString& program, const QString& a, int runs);
 
 } // namespace
 
@@ -186,11 +195,17 @@ int main(int argc, char** argv)
         return 0;
     }
     const QString a = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
+    if (given == QStringList{QStringLiteral("rules")}) {
+        measureRules(program, a, runs);
+        return 0;
+    }
     if (given != QStringList{QStringLiteral("aligned")})
         measureUnaligned(program, a, runs);
     measureAligned(program, a, runs);
-    if (given.isEmpty())
+    if (given.isEmpty()) {
         measureFormulas(program, runs);
+        measureRules(program, a, runs);
+    }
     return 0;
 }
 
@@ -286,6 +301,25 @@ void measureFormulas(const QString& program, int runs)
     measure("formulas in every cell, 100,000 x 10 cells each, --formulas", program, {a, b, "--formulas"}, runs);
     measure("formulas in every cell, 100,000 x 10 cells each, --formulas --align rows", program,
             {a, b, "--formulas", "--align", "rows"}, runs);
+}
+
+// The comparison rules on the 1,000,000-cell pair: every number compared
+// within the tolerances, every text folded, columns and rows left out. With
+// rules given a run should cost at most 1.2 times as much as without.
+void measureRules(const QString& program, const QString& a, int runs)
+{
+    const QString b = bench::generatedXlsx(QStringLiteral("compare-1m-b.xlsx"), 100000, 10, 10);
+    measure("rules: none, 100,000 x 10 cells each", program, {a, b}, runs);
+    measure("rules: --tolerance 1e-9 --relative-tolerance 1e-12", program,
+            {a, b, "--tolerance", "1e-9", "--relative-tolerance", "1e-12"}, runs);
+    measure("rules: --ignore-case --ignore-blanks", program, {a, b, "--ignore-case", "--ignore-blanks"}, runs);
+    measure("rules: all of them, --skip-columns J --skip-rows 1", program,
+            {a, b, "--tolerance", "1e-9", "--relative-tolerance", "1e-12", "--ignore-case", "--ignore-blanks",
+             "--skip-columns", "J", "--skip-rows", "1"},
+            runs);
+    measure("rules: none, --align rows", program, {a, b, "--align", "rows"}, runs);
+    measure("rules: all of them, --align rows", program,
+            {a, b, "--align", "rows", "--tolerance", "1e-9", "--ignore-case", "--ignore-blanks"}, runs);
 }
 
 } // namespace

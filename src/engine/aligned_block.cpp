@@ -133,9 +133,10 @@ QString AlignedBlock::keyText(const CellValue& value) const
 
 std::uint64_t AlignedBlock::contentHash(const CellValue& value) const
 {
-    if (!rules_)
+    // Only texts fold: another value's text is the same for the same value.
+    if (!rules_ || value.type != CellType::Text)
         return compareTextHash(value, format_);
-    return value.isEmpty() ? 0 : textHash(keyText(value));
+    return rules_->comparedTextHash(CompareCellText(value, format_));
 }
 
 LineContents AlignedBlock::rowContents(int s) const

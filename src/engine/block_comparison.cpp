@@ -336,15 +336,25 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
         }
         texts1.resize(met.size());
         texts2.resize(met.size());
-        values1.resize(met.size());
-        values2.resize(met.size());
+        // The values are kept only for the rules to read: without rules a
+        // cell costs what it did.
+        if (rules) {
+            values1.resize(met.size());
+            values2.resize(met.size());
+        }
         const auto textsOf = [&](std::size_t m) {
-            const CellValue& value1 = values1[m] = met[m].cell1 ? sheet1->valueOf(*met[m].cell1) : CellValue{};
-            const CellValue& value2 = values2[m] = met[m].cell2 ? sheet2->valueOf(*met[m].cell2) : CellValue{};
+            const CellValue value1 = met[m].cell1 ? sheet1->valueOf(*met[m].cell1) : CellValue{};
+            const CellValue value2 = met[m].cell2 ? sheet2->valueOf(*met[m].cell2) : CellValue{};
             compareCellTexts(value1, value2, texts1[m], texts2[m], format);
+            if (rules) {
+                values1[m] = value1;
+                values2[m] = value2;
+            }
         };
         bool byRule = false;
         const auto outcomeOf = [&](std::size_t m) {
+            if (!rules)
+                return cellOutcome(texts1[m], texts2[m]);
             return cellOutcome(values1[m], values2[m], texts1[m], texts2[m], rules, byRule);
         };
         const auto isKey = [&](std::size_t m) {

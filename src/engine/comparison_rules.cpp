@@ -1,6 +1,7 @@
 #include "engine/comparison_rules.h"
 
 #include "common/failure.h"
+#include "engine/cell_text.h"
 #include "workbook/cell_reference.h"
 
 #include <unicode/uchar.h>
@@ -85,6 +86,34 @@ QString ComparisonRules::comparedText(const QString& text) const
 {
     QString compared = ignoreBlanks_ ? collapsedBlanks(text) : text;
     return ignoreCase_ ? foldedCase(compared) : compared;
+}
+
+std::uint64_t ComparisonRules::comparedTextHash(QStringView text) const
+{
+    // ASCII folds by letter and its blanks are its spaces and controls, so
+    // the compared form is made in place; any other character takes the
+    // full way.
+    constexpr qsizetype kLongest = 256;
+    char16_t folded[kLongest];
+    qsizetype length = 0;
+    bool blank = false;
+    if (text.size() <= kLongest) {
+        for (const QChar ch : text) {
+            const char16_t unit = ch.unicode();
+            if (unit >= 0x80)
+                return textHash(comparedText(text.toString()));
+            if (ignoreBlanks_ && (unit == u' ' || (unit >= u'\t' && unit <= u'\r'))) {
+                blank = true;
+                continue;
+            }
+            if (blank && length > 0)
+                folded[length++] = u' ';
+            blank = false;
+            folded[length++] = ignoreCase_ && unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+        }
+        return textHash(QStringView(folded, length));
+    }
+    return textHash(comparedText(text.toString()));
 }
 
 bool ComparisonRules::formulasEqual(const QString& formula1, const QString& formula2) const

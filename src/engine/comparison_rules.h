@@ -57,6 +57,9 @@ public:
     // A text as the rules compare it (blanks, then case); as it is when
     // they set nothing aside.
     QString comparedText(const QString& text) const;
+    // textHash(comparedText(text)), without making the text where it is
+    // plain ASCII.
+    std::uint64_t comparedTextHash(QStringView text) const;
     // Formulas compared: whether two formula texts that differ are equal,
     // letter case aside when case is ignored.
     bool formulasEqual(const QString& formula1, const QString& formula2) const;

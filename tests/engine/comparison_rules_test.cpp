@@ -2,6 +2,7 @@
 // texts beyond ASCII, which sheets they match, and how they refuse values
 // that do not read.
 #include "common/failure.h"
+#include "engine/cell_text.h"
 #include "engine/comparison_rules.h"
 #include "workbook/cell_reference.h"
 
@@ -145,6 +146,28 @@ TEST(ComparisonRules, CaseFoldsBeyondAsciiAndBlanksCollapse)
     RuleTexts blanks;
     blanks.IgnoreBlanks = true;
     EXPECT_NE(rules(blanks).comparedText(QStringLiteral("A b")), rules(blanks).comparedText(QStringLiteral("a b")));
+}
+
+TEST(ComparisonRules, TheHashOfATextIsThatOfItsComparedForm)
+{
+    // The alignment pairs rows by these hashes: a text hashed without being
+    // made must hash as its compared form does.
+    const char* texts[] = {"", "abc", "ABC", "a  B\tc", " \t a\r\n", "Straße", "STRASSE", "a\u00a0b", "x\u2003 y",
+                           "MIXED Case 123", "\x1f", "ΣΟΦΟΣ"};
+    for (const bool ignoreCase : {false, true})
+        for (const bool ignoreBlanks : {false, true}) {
+            RuleTexts given;
+            given.IgnoreCase = ignoreCase;
+            given.IgnoreBlanks = ignoreBlanks;
+            const ComparisonRules folding = rules(given);
+            for (const char* text : texts) {
+                const QString value = QString::fromUtf8(text);
+                EXPECT_EQ(folding.comparedTextHash(value), textHash(folding.comparedText(value)))
+                    << text << ignoreCase << ignoreBlanks;
+            }
+            const QString longer = QString(300, u'A') + QStringLiteral("  b");
+            EXPECT_EQ(folding.comparedTextHash(longer), textHash(folding.comparedText(longer)));
+        }
 }
 
 TEST(ComparisonRules, SheetPatternsMatchEitherCaseWithStarAndQuestionMark)
