@@ -177,6 +177,20 @@ TEST(ComparisonRules, EveryNarrowedModeAndAlignment)
                              "rows", "--skip-columns", "A, D", "--tolerance", "0.25"},
                             "rules-b.ods");
     EXPECT_EQ(rows.lines, (QStringList{kEveryNumber[6], kEveryNumber[9], kEveryNumber[15], kEveryNumber[16]}));
+    // Its documents state the rules before the compared area, and draw the
+    // cells within the tolerance as equal.
+    QTemporaryDir documents;
+    EXPECT_EQ(run({"--mode", "rows", "--sheet1", "1", "--identifying", "A", "--align", "rows", "--skip-columns", "A, D",
+                   "--tolerance", "0.25", "-o", documents.path()},
+                  "rules-b.ods")
+                  .status,
+              1);
+    const QString keyedReport = test::readDocument(documents.filePath("report.htm"));
+    EXPECT_TRUE(keyedReport.contains("Rules: numbers within 0.25, columns A, D skipped<br>Compared areas: Numbers and "
+                                     "Numbers"))
+        << keyedReport.left(1500).toStdString();
+    EXPECT_TRUE(test::readDocument(documents.filePath("visualized.htm"))
+                    .contains("title='In file 1: 1.5; in file 2: 1.625 (equal by the rules)'"));
     EXPECT_EQ(run({"--format", "text", "--mode", "rows", "--sheet1", "1", "--skip-columns", "D", "--skip-rows", "7",
                    "--tolerance", "0.25"},
                   "rules-b.ods")
