@@ -207,6 +207,9 @@ private:
         static const char* const kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>", " ", ",", ":"};
         const std::uint8_t base = ptg < 0x20 ? ptg : ptg < 0x80 ? std::uint8_t(0x20 | (ptg & 0x1F)) : 0xFF;
         switch (base) {
+        case 0x01: // only a cell's own expression names a shared formula, alone
+        case 0x02:
+            throw damaged();
         case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0A:
         case 0x0B: case 0x0C: case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x11:
             binary(QLatin1String(kBinary[base - 0x03]));
