@@ -16,7 +16,8 @@ Only notation is normalised, on both sides alike, before comparing:
 - the braces of array formulas (`{=...}`): ours writes them, openpyxl gives the formula of
   the array's first cell and its range, which is expanded over the range;
 - the names LibreOffice gives, when saving as xlsx, to what it cannot write in Excel's
-  terms: its own function spellings (`COM.MICROSOFT.`, `ORG.OPENOFFICE.` prefixes).
+  terms: its own function spellings (`COM.MICROSOFT.`, `ORG.OPENOFFICE.` prefixes), and its
+  union operator `~` where Excel writes `,`.
 Everything else counts as a difference and is grouped by its likely cause.
 
 Prints a line per file and the totals; with --out writes files.tsv, cells.tsv (each
@@ -78,7 +79,7 @@ def normalised(formula):
     text = formula
     if text.startswith("{") and text.endswith("}"):
         text = text[1:-1]
-    text = outside_strings(text, lambda part: LIBREOFFICE_PREFIXES.sub("", PREFIXES.sub("", part)))
+    text = outside_strings(text, lambda part: LIBREOFFICE_PREFIXES.sub("", PREFIXES.sub("", part)).replace("~", ","))
     return text
 
 
@@ -88,6 +89,9 @@ def cause_of(ours, theirs):
         return "ours undecodable"
     if "MULTIPLE.OPERATIONS" in theirs.upper():
         return "data table written by LibreOffice as MULTIPLE.OPERATIONS"
+    constants = lambda text: re.sub(r"\b(TRUE|FALSE)\(\)", r"\1", text.replace("NA()", "#N/A"))
+    if outside_strings(theirs, constants) == ours:
+        return "TRUE(), FALSE() and NA() for the constants TRUE, FALSE and #N/A (LibreOffice's spelling)"
     squeeze = lambda text: outside_strings(text, lambda part: re.sub(r"\s+", "", part))
     if squeeze(ours) == squeeze(theirs):
         return "spaces and line breaks"
@@ -160,7 +164,8 @@ def our_formulas(cell_dump, path):
     """{sheet name: {cell: formula}} in sheet order, as cell_dump --formulas prints them."""
     run = subprocess.run([cell_dump, "--formulas", path], capture_output=True, timeout=DUMP_SECONDS)
     if run.returncode != 0:
-        raise RuntimeError(run.stderr.decode("utf-8", "replace").strip().splitlines()[-1:] or "cell_dump failed")
+        lines = run.stderr.decode("utf-8", "replace").strip().splitlines()
+        raise RuntimeError(lines[-1] if lines else "cell_dump failed")
     sheets = collections.OrderedDict()
     current = None
     for line in run.stdout.decode("utf-8", "replace").splitlines():
@@ -280,7 +285,7 @@ class LibreOffice:
 
     def convert(self, paths):
         """{path: converted xlsx path, or None}."""
-        if not self.program:
+        if not paths or not self.program:
             return {path: None for path in paths}
         for sub in ("in", "out"):
             shutil.rmtree(os.path.join(self.work, sub), ignore_errors=True)
