@@ -17,13 +17,11 @@ struct Undecodable {
     QString text;
 };
 
-Undecodable cutShort() { return {QStringLiteral("<formula cut short>")}; }
-Undecodable damaged() { return {QStringLiteral("<undecodable formula>")}; }
-Undecodable unknownToken(std::uint8_t ptg)
-{
-    return {QStringLiteral("<unknown token 0x%1>").arg(QString::number(ptg, 16).toUpper().rightJustified(2, u'0'))};
-}
-Undecodable unknownFunction(std::uint32_t index) { return {QStringLiteral("<unknown function %1>").arg(index)}; }
+Undecodable problem(XlsFormulaProblem why, std::uint32_t number = 0) { return {xlsFormulaProblem(why, number)}; }
+Undecodable cutShort() { return problem(XlsFormulaProblem::CutShort); }
+Undecodable damaged() { return problem(XlsFormulaProblem::Undecodable); }
+Undecodable unknownToken(std::uint8_t ptg) { return problem(XlsFormulaProblem::UnknownToken, ptg); }
+Undecodable unknownFunction(std::uint32_t index) { return problem(XlsFormulaProblem::UnknownFunction, index); }
 
 // Bounds-checked little-endian reading of an expression or its extra data.
 struct Bytes {
@@ -436,7 +434,7 @@ private:
                 text += constantValue();
             }
             if (text.size() > XlsFormula::kMaxLength)
-                throw Undecodable{QStringLiteral("<formula too long>")};
+                throw problem(XlsFormulaProblem::TooLong);
         }
         return text + QLatin1Char('}');
     }
@@ -485,7 +483,7 @@ private:
         const bool byte = old_ && context_.version != BiffVersion::Biff4;
         const std::uint16_t raw = byte ? in_.u8() : in_.u16();
         if (!byte && (raw & 0x8000)) // a macro command
-            throw Undecodable{QStringLiteral("<macro command %1>").arg(raw & 0x7FFF)};
+            throw problem(XlsFormulaProblem::MacroCommand, raw & 0x7FFF);
         const std::uint16_t index = raw & 0x7FFF;
         if (index == 255) { // an add-in or macro function named by the first argument
             if (arguments == 0)
@@ -504,7 +502,7 @@ private:
     QString definedName(std::uint32_t index) const
     {
         if (index == 0 || index > links_.names.size() || links_.names[index - 1].name.isEmpty())
-            throw Undecodable{QStringLiteral("<unknown name %1>").arg(index)};
+            throw problem(XlsFormulaProblem::UnknownName, index);
         const XlsDefinedName& entry = links_.names[index - 1];
         if (entry.sheet >= 0 && entry.sheet != context_.sheet) {
             if (std::size_t(entry.sheet) >= links_.sheets.size())
@@ -566,7 +564,7 @@ private:
             return;
         }
         if (index == 0 || index > book.names.size() || book.names[index - 1].name.isEmpty())
-            throw Undecodable{QStringLiteral("<unknown name %1>").arg(index)};
+            throw problem(XlsFormulaProblem::UnknownName, index);
         const XlsDefinedName& entry = book.names[index - 1];
         if (book.kind == XlsLinkedBook::Kind::AddIns) {
             leaf(entry.name);
@@ -731,7 +729,7 @@ XlsFormula::XlsFormula(std::string_view tokens, std::string_view extra, const Xl
         Parser(*this, tokens, extra, context, shared).run();
         failure_.clear();
     } catch (const Undecodable& why) {
-        failure_ = QLatin1Char('=') + why.text;
+        failure_ = why.text;
         nodes_.clear();
         children_.clear();
         references_.clear();
@@ -795,7 +793,7 @@ QString XlsFormula::text(std::uint32_t row, std::uint32_t column) const
     std::vector<Frame> frames{{root_, 0}};
     while (!frames.empty()) {
         if (out.size() > kMaxLength)
-            return QStringLiteral("=<formula too long>");
+            return xlsFormulaProblem(XlsFormulaProblem::TooLong);
         const std::uint32_t id = frames.back().node;
         const std::uint32_t step = frames.back().step++;
         const Node& node = nodes_[id];
@@ -889,7 +887,7 @@ QString XlsFormula::text(std::uint32_t row, std::uint32_t column) const
         }
     }
     if (out.size() > kMaxLength)
-        return QStringLiteral("=<formula too long>");
+        return xlsFormulaProblem(XlsFormulaProblem::TooLong);
     return out;
 }
 
@@ -915,6 +913,23 @@ QString xlsDataTableFormula(const BiffRecord& record, BiffVersion version)
         columnInput = cell(8, flags & 0x0010);
     }
     return QStringLiteral("{=TABLE(%1,%2)}").arg(rowInput, columnInput);
+}
+
+QString xlsFormulaProblem(XlsFormulaProblem problem, std::uint32_t number)
+{
+    switch (problem) {
+    case XlsFormulaProblem::CutShort: return QStringLiteral("=<formula cut short>");
+    case XlsFormulaProblem::Undecodable: return QStringLiteral("=<undecodable formula>");
+    case XlsFormulaProblem::TooLong: return QStringLiteral("=<formula too long>");
+    case XlsFormulaProblem::SharedNotFound: return QStringLiteral("=<shared formula not found>");
+    case XlsFormulaProblem::TableNotFound: return QStringLiteral("=<data table not found>");
+    case XlsFormulaProblem::UnknownToken:
+        return QStringLiteral("=<unknown token 0x%1>").arg(QString::number(number, 16).toUpper().rightJustified(2, u'0'));
+    case XlsFormulaProblem::UnknownFunction: return QStringLiteral("=<unknown function %1>").arg(number);
+    case XlsFormulaProblem::UnknownName: return QStringLiteral("=<unknown name %1>").arg(number);
+    case XlsFormulaProblem::MacroCommand: return QStringLiteral("=<macro command %1>").arg(number);
+    }
+    return {};
 }
 
 QString formulaSheetName(const QString& name)

@@ -12,6 +12,20 @@ namespace duolex {
 class XlsCodePage;
 struct XlsLinks;
 
+// Why a formula does not read; its text says so, "=<...>".
+enum class XlsFormulaProblem : std::uint8_t {
+    CutShort,        // its record or a token ends before its data
+    Undecodable,     // tokens that make no expression, or name what the file lacks
+    TooLong,         // beyond any text Excel holds
+    SharedNotFound,  // it names a shared or array formula the sheet does not hold
+    TableNotFound,   // it names a data table the sheet does not hold
+    UnknownToken,    // `number`: the token
+    UnknownFunction, // `number`: the function's
+    UnknownName,     // `number`: the name's
+    MacroCommand,    // `number`: the command's
+};
+QString xlsFormulaProblem(XlsFormulaProblem problem, std::uint32_t number = 0);
+
 // What a formula's tokens are read against: the stream's version, the code
 // page of its texts before Excel 97, the link table and the formula's sheet.
 struct XlsFormulaContext {
@@ -81,7 +95,9 @@ private:
     std::vector<std::uint32_t> children_;
     std::vector<Reference> references_;
     std::uint32_t root_ = 0;
-    QString failure_ = QStringLiteral("=<undecodable formula>"); // the whole text when set
+    // The whole text when the expression does not read (a formula made
+    // without an expression reads as none).
+    QString failure_ = xlsFormulaProblem(XlsFormulaProblem::Undecodable);
     bool biff8_ = true;
     bool moves_ = false;
 };

@@ -101,7 +101,7 @@ public:
         const std::uint16_t row = readU16(data, 0);
         const std::uint16_t column = readU16(data, 2);
         if (at + length > data.size()) {
-            set(row, column, QStringLiteral("=<formula cut short>"));
+            set(row, column, xlsFormulaProblem(XlsFormulaProblem::CutShort));
             return;
         }
         const std::string_view tokens = data.substr(at, length);
@@ -181,9 +181,9 @@ public:
             QString text;
             if (cell.table) {
                 const auto found = tables_.find(cell.first);
-                text = found != tables_.end() ? found->second : QStringLiteral("=<data table not found>");
+                text = found != tables_.end() ? found->second : xlsFormulaProblem(XlsFormulaProblem::TableNotFound);
             } else if (const auto found = shared_.find(cell.first); found == shared_.end()) {
-                text = QStringLiteral("=<shared formula not found>");
+                text = xlsFormulaProblem(XlsFormulaProblem::SharedNotFound);
             } else if (found->second.array) {
                 text = QLatin1Char('{') + found->second.text(cell.first) + QLatin1Char('}');
             } else {
