@@ -428,13 +428,23 @@ TEST(XlsFormulas, DeepAndLongExpressionsCostWhatTheirTextsCost)
     for (int i = 0; i < 300; ++i)
         spaced += space(0, 255);
     spaced += integer(1);
-    const Formulas read(workbook({"S"}, {}, {records({{0x0006, formula(0, 0, negated)},
-                                                    {0x0006, formula(1, 0, bracketed)},
-                                                    {0x0006, formula(2, 0, spaced)}})}));
+    // A shared formula whose references name a sheet of 40,000 characters
+    // twice is too long in each of its cells.
+    const QString longName(40000, QLatin1Char('x'));
+    const QByteArray links = records({{0x01AE, u16(1) + u16(4) + byte(0) + "\x01" "B.x" + biff8Text(longName)},
+                                      {0x0017, u16(1) + u16(0) + u16(0) + u16(0)}});
+    QByteArray cells = records({{0x0006, formula(0, 0, negated)},
+                                {0x0006, formula(1, 0, bracketed)},
+                                {0x0006, formula(2, 0, spaced)},
+                                {0x0006, formula(3, 0, pointer(3, 0))},
+                                {0x04BC, sharedFormula(range(3, 5, 0, 0), ref3d(0, 0, 1) + ref3d(0, 0, 2) + op(Add))}});
+    cells += records({{0x0006, formula(4, 0, pointer(3, 0))}, {0x0006, formula(5, 0, pointer(3, 0))}});
+    const Formulas read(workbook({"S"}, links, {cells}));
     EXPECT_EQ(read.at(0, 1, 1), QLatin1Char('=') + QString(20000, QLatin1Char('-')) + QLatin1Char('1'));
     EXPECT_EQ(read.at(0, 2, 1),
               QLatin1Char('=') + QString(30000, QLatin1Char('(')) + QLatin1Char('1') + QString(30000, QLatin1Char(')')));
-    EXPECT_EQ(read.at(0, 3, 1), QStringLiteral("=<formula too long>"));
+    for (std::uint32_t row = 3; row <= 6; ++row)
+        EXPECT_EQ(read.at(0, row, 1), QStringLiteral("=<formula too long>")) << row;
 }
 
 TEST(XlsFormulas, Excel95WorkbooksReadTheSameTokensInTheirOwnFormsAndCodePage)

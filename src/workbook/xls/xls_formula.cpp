@@ -197,6 +197,18 @@ public:
         f_.root_ = stack_.back();
         if (f_.nodes_[f_.root_].kind == Kind::Binary && f_.nodes_[f_.root_].text == QLatin1String(","))
             f_.nodes_[f_.root_].bracketed = true;
+        // What every cell's text holds at least: a formula beyond the limit
+        // is too long in every cell, found out without writing it.
+        std::size_t least = 1;
+        for (const Node& node : f_.nodes_) {
+            least += std::size_t(node.text.size() + node.before.size() + node.beforeOpen.size() + node.beforeClose.size());
+            if (node.kind == Kind::Paren || node.kind == Kind::Call || node.bracketed)
+                least += 2;
+            if (node.kind == Kind::Reference)
+                least += std::size_t(f_.references_[node.first].sheet.size()) + 2;
+        }
+        if (least > std::size_t(XlsFormula::kMaxLength))
+            throw problem(XlsFormulaProblem::TooLong);
     }
 
 private:
@@ -412,6 +424,8 @@ private:
             case 0x05: pending_.close += QString(count, QLatin1Char('\n')); break;
             default: break;
             }
+            if (pending_.before.size() + pending_.open.size() + pending_.close.size() > XlsFormula::kMaxLength)
+                throw problem(XlsFormulaProblem::TooLong);
         }
         // IF's and CHOOSE's jumps, volatility and the like show nothing.
     }

@@ -9,6 +9,7 @@
 #include "workbook/xls/xls_globals.h"
 #include "workbook/xls/xls_links.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -126,9 +127,7 @@ public:
         const std::size_t length = readU16(data, 8);
         if (10 + length > data.size())
             return;
-        Shared& entry = shared_[key(readU16(data, 0), std::uint8_t(data[4]))];
-        entry.formula = XlsFormula(data.substr(10, length), data.substr(10 + length), context(), true);
-        entry.array = false;
+        keep(key(readU16(data, 0), std::uint8_t(data[4])), data.substr(10, length), data.substr(10 + length), false);
     }
 
     void array(const BiffRecord& record)
@@ -159,11 +158,7 @@ public:
         }
         if (at + length > data.size())
             return;
-        const std::uint16_t row = readU16(data, 0);
-        const std::uint8_t column = std::uint8_t(data[4]);
-        Shared& entry = shared_[key(row, column)];
-        entry.formula = XlsFormula(data.substr(at, length), data.substr(at + length), context(), false);
-        entry.array = true;
+        keep(key(readU16(data, 0), std::uint8_t(data[4])), data.substr(at, length), data.substr(at + length), true);
     }
 
     void table(const BiffRecord& record)
@@ -174,22 +169,47 @@ public:
             tables_[key(readU16(data, 0), std::uint8_t(data[4]))] = text;
     }
 
-    // The cells that named a shared formula, array formula or data table.
+    // The cells that named a shared formula, array formula or data table,
+    // those of one formula together: each formula is read once, and only
+    // while its cells are written, so that what a sheet holds of them is
+    // its records' bytes.
     void finish()
     {
-        for (const Waiting& cell : waiting_) {
-            QString text;
-            if (cell.table) {
-                const auto found = tables_.find(cell.first);
-                text = found != tables_.end() ? found->second : xlsFormulaProblem(XlsFormulaProblem::TableNotFound);
-            } else if (const auto found = shared_.find(cell.first); found == shared_.end()) {
-                text = xlsFormulaProblem(XlsFormulaProblem::SharedNotFound);
-            } else if (found->second.array) {
-                text = QLatin1Char('{') + found->second.text(cell.first) + QLatin1Char('}');
-            } else {
-                text = found->second.text(key(cell.row, cell.column));
+        std::stable_sort(waiting_.begin(), waiting_.end(), [](const Waiting& a, const Waiting& b) {
+            return a.table != b.table ? a.table < b.table : a.first < b.first;
+        });
+        for (std::size_t begin = 0, end; begin < waiting_.size(); begin = end) {
+            const Waiting& head = waiting_[begin];
+            end = begin + 1;
+            while (end < waiting_.size() && waiting_[end].first == head.first && waiting_[end].table == head.table)
+                ++end;
+            const auto each = [&](const auto& textOf) {
+                for (std::size_t k = begin; k < end; ++k)
+                    set(waiting_[k].row, waiting_[k].column, textOf(waiting_[k]));
+            };
+            if (head.table) {
+                const auto found = tables_.find(head.first);
+                const QString text =
+                    found != tables_.end() ? found->second : xlsFormulaProblem(XlsFormulaProblem::TableNotFound);
+                each([&](const Waiting&) { return text; });
+                continue;
             }
-            set(cell.row, cell.column, text);
+            const auto found = masters_.find(head.first);
+            if (found == masters_.end()) {
+                const QString text = xlsFormulaProblem(XlsFormulaProblem::SharedNotFound);
+                each([&](const Waiting&) { return text; });
+                continue;
+            }
+            const Master& master = found->second;
+            const XlsFormula formula(master.tokens, master.extra, context(), !master.array);
+            if (master.array || !formula.movesWithCell()) {
+                QString text = formula.text(head.first >> 16, head.first & 0xFFFF);
+                if (master.array)
+                    text = QLatin1Char('{') + text + QLatin1Char('}');
+                each([&](const Waiting&) { return text; });
+            } else {
+                each([&](const Waiting& cell) { return formula.text(cell.row, cell.column); });
+            }
         }
         waiting_.clear();
     }
@@ -201,20 +221,20 @@ private:
         std::uint32_t first; // key() of the range's first cell
         bool table;
     };
-    struct Shared {
-        XlsFormula formula;
+    // A shared formula's or array formula's expression, as its record holds it.
+    struct Master {
+        std::string tokens;
+        std::string extra;
         bool array = false;
-        // A formula that is the same in every cell is written once.
-        mutable QString same;
-        QString text(std::uint32_t cell) const
-        {
-            if (formula.movesWithCell())
-                return formula.text(cell >> 16, cell & 0xFFFF);
-            if (same.isNull())
-                same = formula.text(cell >> 16, cell & 0xFFFF);
-            return same;
-        }
     };
+
+    void keep(std::uint32_t first, std::string_view tokens, std::string_view extra, bool array)
+    {
+        Master& master = masters_[first];
+        master.tokens.assign(tokens);
+        master.extra.assign(extra);
+        master.array = array;
+    }
 
     static std::uint32_t key(std::uint16_t row, std::uint16_t column) { return (std::uint32_t(row) << 16) | column; }
 
@@ -244,7 +264,7 @@ private:
     int sheet_;
     WorkbookSink& sink_;
     std::vector<Waiting> waiting_;
-    std::unordered_map<std::uint32_t, Shared> shared_; // shared and array formulas by their first cell
+    std::unordered_map<std::uint32_t, Master> masters_; // shared and array formulas by their first cell
     std::unordered_map<std::uint32_t, QString> tables_;
     std::string joined_;
 };
