@@ -236,7 +236,7 @@ private:
         case 0x1E: leaf(QString::number(in_.u16())); break;
         case 0x1F: leaf(formulaNumber(in_.f64())); break;
         case 0x20:
-            in_.skip(old_ ? 6 : 7);
+            in_.skip(biff2_ ? 6 : 7);
             leaf(arrayConstant());
             break;
         case 0x21: function(); break;
