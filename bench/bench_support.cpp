@@ -210,7 +210,8 @@ void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ)
     writeRowsXlsx(path, sourceRows, columns, differ);
 }
 
-void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows, int columns, int differ)
+void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows, int columns, int differ,
+                   bool formulas, int formulaDiffer)
 {
     const int rows = int(sourceRows.size());
     std::string sheet;
@@ -230,7 +231,24 @@ void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows
             std::string ref;
             appendColumnLetters(ref, c);
             ref += std::to_string(r);
-            if (index % 3 == 0) {
+            std::string formula;
+            if (formulas) {
+                std::string left;
+                appendColumnLetters(left, c > 1 ? c - 1 : columns);
+                const bool own = formulaDiffer > 0 && index % formulaDiffer == formulaDiffer / 3;
+                if (own)
+                    formula = "<f>" + left + std::to_string(r) + "*3+" + std::to_string(c) + "</f>";
+                else if (r == 1)
+                    formula = "<f t=\"shared\" ref=\"" + ref + ":" + ref.substr(0, ref.size() - 1) +
+                              std::to_string(rows) + "\" si=\"" + std::to_string(c) + "\">" + left + "1*2+" +
+                              std::to_string(c) + "</f>";
+                else
+                    formula = "<f t=\"shared\" si=\"" + std::to_string(c) + "\"/>";
+            }
+            if (formulas && index % 3 == 0) {
+                sheet += "<c r=\"" + ref + "\" t=\"str\">" + formula + "<v>text " + std::to_string(source) + "-" +
+                         std::to_string(c) + (changed ? " changed" : "") + "</v></c>";
+            } else if (index % 3 == 0) {
                 strings += "<si><t>text " + std::to_string(source) + "-" + std::to_string(c) + (changed ? " changed" : "") + "</t></si>";
                 sheet += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(stringCount++) + "</v></c>";
             } else {
@@ -238,7 +256,7 @@ void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows
                 const double value =
                     (index % 3 == 1 ? double(source * c) : double(source) * 0.37 + c / 7.0) + (changed ? 1 : 0);
                 std::snprintf(number, sizeof number, "%.15g", value);
-                sheet += "<c r=\"" + ref + "\"><v>" + number + "</v></c>";
+                sheet += "<c r=\"" + ref + "\">" + formula + "<v>" + number + "</v></c>";
             }
         }
         sheet += "</row>";
@@ -290,6 +308,21 @@ QString generatedRowsXlsx(const QString& name, const std::vector<long long>& sou
     if (!QFileInfo::exists(path)) {
         std::printf("generating %s (%zu rows x %d columns)...\n", qPrintable(path), sourceRows.size(), columns);
         writeRowsXlsx(path, sourceRows, columns, differ);
+    }
+    return path;
+}
+
+QString generatedFormulaXlsx(const QString& name, int rows, int columns, int differ, int formulaDiffer)
+{
+    const QString folder = QDir::current().filePath(QStringLiteral("bench-data"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    if (!QFileInfo::exists(path)) {
+        std::printf("generating %s (%d rows x %d columns of formulas)...\n", qPrintable(path), rows, columns);
+        std::vector<long long> sourceRows(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            sourceRows[std::size_t(r)] = r + 1;
+        writeRowsXlsx(path, sourceRows, columns, differ, true, formulaDiffer);
     }
     return path;
 }

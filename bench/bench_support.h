@@ -15,7 +15,14 @@ void writeGeneratedXlsx(const QString& path, int rows, int columns, int differ =
 // The same, row r holding the values that row sourceRows[r - 1] of the
 // generated workbook holds (a number beyond its rows: values of its own), so
 // that rows can be inserted, deleted, moved or repeated.
-void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows, int columns, int differ = 0);
+//
+// With `formulas`, every cell holds a formula beside its value, as Excel
+// writes a sheet of formulas filled down: each column one shared formula
+// (=A1*2+c, naming the column to its left) over all its rows, the texts the
+// results of formulas; `formulaDiffer` (0 for none) writes one formula in
+// that many as one of its own (=A1*3+c).
+void writeRowsXlsx(const QString& path, const std::vector<long long>& sourceRows, int columns, int differ = 0,
+                   bool formulas = false, int formulaDiffer = 0);
 
 // The same cells as an Excel 97-2003 workbook, written as Excel writes one:
 // the texts in the shared-string table (run on in CONTINUE records), whole
@@ -32,6 +39,7 @@ QString generatedXlsx(const QString& name, int rows, int columns, int differ = 0
 QString generatedXls(const QString& name, int rows, int columns, int differ = 0, int sheets = 1);
 QString generatedOds(const QString& name, int rows, int columns, int differ = 0);
 QString generatedRowsXlsx(const QString& name, const std::vector<long long>& sourceRows, int columns, int differ = 0);
+QString generatedFormulaXlsx(const QString& name, int rows, int columns, int differ = 0, int formulaDiffer = 0);
 
 // Seconds that unpacking the parts that hold the cells (of an xlsx, its
 // worksheets and shared strings; of an ods, its content; of an xls, its

@@ -160,6 +160,7 @@ void measure(const char* title, const QString& program, const QStringList& argum
 
 void measureUnaligned(const QString& program, const QString& a, int runs);
 void measureAligned(const QString& program, const QString& a, int runs);
+void measureFormulas(const QString& program, int runs);
 
 } // namespace
 
@@ -180,10 +181,16 @@ int main(int argc, char** argv)
         measure(qPrintable(shown.join(QLatin1Char(' '))), program, given, runs);
         return 0;
     }
+    if (given == QStringList{QStringLiteral("formulas")}) {
+        measureFormulas(program, runs);
+        return 0;
+    }
     const QString a = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
     if (given != QStringList{QStringLiteral("aligned")})
         measureUnaligned(program, a, runs);
     measureAligned(program, a, runs);
+    if (given.isEmpty())
+        measureFormulas(program, runs);
     return 0;
 }
 
@@ -265,6 +272,20 @@ void measureAligned(const QString& program, const QString& a, int runs)
     const QString sameB = bench::generatedRowsXlsx(QStringLiteral("compare-duplicates-b.xlsx"), sameWithOthers, 10);
     measure("adversarial: 20,000 equal rows, 200 others inserted, --align rows", program,
             {sameA, sameB, "--align", "rows"}, runs);
+}
+
+// A formula in every cell, filled down as Excel fills one (a shared formula
+// per column); one value in ten edited and one formula in a hundred written
+// differently. Comparing the formulas too should cost at most half as much
+// again as comparing the values alone.
+void measureFormulas(const QString& program, int runs)
+{
+    const QString a = bench::generatedFormulaXlsx(QStringLiteral("compare-formulas-a.xlsx"), 100000, 10);
+    const QString b = bench::generatedFormulaXlsx(QStringLiteral("compare-formulas-b.xlsx"), 100000, 10, 10, 100);
+    measure("formulas in every cell, 100,000 x 10 cells each, values only", program, {a, b}, runs);
+    measure("formulas in every cell, 100,000 x 10 cells each, --formulas", program, {a, b, "--formulas"}, runs);
+    measure("formulas in every cell, 100,000 x 10 cells each, --formulas --align rows", program,
+            {a, b, "--formulas", "--align", "rows"}, runs);
 }
 
 } // namespace

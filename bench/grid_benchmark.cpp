@@ -19,7 +19,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString path = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
-    const auto app = OpenExcelFile(path);
+    const SpreadsheetContext context;
+    const auto app = OpenExcelFile(path, context);
 
     QElapsedTimer clock;
     clock.start();

@@ -8,6 +8,7 @@
 // together (the browser's included), sampled as it runs. Runs offscreen
 // unless a display is given.
 //   build/bench/results_window_benchmark [CELLS [runs]]
+#include "app/app_context.h"
 #include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
@@ -15,7 +16,6 @@
 #include "app/results_window_host.h"
 #include "app/settings_store.h"
 #include "bench_support.h"
-#include "common/notifier.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +31,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <limits>
@@ -40,6 +41,19 @@
 
 namespace duolex {
 namespace {
+
+// A control of a window by its name, as the window names it where it makes it.
+template <typename Control>
+Control* control(const QObject* window, const char* name)
+{
+    return window->findChild<Control*>(QLatin1String(name));
+}
+
+// The two panes of the results window: the report's, then the drawing's.
+std::array<QWebEngineView*, 2> panesOf(const QObject* results)
+{
+    return {control<QWebEngineView>(results, "WebBrowser2"), control<QWebEngineView>(results, "WebBrowser1")};
+}
 
 // The resident memory of this process and all its descendants together, in MB.
 double treeMemoryMb()
@@ -131,7 +145,7 @@ void measureOnce(MainWindow& main, ResultsWindowHost& host)
 {
     if (host.made()) {
         ResultsWindow* shown = host.window();
-        for (QWebEngineView* pane : {static_cast<QWebEngineView*>(shown->WebBrowser1), shown->WebBrowser2}) {
+        for (QWebEngineView* pane : panesOf(shown)) {
             bool marked = false;
             pane->page()->runJavaScript(QStringLiteral("window.duolexShown = true"), [&](const QVariant&) { marked = true; });
             while (!marked)
@@ -140,14 +154,16 @@ void measureOnce(MainWindow& main, ResultsWindowHost& host)
     }
     QElapsedTimer clock;
     clock.start();
-    main.PushButton5->click(); // compares, publishes and starts loading both panes
+    control<QPushButton>(&main, "PushButton5")->click(); // compares, publishes and starts loading both panes
     const double compared = clock.elapsed() / 1000.0;
     ResultsWindow* results = host.window();
+    auto* reportPane = control<QWebEngineView>(results, "WebBrowser2");
+    auto* drawingPane = control<DrawingPane>(results, "WebBrowser1");
     bool askedReport = false, askedDrawing = false, reportRows = false, drawingRows = false;
     double firstRows = -1, reportFirst = -1, drawingFirst = -1;
     while (results->loading() || firstRows < 0) {
-        const bool report = showsRows(results->WebBrowser2, askedReport, reportRows);
-        const bool drawing = showsRows(results->WebBrowser1, askedDrawing, drawingRows);
+        const bool report = showsRows(reportPane, askedReport, reportRows);
+        const bool drawing = showsRows(drawingPane, askedDrawing, drawingRows);
         if (report && reportFirst < 0)
             reportFirst = clock.elapsed() / 1000.0;
         if (drawing && drawingFirst < 0)
@@ -166,13 +182,13 @@ void measureOnce(MainWindow& main, ResultsWindowHost& host)
     // document: from the click until the drawing shows its cell framed.
     for (const char* which : {"first", "last"}) {
         // The report's last link: on its last page when it is shown in pages.
-        DocumentPages* reportPages = results->ReportPages;
+        DocumentPages* reportPages = control<DocumentPages>(results, "ReportPages");
         if (QLatin1String(which) == QLatin1String("last") && reportPages->paged()) {
             QElapsedTimer pageClock;
             pageClock.start();
             bool loaded = false;
             const QMetaObject::Connection loading =
-                QObject::connect(results->WebBrowser2, &QWebEngineView::loadFinished, [&] { loaded = true; });
+                QObject::connect(reportPane, &QWebEngineView::loadFinished, [&] { loaded = true; });
             reportPages->goToPage(reportPages->pageCount() - 1);
             while (!loaded)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -185,12 +201,12 @@ void measureOnce(MainWindow& main, ResultsWindowHost& host)
                                  : QStringLiteral("document.querySelectorAll('a[target=Visualized]').length-1");
         int reached = -1; // -1 not yet, 0 not found, 1 found
         const QMetaObject::Connection reaching = QObject::connect(
-            results->WebBrowser1, &DrawingPane::anchorReached, [&](const QString&, bool found) { reached = found; });
+            drawingPane, &DrawingPane::anchorReached, [&](const QString&, bool found) { reached = found; });
         QElapsedTimer linkClock;
         linkClock.start();
         bool clicked = false;
         QString anchor;
-        results->WebBrowser2->page()->runJavaScript(
+        reportPane->page()->runJavaScript(
             QStringLiteral("(function(){var l=document.querySelectorAll('a[target=Visualized]');var a=l[%1];"
                            "if(!a)return '';a.scrollIntoView();a.click();return a.textContent;})()")
                 .arg(pick),
@@ -211,7 +227,7 @@ void measureOnce(MainWindow& main, ResultsWindowHost& host)
         std::fflush(stdout);
         QObject::disconnect(reaching);
     }
-    results->PushButton8->click(); // back to the main window for the next run
+    control<QPushButton>(results, "PushButton8")->click(); // back to the main window for the next run
 }
 
 } // namespace
@@ -230,7 +246,8 @@ int main(int argc, char** argv)
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     SilentNotifier notices;
-    setNotifier(&notices);
+    AppContext context;
+    context.reporting.setNotifier(&notices);
 
     const int cells = argc > 1 ? std::max(10, atoi(argv[1])) : 100000;
     const int rows = cells / 10;
@@ -238,10 +255,10 @@ int main(int argc, char** argv)
     TreeMemoryPeak memory;
     const QString a = bench::generatedXlsx(QStringLiteral("results-%1-a.xlsx").arg(rows), rows, 10);
     const QString b = bench::generatedXlsx(QStringLiteral("results-%1-b.xlsx").arg(rows), rows, 10, 10);
-    ResultsWindowHost host;
-    MainWindow main;
-    main.Text1->setText(a);
-    main.Text2->setText(b);
+    ResultsWindowHost host(context);
+    MainWindow main(context);
+    control<QLineEdit>(&main, "Text1")->setText(a);
+    control<QLineEdit>(&main, "Text2")->setText(b);
     main.show();
     // A style to try on both panes: DUOLEX_BENCH_STYLE='table{table-layout:fixed}'
     const QString style = qEnvironmentVariable("DUOLEX_BENCH_STYLE");
@@ -252,14 +269,14 @@ int main(int argc, char** argv)
         script.setSourceCode(QStringLiteral("(function(){var s=new CSSStyleSheet();s.replaceSync(%1);"
                                             "document.adoptedStyleSheets=[s];})()")
                                  .arg(QLatin1Char('"') + style + QLatin1Char('"')));
-        for (QWebEngineView* pane : {static_cast<QWebEngineView*>(host.window()->WebBrowser1), host.window()->WebBrowser2})
+        for (QWebEngineView* pane : panesOf(host.window()))
             pane->page()->scripts().insert(script);
         std::printf("style tried: %s\n", qPrintable(style));
     }
     // DUOLEX_BENCH_PLAIN=1: the panes without their own style (the browser's
     // serif font and headings), to weigh what the style costs.
     if (qEnvironmentVariableIsSet("DUOLEX_BENCH_PLAIN")) {
-        QWebEngineScriptCollection* scripts = host.window()->WebBrowser1->page()->profile()->scripts();
+        QWebEngineScriptCollection* scripts = panesOf(host.window())[1]->page()->profile()->scripts();
         for (const QWebEngineScript& script : scripts->find(QStringLiteral("duolex-pane-style")))
             scripts->remove(script);
         std::printf("panes without their style\n");
@@ -268,7 +285,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("DUOLEX_BENCH_WARM")) {
         // =2: on the panes' own profile, as the results window would.
         QWebEngineProfile* profile = qEnvironmentVariable("DUOLEX_BENCH_WARM") == QLatin1String("2")
-                                         ? host.window()->WebBrowser1->page()->profile()
+                                         ? panesOf(host.window())[1]->page()->profile()
                                          : QWebEngineProfile::defaultProfile();
         auto* page = new QWebEnginePage(profile, &application);
         bool loaded = false;
@@ -281,14 +298,13 @@ int main(int argc, char** argv)
     // threshold of 0 turns paging off, to measure the panes as they were).
     if (qEnvironmentVariableIsSet("DUOLEX_BENCH_PAGING")) {
         const QStringList sizes = qEnvironmentVariable("DUOLEX_BENCH_PAGING").split(QLatin1Char(','));
-        PagingSizes paging = pagingSizes();
+        PagingSizes& paging = context.paging;
         paging.threshold = sizes.value(0).toLongLong() > 0 ? sizes.value(0).toLongLong() : std::numeric_limits<qint64>::max();
         if (sizes.size() > 1)
             paging.pageBytes = sizes.value(1).toLongLong();
-        setPagingSizes(paging);
     }
-    std::printf("paging above %lld bytes, pages of %lld bytes\n", static_cast<long long>(pagingSizes().threshold),
-                static_cast<long long>(pagingSizes().pageBytes));
+    std::printf("paging above %lld bytes, pages of %lld bytes\n", static_cast<long long>(context.paging.threshold),
+                static_cast<long long>(context.paging.pageBytes));
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     for (int run = 0; run < runs; ++run)
         measureOnce(main, host);
@@ -297,14 +313,14 @@ int main(int argc, char** argv)
     // show back from the browser (as saving once did) for comparison.
     ResultsWindow* results = host.window();
     QTemporaryDir saved;
-    results->Text1->setText(saved.path());
+    control<QLineEdit>(results, "Text1")->setText(saved.path());
     QElapsedTimer clock;
     clock.start();
-    results->PushButton6->click();
+    control<QPushButton>(results, "PushButton6")->click();
     const double saving = clock.elapsed() / 1000.0;
     clock.restart();
     qsizetype serialized = 0;
-    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+    for (QWebEngineView* pane : panesOf(results)) {
         bool answered = false;
         pane->page()->runJavaScript(QStringLiteral("document.documentElement.innerHTML"), [&](const QVariant& markup) {
             serialized += markup.toString().size();

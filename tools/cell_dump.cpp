@@ -50,6 +50,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const CellTextFormat format{QLocale(QLocale::English, QLocale::UnitedStates)};
+    Reporting reporting; // on stderr
     try {
         const auto workbook = loadWorkbook(
             arguments[0], [&](const PasswordRequest& request) { return request.wrongBefore ? std::nullopt : password; },
@@ -71,9 +72,9 @@ int main(int argc, char** argv)
                 const std::uint32_t r = cellFirst ? cells[k].row : formulaCells[f].row;
                 const std::uint32_t c = cellFirst ? cells[k].column : formulaCells[f].column;
                 const CellValue value = cellFirst ? workbook->valueOf(cells[k]) : CellValue{};
-                const QString* formula = nullptr;
+                QString formula;
                 if (f < formulaCells.size() && formulaCells[f].row == r && formulaCells[f].column == c)
-                    formula = &workbook->formulaText(formulaCells[f++]);
+                    formula = workbook->formulaText(formulaCells[f++]);
                 if (cellFirst)
                     ++k;
                 const auto escaped = [](QString text) {
@@ -83,13 +84,13 @@ int main(int argc, char** argv)
                         .replace(QLatin1Char('\t'), QLatin1String("\\t"));
                 };
                 const QString text = escaped(CompareCellText(value, format));
-                QString line = sheet.name() + QLatin1Char('!') + GetExcelColumn(c) + QString::number(r) +
+                QString line = sheet.name() + QLatin1Char('!') + GetExcelColumn(c, reporting) + QString::number(r) +
                                QLatin1Char('\t');
                 if (types)
                     line += QLatin1String(typeName(value.type)) + QLatin1Char('\t');
                 line += text;
-                if (formula)
-                    line += QLatin1Char('\t') + escaped(*formula);
+                if (!formula.isEmpty())
+                    line += QLatin1Char('\t') + escaped(formula);
                 std::printf("%s\n", qPrintable(line));
             }
         }

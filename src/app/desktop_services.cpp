@@ -5,12 +5,12 @@
 #include <QFileDialog>
 
 namespace duolex {
-namespace {
 
-DesktopServices realDesktop;
-DesktopServices* current = &realDesktop;
-
-} // namespace
+DesktopServices& DesktopServices::real()
+{
+    static DesktopServices desktop;
+    return desktop;
+}
 
 bool DesktopServices::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
@@ -30,9 +30,5 @@ QString DesktopServices::chooseFolder(QWidget* owner, const QString& prompt)
 {
     return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(owner, prompt));
 }
-
-DesktopServices& desktopServices() { return *current; }
-
-void setDesktopServices(DesktopServices* services) { current = services ? services : &realDesktop; }
 
 } // namespace duolex

@@ -8,11 +8,15 @@ class QWidget;
 namespace duolex {
 
 // What the windows ask of the desktop: web pages in the user's browser, and
-// the file and folder choosers. Tests install a replacement, so that no test
-// opens a browser or blocks on a modal dialog.
+// the file and folder choosers. Tests give the windows' context a
+// replacement, so that no test opens a browser or blocks on a modal dialog.
 class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
+
+    // The user's desktop itself. It holds nothing: every program may share it.
+    static DesktopServices& real();
+
     // False when no browser (or other handler) could be started for it.
     virtual bool openUrl(const QUrl& url);
     // The chosen file's full path, or empty text when cancelled. `filter`
@@ -23,9 +27,5 @@ public:
     // The chosen folder, or empty text when cancelled.
     virtual QString chooseFolder(QWidget* owner, const QString& prompt);
 };
-
-DesktopServices& desktopServices();
-// Installs `services` (not owned); nullptr restores the real desktop.
-void setDesktopServices(DesktopServices* services);
 
 } // namespace duolex

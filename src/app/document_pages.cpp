@@ -1,5 +1,7 @@
 #include "app/document_pages.h"
 
+#include "app/app_context.h"
+#include "app/window_geometry.h"
 #include "common/error_trap.h"
 
 #include <QHBoxLayout>
@@ -13,22 +15,21 @@
 
 namespace duolex {
 
-DocumentPages::DocumentPages(QWebEngineView* pane, PagedDocument::Kind kind, QWidget* parent)
-    : QWidget(parent), pane_(pane), kind_(kind)
+DocumentPages::DocumentPages(AppContext& context, QWebEngineView* pane, PagedDocument::Kind kind, QWidget* parent)
+    : QWidget(parent), context_(context), pane_(pane), kind_(kind)
 {
-    setObjectName(kind == PagedDocument::Kind::Report ? QStringLiteral("ReportPages") : QStringLiteral("DrawingPages"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    Rows = new QLabel(this);
-    Previous = new QToolButton(this);
+    Rows = named(new QLabel(this), "Rows");
+    Previous = named(new QToolButton(this), "Previous");
     Previous->setText(QStringLiteral("<"));
     Previous->setToolTip(QStringLiteral("Previous page"));
-    PageNumber = new QSpinBox(this);
+    PageNumber = named(new QSpinBox(this), "PageNumber");
     PageNumber->setToolTip(QStringLiteral("Page"));
     PageNumber->setKeyboardTracking(false);
-    PageCount = new QLabel(this);
-    Next = new QToolButton(this);
+    PageCount = named(new QLabel(this), "PageCount");
+    Next = named(new QToolButton(this), "Next");
     Next->setText(QStringLiteral(">"));
     Next->setToolTip(QStringLiteral("Next page"));
     row->addStretch(1);
@@ -48,7 +49,7 @@ DocumentPages::~DocumentPages() = default;
 
 void DocumentPages::show(const QString& path)
 {
-    document_ = PagedDocument::open(path, kind_, pagingSizes());
+    document_ = PagedDocument::open(path, kind_, context_.paging);
     page_ = 0;
     setVisible(document_ != nullptr);
     if (!document_) {
@@ -74,7 +75,7 @@ bool DocumentPages::goToPage(int page)
         showPage(); // the spin box back to the page shown
         return false;
     }
-    ErrorTrap trap("Form3", "GoToPage");
+    ErrorTrap trap(context_.reporting, "Form3", "GoToPage");
     QUrl url;
     if (!trap.run(100, [&] { url = QUrl::fromLocalFile(document_->pagePath(page)); })) {
         showPage();

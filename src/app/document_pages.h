@@ -12,15 +12,19 @@ class QWebEngineView;
 
 namespace duolex {
 
+struct AppContext;
+
 // What a results pane shows of its document, and the bar to leaf through it.
 // A document small enough is loaded whole, as published, and the bar stays
 // hidden; a larger one is shown a page at a time (see PagedDocument), so
 // that the pane never holds more than a page of it however large the
-// comparison was. The bar is the pane's, never part of a document.
+// comparison was (the context's paging sizes say which is which). The bar
+// is the pane's, never part of a document; its controls are named
+// "Previous", "PageNumber", "PageCount", "Rows" and "Next".
 class DocumentPages final : public QWidget {
     Q_OBJECT
 public:
-    DocumentPages(QWebEngineView* pane, PagedDocument::Kind kind, QWidget* parent);
+    DocumentPages(AppContext& context, QWebEngineView* pane, PagedDocument::Kind kind, QWidget* parent);
     ~DocumentPages() override;
 
     // Loads the document at `path` (whole, or its first page). Throws
@@ -37,15 +41,16 @@ public:
     // A page that cannot be written is reported, and the pane stays.
     bool goToPage(int page);
 
+private:
     QToolButton* Previous;
     QSpinBox* PageNumber; // from 1
     QLabel* PageCount;    // "of N"
     QLabel* Rows;         // the rows of the page among all
     QToolButton* Next;
 
-private:
     void showPage();
 
+    AppContext& context_;
     QWebEngineView* pane_;
     PagedDocument::Kind kind_;
     std::unique_ptr<PagedDocument> document_;

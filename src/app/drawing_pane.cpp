@@ -1,5 +1,6 @@
 #include "app/drawing_pane.h"
 
+#include "app/app_context.h"
 #include "app/desktop_services.h"
 #include "app/document_pages.h"
 
@@ -50,13 +51,13 @@ bool DocumentPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
     if (type != NavigationTypeLinkClicked || !isMainFrame ||
         url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
         return true;
-    desktopServices().openUrl(url);
+    context_.desktop->openUrl(url);
     return false;
 }
 
-DrawingPane::DrawingPane(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
+DrawingPane::DrawingPane(AppContext& context, QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent)
 {
-    setPage(new DocumentPage(profile, this));
+    setPage(new DocumentPage(context, profile, this));
     connect(this, &QWebEngineView::loadFinished, this, [this] {
         if (!pendingAnchor_.isEmpty())
             scrollToAnchor(std::exchange(pendingAnchor_, {}));
@@ -87,8 +88,8 @@ void DrawingPane::scrollToAnchor(const QString& name)
     page()->runJavaScript(script, [this, name](const QVariant& found) { emit anchorReached(name, found.toBool()); });
 }
 
-ReportPage::ReportPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent)
-    : DocumentPage(profile, parent), drawing_(drawing)
+ReportPage::ReportPage(AppContext& context, QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent)
+    : DocumentPage(context, profile, parent), drawing_(drawing)
 {
     // Opening a window for each link costs the browser a page each time,
     // and it may take the window "Visualized" for the page that served the

@@ -5,16 +5,24 @@
 
 namespace duolex {
 
+struct AppContext;
+
 // The page of a results pane: it shows its document and never leaves it. A
 // link to anything else (the workbooks the heading names) opens outside the
-// panes, as the desktop opens that file or address.
+// panes, as the desktop (the context's) opens that file or address.
 class DocumentPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    DocumentPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+    DocumentPage(AppContext& context, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), context_(context)
+    {
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    AppContext& context_;
 };
 
 class DocumentPages;
@@ -26,7 +34,7 @@ class DocumentPages;
 class DrawingPane final : public QWebEngineView {
     Q_OBJECT
 public:
-    DrawingPane(QWebEngineProfile* profile, QWidget* parent);
+    DrawingPane(AppContext& context, QWebEngineProfile* profile, QWidget* parent);
 
     void setPages(DocumentPages* pages) { pages_ = pages; }
     void goToAnchor(const QString& name);
@@ -52,7 +60,7 @@ private:
 class ReportPage final : public DocumentPage {
     Q_OBJECT
 public:
-    ReportPage(QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent);
+    ReportPage(AppContext& context, QWebEngineProfile* profile, DrawingPane* drawing, QObject* parent);
 
 protected:
     QWebEnginePage* createWindow(WebWindowType type) override;

@@ -1,11 +1,11 @@
 // Duolex: compares two spreadsheet workbooks and shows where they differ.
+#include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/message_box_notifier.h"
 #include "app/results_window_host.h"
 #include "app/start_arguments.h"
 #include "area/area_window.h"
 #include "area/spreadsheet_windows.h"
-#include "common/notifier.h"
 #include "common/program_folder.h"
 
 #include <QApplication>
@@ -52,8 +52,11 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/duolex/duolex.png")));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // What the program keeps while it runs, given to every window; its
+    // messages are message boxes.
     duolex::MessageBoxNotifier notices;
-    duolex::setNotifier(&notices);
+    duolex::AppContext context;
+    context.reporting.setNotifier(&notices);
     // Read again now that Qt has taken its own options (-style, ...) out.
     QStringList arguments;
     for (int at = 0; at < argc; ++at)
@@ -66,13 +69,13 @@ int main(int argc, char** argv)
     if (!start.problem.isEmpty()) {
         // Started from a file manager, the terminal may be nowhere to be seen.
         std::fprintf(stderr, "duolex: %s\n", start.problem.toLocal8Bit().constData());
-        duolex::showPlainNotice(start.problem);
+        context.reporting.showPlainNotice(start.problem);
         return 2;
     }
-    duolex::ResultsWindowHost results;
-    duolex::SpreadsheetWindows spreadsheetWindows;
-    duolex::MainWindow window;
-    duolex::AreaWindow area; // loads when first shown
+    duolex::ResultsWindowHost results(context);
+    duolex::SpreadsheetWindows spreadsheetWindows(context);
+    duolex::MainWindow window(context);
+    duolex::AreaWindow area(context); // loads when first shown
     window.Form_Load(4, start);
     return application.exec();
 }

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/desktop_services.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
@@ -12,7 +12,6 @@
 #include "app/window_run_control.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "common/program_folder.h"
 #include "engine/comparison_plan.h"
 #include "engine/whole_workbook.h"
@@ -37,38 +36,40 @@
 
 namespace duolex {
 
-MainWindow::MainWindow() : layout_(QSize(px(8040), px(4830)))
+MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(px(8040), px(4830)))
 {
     setObjectName(QStringLiteral("Form1"));
     setFont(windowFont());
-    resize(px(8040), px(4830));
-    setMinimumSize(px(8040), px(4830));
+    resize(px(8040), px(5190));
+    setMinimumSize(px(8040), px(5190));
     setMaximumHeight(px(4830));
 
-    Frame1 = new QGroupBox(QStringLiteral("Excel File #1"), this);
+    Frame1 = named(new QGroupBox(QStringLiteral("Excel File #1"), this), "Frame1");
     placeAt(Frame1, 120, 600, 7800, 825);
-    Text1 = new QLineEdit(Frame1);
+    Text1 = named(new QLineEdit(Frame1), "Text1");
     placeAt(Text1, 240, 300, 6600, 345);
-    PushButton4 = pushButtonAt(Frame1, "...", 6960, 300, 600, 345);
+    PushButton4 = pushButtonAt(Frame1, "PushButton4", "...", 6960, 300, 600, 345);
 
-    Frame2 = new QGroupBox(QStringLiteral("Excel File #2"), this);
+    Frame2 = named(new QGroupBox(QStringLiteral("Excel File #2"), this), "Frame2");
     placeAt(Frame2, 120, 1470, 7800, 825);
-    Text2 = new QLineEdit(Frame2);
+    Text2 = named(new QLineEdit(Frame2), "Text2");
     placeAt(Text2, 240, 300, 6600, 345);
-    PushButton6 = pushButtonAt(Frame2, "...", 6960, 300, 600, 345);
+    PushButton6 = pushButtonAt(Frame2, "PushButton6", "...", 6960, 300, 600, 345);
 
-    PushButton5 = pushButtonAt(this, "Start Comparing", 120, 2410, 7800, 405);
-    chkNext = pushButtonAt(this, "Optional: Select Smaller Area", 120, 2920, 7800, 405);
-    PushButton1 = pushButtonAt(this, kProductPageTitle, 120, 3430, 7800, 405);
-    ProgressBar1 = new QProgressBar(this);
+    PushButton5 = pushButtonAt(this, "PushButton5", "Start Comparing", 120, 2410, 7800, 405);
+    chkNext = pushButtonAt(this, "chkNext", "Optional: Select Smaller Area", 120, 2920, 7800, 405);
+    PushButton1 = pushButtonAt(this, "PushButton1", kProductPageTitle, 120, 3430, 7800, 405);
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setAccessibleName(QStringLiteral("Progress Bar"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
     placeAt(ProgressBar1, 120, 3940, 7800, 405);
-    chkAlign = new QCheckBox(QString::fromLatin1(kAlignCaption), this);
+    chkAlign = named(new QCheckBox(QString::fromLatin1(kAlignCaption), this), "chkAlign");
     placeAt(chkAlign, 120, 4440, 7800, 285);
-    PushButton2 = pushButtonAt(this, "Clear Files", 4080, 120, 3840, 405);
-    PushButton3 = pushButtonAt(this, "Load Sample/Example Files", 120, 120, 3840, 405);
+    chkFormulas = named(new QCheckBox(QString::fromLatin1(kFormulasCaption), this), "chkFormulas");
+    placeAt(chkFormulas, 120, 4800, 7800, 285);
+    PushButton2 = pushButtonAt(this, "PushButton2", "Clear Files", 4080, 120, 3840, 405);
+    PushButton3 = pushButtonAt(this, "PushButton3", "Load Sample/Example Files", 120, 120, 3840, 405);
 
     // Wider, the path boxes and their frames grow, each "..." stays at the
     // end of its box, and the buttons across the window stretch with it.
@@ -92,6 +93,7 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4830)))
     setTabOrder(PushButton1, PushButton2);
     setTabOrder(PushButton2, PushButton3);
     setTabOrder(PushButton3, chkAlign);
+    setTabOrder(chkAlign, chkFormulas);
 
     // Every change of a path box is stored at once, keystroke by keystroke,
     // except while paths named on the command line are held.
@@ -107,6 +109,7 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4830)))
     Text2->installEventFilter(this);
     setAcceptDrops(true);
     connect(chkAlign, &QCheckBox::toggled, this, [](bool on) { saveAlignSetting(on); });
+    connect(chkFormulas, &QCheckBox::toggled, this, [](bool on) { saveFormulasSetting(on); });
 
     connect(PushButton1, &QPushButton::clicked, this, &MainWindow::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
@@ -126,13 +129,13 @@ MainWindow::MainWindow() : layout_(QSize(px(8040), px(4830)))
     connect(PushButton6, &QPushButton::clicked, this, &MainWindow::PushButton6_Click);
     connect(chkNext, &QPushButton::clicked, this, storedWhenBothExist(&MainWindow::chkNext_Click));
 
-    appWindows().main = this;
+    context_.main = this;
 }
 
 MainWindow::~MainWindow()
 {
-    if (appWindows().main == this)
-        appWindows().main = nullptr;
+    if (context_.main == this)
+        context_.main = nullptr;
 }
 
 void MainWindow::Form_Load(double splashSeconds, const StartArguments& start)
@@ -143,8 +146,8 @@ void MainWindow::Form_Load(double splashSeconds, const StartArguments& start)
     // Started to compare (git difftool, a file manager), the results come
     // without a wait or a browser in between.
     if (!start.compare) {
-        OpenHomePageAtRandom();
-        SplashShow(splashSeconds);
+        OpenHomePageAtRandom(*context_.desktop);
+        SplashShow(context_, splashSeconds);
     }
     setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setWindowIcon(QApplication::windowIcon());
@@ -160,8 +163,7 @@ void MainWindow::Form_Load(double splashSeconds, const StartArguments& start)
         if (start.files.size() > 1)
             Text2->setText(start.files[1]);
     }
-    chkAlign->setChecked(alignSetting());
-    CheckExcelInstalled();
+    CheckExcelInstalled(context_.reporting);
     show();
     Text1->setFocus();
     Text1->selectAll();
@@ -230,7 +232,7 @@ std::vector<QLineEdit*> MainWindow::dropTargets(const QStringList& files, QPoint
 bool MainWindow::acceptDrag(QDropEvent* event, QPoint position, bool drop)
 {
     // Nothing changes while a comparison runs.
-    if (WindowRun::going())
+    if (context_.run.going())
         return false;
     const QStringList files = droppedFiles(event->mimeData());
     const std::vector<QLineEdit*> targets = dropTargets(files, position);
@@ -287,38 +289,39 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 void MainWindow::PushButton1_Click()
 {
-    ErrorTrap trap("Form1", "PushButton1_Click");
+    ErrorTrap trap(context_.reporting, "Form1", "PushButton1_Click");
     bool opened = true;
-    trap.run(100, [&] { opened = desktopServices().openUrl(QUrl(QString::fromLatin1(kProductPage))); });
+    trap.run(100, [&] { opened = context_.desktop->openUrl(QUrl(QString::fromLatin1(kProductPage))); });
     // Without a browser the click would otherwise do nothing at all.
     if (!opened)
-        trap.run(102, [] {
-            showPlainNotice(QStringLiteral("No web browser could be started to show %1 . Please open that address "
-                                           "in a browser.")
-                                .arg(QString::fromLatin1(kProductPage)));
+        trap.run(102, [&] {
+            context_.reporting.showPlainNotice(
+                QStringLiteral("No web browser could be started to show %1 . Please open that address in a browser.")
+                    .arg(QString::fromLatin1(kProductPage)));
         });
 }
 
 void MainWindow::PushButton2_Click()
 {
-    ErrorTrap trap("Form1", "PushButton2_Click");
+    ErrorTrap trap(context_.reporting, "Form1", "PushButton2_Click");
     trap.run(100, [&] { Text1->setText(QString()); });
     trap.run(102, [&] { Text2->setText(QString()); });
 }
 
 void MainWindow::PushButton3_Click()
 {
-    ErrorTrap trap("Form1", "PushButton3_Click");
+    ErrorTrap trap(context_.reporting, "Form1", "PushButton3_Click");
     trap.run(100, [&] { Text1->setText(QDir::toNativeSeparators(programFile(QStringLiteral("Samples/sample1.xls")))); });
     trap.run(102, [&] { Text2->setText(QDir::toNativeSeparators(programFile(QStringLiteral("Samples/sample2.xls")))); });
 }
 
 void MainWindow::browseInto(QLineEdit* box, const char* handler)
 {
-    ErrorTrap trap("Form1", handler);
+    ErrorTrap trap(context_.reporting, "Form1", handler);
     QString chosen;
     trap.run(100, [&] {
-        chosen = desktopServices().chooseFileToOpen(this, QStringLiteral("Select Excel File"), WorkbookFileFilter(),
+        chosen = context_.desktop->chooseFileToOpen(this, QStringLiteral("Select Excel File"),
+                                                    WorkbookFileFilter(context_.libreOffice),
                                                     BrowseStartFolder(box->text()));
     });
     if (!chosen.isEmpty())
@@ -330,14 +333,14 @@ void MainWindow::PushButton6_Click() { browseInto(Text2, "PushButton6_Click"); }
 
 void MainWindow::PushButton5_Click()
 {
-    const WindowRun run;
+    const WindowRun run(context_);
     if (!run.entered())
         return;
-    ErrorTrap trap("Form1", "PushButton5_Click");
+    ErrorTrap trap(context_.reporting, "Form1", "PushButton5_Click");
     QString problems;
     trap.run(100, [&] { problems = pathProblems(FilePath1(), FilePath2()); });
     if (!problems.isEmpty()) {
-        trap.run(116, [&] { showPlainNotice(problems); });
+        trap.run(116, [&] { context_.reporting.showPlainNotice(problems); });
         return;
     }
     ComparisonRequest request;
@@ -345,11 +348,15 @@ void MainWindow::PushButton5_Click()
     request.FilePath1 = FilePath1();
     request.FilePath2 = FilePath2();
     ProgressBar1->setValue(ProgressBar1->minimum());
-    const RunOutcome outcome;
+    const RunOutcome outcome(context_);
     request.AlignRows = request.AlignColumns = chkAlign->isChecked();
-    SpreadsheetSession& session = appWindows().session;
-    WindowRunControl control(ProgressBar1);
-    trap.run(104, [&] { initializeExcelFiles(session, request.FilePath1, request.FilePath2, control); });
+    request.Formulas = chkFormulas->isChecked();
+    SpreadsheetSession& session = context_.session;
+    WindowRunControl control(context_, ProgressBar1);
+    trap.run(104, [&] {
+        initializeExcelFiles(context_, session, request.FilePath1, request.FilePath2, control,
+                             ReadOptions{request.Formulas});
+    });
     // A workbook that cannot be opened has been reported with its reason;
     // nothing that needs it runs, and no results (old or empty) are shown.
     if (outcome.openFailed(trap, session)) {
@@ -359,42 +366,42 @@ void MainWindow::PushButton5_Click()
     trap.run(106, [&] {
         const BusyPointer busy;
         const ComparedWorkbooks books = session.workbooks();
-        DoItByFile(readPlan(request, books), books, resultsWindowListeners(), control);
+        DoItByFile(readPlan(request, books), books, resultsWindowListeners(context_), context_.reporting, control);
     });
     // Compared once: the workbooks are let go (the area window opens them
     // again as it is shown).
     closeSessionQuietly(session);
     if (outcome.failed(trap))
         return;
-    trap.run(108, [] { appWindows().ReturnWindow = QStringLiteral("Form1"); });
-    trap.run(110, [] { appWindows().results->window()->show(); });
+    trap.run(108, [&] { context_.ReturnWindow = QStringLiteral("Form1"); });
+    trap.run(110, [&] { context_.results->window()->show(); });
     trap.run(112, [&] { hide(); });
 }
 
 void MainWindow::chkNext_Click()
 {
     // The area window opens the workbooks as it is shown.
-    const WindowRun run;
+    const WindowRun run(context_);
     if (!run.entered())
         return;
-    ErrorTrap trap("Form1", "chkNext_Click");
+    ErrorTrap trap(context_.reporting, "Form1", "chkNext_Click");
     bool exists = true;
     trap.run(100, [&] { exists = FileExists(FilePath1()); });
     if (!exists) {
-        trap.run(114, [] { showPlainNotice(QStringLiteral("Please select valid File #1.")); });
+        trap.run(114, [&] { context_.reporting.showPlainNotice(QStringLiteral("Please select valid File #1.")); });
         return;
     }
     trap.run(102, [&] { exists = FileExists(FilePath2()); });
     if (!exists) {
-        trap.run(112, [] { showPlainNotice(QStringLiteral("Please select valid File #2.")); });
+        trap.run(112, [&] { context_.reporting.showPlainNotice(QStringLiteral("Please select valid File #2.")); });
         return;
     }
     std::optional<BusyPointer> busy;
     trap.run(104, [&] { busy.emplace(); });
     trap.run(106, [&] {
-        if (!appWindows().area)
+        if (!context_.area)
             throw Failure(QStringLiteral("The area window is gone"));
-        appWindows().area->show();
+        context_.area->show();
     });
     trap.run(108, [&] { hide(); });
     trap.run(110, [&] { busy.reset(); });
@@ -403,13 +410,16 @@ void MainWindow::chkNext_Click()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    closeSessionAndEndProgram();
+    closeSessionAndEndProgram(context_);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
-    // Shown again after a run: its progress is over.
+    // Shown again after a run: its progress is over; the box shows the
+    // setting, which the area window may have changed meanwhile.
     ProgressBar1->setValue(ProgressBar1->minimum());
+    chkAlign->setChecked(alignSetting());
+    chkFormulas->setChecked(formulasSetting());
     QWidget::showEvent(event);
 }
 

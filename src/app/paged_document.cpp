@@ -14,8 +14,6 @@
 namespace duolex {
 namespace {
 
-PagingSizes currentSizes;
-
 // The marks the documents are cut at. Every text in them is written with
 // its markup characters as entities, so these appear only as markup.
 constexpr QByteArrayView kOpeningEnd("</font></p>");
@@ -27,9 +25,6 @@ constexpr QByteArrayView kAnchorName(" name=\"");
 quint64 anchorHash(QByteArrayView escapedName) { return quint64(qHash(escapedName, 0)); }
 
 } // namespace
-
-PagingSizes pagingSizes() { return currentSizes; }
-void setPagingSizes(const PagingSizes& sizes) { currentSizes = sizes; }
 
 std::unique_ptr<PagedDocument> PagedDocument::open(const QString& path, Kind kind, const PagingSizes& sizes)
 {

@@ -14,8 +14,6 @@ struct PagingSizes {
     qint64 threshold = 2 << 20;
     qint64 pageBytes = 256 << 10;
 };
-PagingSizes pagingSizes();
-void setPagingSizes(const PagingSizes& sizes); // for tests and benchmarks
 
 // A published document (report.htm or visualized.htm) shown a page at a time.
 // Each page is a whole document of its own: the document's head and opening

@@ -1,6 +1,6 @@
 #include "app/results_window.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
@@ -10,7 +10,6 @@
 #include "app/window_run.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "report/document_file.h"
 #include "report/report_writer.h"
 
@@ -153,7 +152,11 @@ QSize firstResultsWindowSize(QSize room)
     return share.expandedTo(QSize(px(kGivenWidth), px(kGivenHeight))).boundedTo(room);
 }
 
-QString ResultsWindow::paneStyle()
+namespace {
+
+// The style given to both panes on top of the documents' own: a compact
+// sans-serif font and smaller headings. It never enters the documents.
+QString paneStyle()
 {
     // The documents have no doctype, so their tables do not take the body's
     // font size: it is given to them too.
@@ -165,7 +168,9 @@ QString ResultsWindow::paneStyle()
                           "font[size='+1']{font-size:13px}");
 }
 
-ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)))
+} // namespace
+
+ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(QSize(px(kGivenWidth), px(kGivenHeight)))
 {
     setObjectName(QStringLiteral("Form3"));
     setFont(windowFont());
@@ -190,29 +195,31 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{paneStyle()}).toJson(QJsonDocument::Compact))));
     profile_->scripts()->insert(style);
 
-    PushButton6 = pushButtonAt(this, "Save Results", 3960, 9720, 3960, 405);
-    PushButton8 = pushButtonAt(this, "< Back", 120, 9720, 3720, 405);
+    PushButton6 = pushButtonAt(this, "PushButton6", "Save Results", 3960, 9720, 3960, 405);
+    PushButton8 = pushButtonAt(this, "PushButton8", "< Back", 120, 9720, 3720, 405);
     // The report above and the drawing with its caption below share the
     // height between the report's top and the drawing's bottom.
-    Splitter1 = new QSplitter(Qt::Vertical, this);
-    placeAt(Splitter1, 120, 360, 7800, 8775 - 360);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setHandleWidth(px(150));
+    PanesSplitter = named(new QSplitter(Qt::Vertical, this), "PanesSplitter");
+    placeAt(PanesSplitter, 120, 360, 7800, 8775 - 360);
+    PanesSplitter->setChildrenCollapsible(false);
+    PanesSplitter->setHandleWidth(px(150));
     // Each pane has a bar to leaf through a document shown in pages.
-    auto* reportPart = new QWidget(Splitter1);
-    WebBrowser2 = new QWebEngineView(reportPart);
-    ReportPages = new DocumentPages(WebBrowser2, PagedDocument::Kind::Report, reportPart);
+    auto* reportPart = new QWidget(PanesSplitter);
+    WebBrowser2 = named(new QWebEngineView(reportPart), "WebBrowser2");
+    ReportPages =
+        named(new DocumentPages(context_, WebBrowser2, PagedDocument::Kind::Report, reportPart), "ReportPages");
     auto* reportLayout = new QVBoxLayout(reportPart);
     reportLayout->setContentsMargins(0, 0, 0, 0);
     reportLayout->setSpacing(1);
     reportLayout->addWidget(ReportPages);
     reportLayout->addWidget(WebBrowser2, 1);
-    auto* drawingPart = new QWidget(Splitter1);
-    Label2 = new QLabel(QStringLiteral("Visualized Results:"), drawingPart);
-    WebBrowser1 = new DrawingPane(profile_, drawingPart);
-    DrawingPages = new DocumentPages(WebBrowser1, PagedDocument::Kind::Drawing, drawingPart);
+    auto* drawingPart = new QWidget(PanesSplitter);
+    Label2 = named(new QLabel(QStringLiteral("Visualized Results:"), drawingPart), "Label2");
+    WebBrowser1 = named(new DrawingPane(context_, profile_, drawingPart), "WebBrowser1");
+    DrawingPages =
+        named(new DocumentPages(context_, WebBrowser1, PagedDocument::Kind::Drawing, drawingPart), "DrawingPages");
     WebBrowser1->setPages(DrawingPages);
-    WebBrowser2->setPage(new ReportPage(profile_, WebBrowser1, WebBrowser2));
+    WebBrowser2->setPage(new ReportPage(context_, profile_, WebBrowser1, WebBrowser2));
     auto* drawingLayout = new QVBoxLayout(drawingPart);
     drawingLayout->setContentsMargins(0, px(4560 - 4335 - 150), 0, 0);
     drawingLayout->setSpacing(1);
@@ -222,28 +229,27 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     captionRow->addWidget(DrawingPages, 1);
     drawingLayout->addLayout(captionRow);
     drawingLayout->addWidget(WebBrowser1, 1);
-    Splitter1->addWidget(reportPart);
-    Splitter1->addWidget(drawingPart);
+    PanesSplitter->addWidget(reportPart);
+    PanesSplitter->addWidget(drawingPart);
     WebBrowser2->setMinimumHeight(40);
     WebBrowser1->setMinimumHeight(40);
-    Splitter1->setSizes({px(3975), Splitter1->height() - px(3975) - Splitter1->handleWidth()});
-    Label3 = new QLabel(QStringLiteral("Report Results:"), this);
+    PanesSplitter->setSizes({px(3975), PanesSplitter->height() - px(3975) - PanesSplitter->handleWidth()});
+    Label3 = named(new QLabel(QStringLiteral("Report Results:"), this), "Label3");
     placeAt(Label3, 120, 120, 1455, 255);
     Label3->resize(std::max(Label3->width(), Label3->sizeHint().width()), Label3->height());
-    lblSummary = new QLabel(this);
-    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary = named(new QLabel(this), "lblSummary");
     lblSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     placeAt(lblSummary, 1680, 120, 6240, 255);
-    Frame1 = new QGroupBox(QStringLiteral("Save Result(s) To This Folder"), this);
+    Frame1 = named(new QGroupBox(QStringLiteral("Save Result(s) To This Folder"), this), "Frame1");
     placeAt(Frame1, 120, 8820, 7800, 795);
-    Text1 = new QLineEdit(Frame1);
+    Text1 = named(new QLineEdit(Frame1), "Text1");
     placeAt(Text1, 240, 300, 6660, 345);
-    PushButton7 = pushButtonAt(Frame1, "...", 6960, 300, 600, 345);
+    PushButton7 = pushButtonAt(Frame1, "PushButton7", "...", 6960, 300, 600, 345);
 
     // Larger, the panes take the new room, the folder box widens, and the
     // buttons stay at the bottom sharing the width.
     layout_.add(lblSummary, {0, 1});
-    layout_.add(Splitter1, {0, 1, 0, 1});
+    layout_.add(PanesSplitter, {0, 1, 0, 1});
     layout_.add(Frame1, {0, 1, 1, 0});
     layout_.add(Text1, {0, 1});
     layout_.add(PushButton7, {1, 0});
@@ -261,10 +267,10 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     connect(PushButton8, &QPushButton::clicked, this, &ResultsWindow::PushButton8_Click);
     connect(Text1, &QLineEdit::textChanged, this, [](const QString& text) { SaveSetting(setting::kOutputFolder, text); });
     // A split the user chose keeps its proportions as the window grows.
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
-        const QList<int> sizes = Splitter1->sizes();
+    connect(PanesSplitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = PanesSplitter->sizes();
         for (int pane = 0; pane < sizes.size(); ++pane)
-            Splitter1->setStretchFactor(pane, std::max(1, sizes[pane]));
+            PanesSplitter->setStretchFactor(pane, std::max(1, sizes[pane]));
     });
     for (QWebEngineView* pane : {static_cast<QWebEngineView*>(WebBrowser1), WebBrowser2}) {
         connect(pane, &QWebEngineView::loadFinished, this, [this, pane] {
@@ -276,7 +282,6 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
                 return;
             for (const QString& folder : std::exchange(staleFolders_, {}))
                 QDir(folder).removeRecursively();
-            emit documentsLoaded();
         });
     }
 
@@ -290,12 +295,12 @@ ResultsWindow::ResultsWindow() : layout_(QSize(px(kGivenWidth), px(kGivenHeight)
     Text1->setText(GetSetting(setting::kOutputFolder, DefaultOutputFolder()));
     SaveSetting(setting::kOutputFolder, Text1->text());
 
-    Timer1 = new QTimer(this);
+    Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(2000);
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, &ResultsWindow::Timer1_Timer);
     Timer1->start();
-    const ErrorTrap::EventsRun events;
+    const ErrorTrap::EventsRun events(context_.reporting);
     QCoreApplication::processEvents();
 }
 
@@ -321,10 +326,10 @@ void ResultsWindow::restoreGeometry()
     resize(wanted.expandedTo(minimumSize()));
     layout_.apply(size());
     if (const auto split = numberPair(GetSetting(setting::kResultsPanesSplit, {})))
-        Splitter1->setSizes({split->first, split->second});
-    const QList<int> sizes = Splitter1->sizes();
+        PanesSplitter->setSizes({split->first, split->second});
+    const QList<int> sizes = PanesSplitter->sizes();
     for (int pane = 0; pane < sizes.size(); ++pane)
-        Splitter1->setStretchFactor(pane, std::max(1, sizes[pane]));
+        PanesSplitter->setStretchFactor(pane, std::max(1, sizes[pane]));
     if (GetSetting(setting::kResultsWindowMaximized, {}) == QLatin1String("1"))
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -337,7 +342,7 @@ void ResultsWindow::rememberGeometry() const
     if (normal.width() > 0 && normal.height() > 0)
         SaveSetting(setting::kResultsWindowSize, numberPairText(normal.width(), normal.height()));
     SaveSetting(setting::kResultsWindowMaximized, maximized ? QStringLiteral("1") : QStringLiteral("0"));
-    const QList<int> sizes = Splitter1->sizes();
+    const QList<int> sizes = PanesSplitter->sizes();
     if (sizes.size() == 2 && sizes[0] > 0 && sizes[1] > 0)
         SaveSetting(setting::kResultsPanesSplit, numberPairText(sizes[0], sizes[1]));
 }
@@ -345,10 +350,11 @@ void ResultsWindow::rememberGeometry() const
 void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visualizedPath)
 {
     if (!kept_) {
-        auto kept = std::make_unique<QTemporaryDir>(QDir(documentFolder()).filePath(QStringLiteral("shown-XXXXXX")));
+        const QString documents = context_.documents.path();
+        auto kept = std::make_unique<QTemporaryDir>(QDir(documents).filePath(QStringLiteral("shown-XXXXXX")));
         if (!kept->isValid())
             throw Failure(QStringLiteral("No folder to keep the documents shown can be made in \"%1\": %2")
-                              .arg(documentFolder(), kept->errorString()));
+                              .arg(documents, kept->errorString()));
         kept_ = std::move(kept);
     }
     const QString folder = kept_->filePath(QString::number(++keptRuns_));
@@ -383,27 +389,28 @@ void ResultsWindow::showSummary(const QString& text) { lblSummary->setText(text)
 void ResultsWindow::Timer1_Timer()
 {
     // The panes show documents of their own keeping: the published ones go.
-    ErrorTrap trap("Form3", "Timer1");
+    ErrorTrap trap(context_.reporting, "Form3", "Timer1");
+    DocumentFolder& documents = context_.documents;
     bool exists = false;
-    trap.run(100, [&] { exists = QFileInfo(reportDocumentPath()).isFile(); });
+    trap.run(100, [&] { exists = QFileInfo(documents.reportPath()).isFile(); });
     if (exists)
-        trap.run(102, [] { DeleteFileQuietly(reportDocumentPath()); });
+        trap.run(102, [&] { DeleteFileQuietly(documents.reportPath()); });
     exists = false;
-    trap.run(104, [&] { exists = QFileInfo(visualizedDocumentPath()).isFile(); });
+    trap.run(104, [&] { exists = QFileInfo(documents.visualizedPath()).isFile(); });
     if (exists)
-        trap.run(106, [] { DeleteFileQuietly(visualizedDocumentPath()); });
+        trap.run(106, [&] { DeleteFileQuietly(documents.visualizedPath()); });
     trap.run(108, [&] { Timer1->stop(); });
     trap.run(110, [&] { Timer1->setInterval(0); });
 }
 
 void ResultsWindow::PushButton6_Click()
 {
-    ErrorTrap trap("Form3", "PushButton6_Click");
+    ErrorTrap trap(context_.reporting, "Form3", "PushButton6_Click");
     const QString folder = Text1->text();
     bool exists = true;
     trap.run(106, [&] { exists = !folder.isEmpty() && QFileInfo(folder).isDir(); });
     if (!exists) {
-        trap.run(108, [] { showPlainNotice(QStringLiteral("Output folder does not exist.")); });
+        trap.run(108, [&] { context_.reporting.showPlainNotice(QStringLiteral("Output folder does not exist.")); });
         return;
     }
     // The documents the comparison published, as they are, not what the
@@ -428,15 +435,16 @@ void ResultsWindow::PushButton6_Click()
     if (saved)
         trap.run(114, [&] {
             const QString where = QDir::toNativeSeparators(QDir::cleanPath(target.absolutePath()));
-            showPlainNotice(QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(escapeControls(where)));
+            context_.reporting.showPlainNotice(
+                QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(escapeControls(where)));
         });
 }
 
 void ResultsWindow::PushButton7_Click()
 {
-    ErrorTrap trap("Form3", "PushButton7_Click");
+    ErrorTrap trap(context_.reporting, "Form3", "PushButton7_Click");
     QString folder;
-    trap.run(100, [&] { folder = BrowseForFolder(this, QStringLiteral("Please select folder:")); });
+    trap.run(100, [&] { folder = BrowseForFolder(*context_.desktop, this, QStringLiteral("Please select folder:")); });
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(QDir::separator()))
@@ -448,22 +456,22 @@ void ResultsWindow::PushButton7_Click()
 void ResultsWindow::PushButton8_Click()
 {
     // The area window may open the workbooks again as it is shown.
-    const WindowRun run;
+    const WindowRun run(context_);
     if (!run.entered())
         return;
-    ErrorTrap trap("Form3", "PushButton8_Click");
-    const QString& returnWindow = appWindows().ReturnWindow;
+    ErrorTrap trap(context_.reporting, "Form3", "PushButton8_Click");
+    const QString& returnWindow = context_.ReturnWindow;
     if (returnWindow == QLatin1String("Form1"))
-        trap.run(102, [] {
-            if (!appWindows().main)
+        trap.run(102, [&] {
+            if (!context_.main)
                 throw Failure(QStringLiteral("The main window is gone"));
-            appWindows().main->show();
+            context_.main->show();
         });
     else if (returnWindow == QLatin1String("Form2"))
-        trap.run(106, [] {
-            if (!appWindows().area)
+        trap.run(106, [&] {
+            if (!context_.area)
                 throw Failure(QStringLiteral("The area window is gone"));
-            appWindows().area->show();
+            context_.area->show();
         });
     trap.run(108, [&] { hide(); });
 }
@@ -472,7 +480,7 @@ void ResultsWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
     rememberGeometry();
-    closeSessionAndEndProgram();
+    closeSessionAndEndProgram(context_);
 }
 
 void ResultsWindow::hideEvent(QHideEvent* event)

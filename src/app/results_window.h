@@ -18,6 +18,7 @@ class QWebEngineView;
 
 namespace duolex {
 
+struct AppContext;
 class DocumentPages;
 class DrawingPane;
 
@@ -31,11 +32,12 @@ QSize firstResultsWindowSize(QSize room);
 // the report above, the drawing below, both in browser panes of one profile,
 // with a splitter between them. From here the user saves both documents
 // into a folder, or goes back. The window can be resized and maximised; its
-// size and split are remembered.
+// size and split are remembered. Its controls are its own; each has its name
+// as its object name.
 class ResultsWindow final : public QWidget {
     Q_OBJECT
 public:
-    ResultsWindow();
+    explicit ResultsWindow(AppContext& context);
     ~ResultsWindow() override;
 
     // Loads the documents at these paths, just published, into the panes.
@@ -55,15 +57,23 @@ public:
     QString shownReportPath() const { return shownReport_; }
     QString shownVisualizedPath() const { return shownVisualized_; }
 
-    // The style given to both panes on top of the documents' own: a compact
-    // sans-serif font and smaller headings. It never enters the documents.
-    static QString paneStyle();
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
+private slots:
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void PushButton8_Click();
+    void Timer1_Timer();
+
+private:
     QWebEngineView* WebBrowser2; // the report
     DrawingPane* WebBrowser1;    // the drawing
     DocumentPages* ReportPages;  // the report's pages, above it (shown only for a large report)
     DocumentPages* DrawingPages; // the drawing's pages, beside its caption
-    QSplitter* Splitter1;        // between the two panes
+    QSplitter* PanesSplitter;    // between the two panes
     QPushButton* PushButton6;    // "Save Results"
     QPushButton* PushButton7;    // choose the output folder
     QPushButton* PushButton8;    // "< Back"
@@ -74,24 +84,10 @@ public:
     QLabel* lblSummary; // the counts of the run shown, above the panes
     QTimer* Timer1;
 
-    void PushButton6_Click();
-    void PushButton7_Click();
-    void PushButton8_Click();
-    void Timer1_Timer();
-
-signals:
-    // Both panes have finished loading the documents last given.
-    void documentsLoaded();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
     void restoreGeometry();
     void rememberGeometry() const;
 
+    AppContext& context_;
     QWebEngineProfile* profile_;
     GrowingLayout layout_;
     int loadingPanes_ = 0;

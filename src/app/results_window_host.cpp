@@ -1,6 +1,6 @@
 #include "app/results_window_host.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/results_window.h"
 #include "report/notice_display.h"
 #include "report/report_documents.h"
@@ -23,7 +23,8 @@ struct ResultsWindowHost::Run {
     };
 
     explicit Run(ResultsWindowHost& host)
-        : documents(DocumentPublishing{documentFolder(), &host, {}}), summary(host),
+        : notices(host.context_.reporting), documents(DocumentPublishing{host.context_.documents.path(), &host, {}}),
+          summary(host),
           listeners{&notices, &documents, &summary}
     {
     }
@@ -34,12 +35,12 @@ struct ResultsWindowHost::Run {
     SinkFanOut listeners;
 };
 
-ResultsWindowHost::ResultsWindowHost() { appWindows().results = this; }
+ResultsWindowHost::ResultsWindowHost(AppContext& context) : context_(context) { context_.results = this; }
 
 ResultsWindowHost::~ResultsWindowHost()
 {
-    if (appWindows().results == this)
-        appWindows().results = nullptr;
+    if (context_.results == this)
+        context_.results = nullptr;
 }
 
 void ResultsWindowHost::showDocuments(const QString& reportPath, const QString& visualizedPath)
@@ -57,7 +58,7 @@ ComparisonSink& ResultsWindowHost::listenersOfNewRun()
 ResultsWindow* ResultsWindowHost::window()
 {
     if (!window_)
-        window_ = std::make_unique<ResultsWindow>();
+        window_ = std::make_unique<ResultsWindow>(context_);
     return window_.get();
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/desktop_services.h"
 #include "common/file_names.h"
-#include "common/notifier.h"
+#include "common/reporting.h"
 #include "common/program_folder.h"
 #include "spreadsheet/spreadsheet_app.h"
 #include "workbook/libreoffice_converter.h"
@@ -71,11 +71,11 @@ void ApplySkin(QWidget* mainWindow)
         mainWindow->setStyleSheet(QString::fromUtf8(skin.readAll()));
 }
 
-void OpenHomePageAtRandom(const std::function<int()>& draw)
+void OpenHomePageAtRandom(DesktopServices& desktop, const std::function<int()>& draw)
 {
     const int r = draw ? draw() : QRandomGenerator::global()->bounded(1, 101);
     if (r == 7)
-        desktopServices().openUrl(QUrl(QString::fromLatin1(kHomePage)));
+        desktop.openUrl(QUrl(QString::fromLatin1(kHomePage)));
 }
 
 namespace {
@@ -102,12 +102,12 @@ QString DefaultOutputFolder()
     return withOneSeparator(QDir::homePath());
 }
 
-QString WorkbookFileFilter()
+QString WorkbookFileFilter(const LibreOffice& libreOffice)
 {
     QStringList patterns;
     for (const char* suffix : {"xlsx", "xlsm", "xltx", "xltm", "xls", "ods", "fods", "csv"})
         patterns << QStringLiteral("*.") + QLatin1String(suffix);
-    if (!libreOfficeProgram().isEmpty())
+    if (!libreOffice.find().isEmpty())
         for (const QString& suffix : libreOfficeSuffixes())
             patterns << QStringLiteral("*.") + suffix;
     return QStringLiteral("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
@@ -125,19 +125,19 @@ QString BrowseStartFolder(const QString& path)
     return folder.isDir() ? folder.absoluteFilePath() : QString();
 }
 
-QString BrowseForFolder(QWidget* owner, const QString& prompt)
+QString BrowseForFolder(DesktopServices& desktop, QWidget* owner, const QString& prompt)
 {
-    return desktopServices().chooseFolder(owner, prompt);
+    return desktop.chooseFolder(owner, prompt);
 }
 
-void CheckExcelInstalled()
+void CheckExcelInstalled(const Reporting& reporting)
 {
     try {
         if (SpreadsheetApp::create())
             return;
     } catch (...) {
     }
-    showPlainNotice(QStringLiteral(
+    reporting.showPlainNotice(QStringLiteral(
         "Excel is not installed on this computer. You need to have it installed to use this software."));
 }
 

@@ -8,6 +8,10 @@ class QWidget;
 
 namespace duolex {
 
+class DesktopServices;
+struct LibreOffice;
+class Reporting;
+
 // The maker's pages.
 inline constexpr auto kHomePage = "https://www.corvane.dev/";
 inline constexpr auto kProductPage = "https://www.corvane.dev/duolex/";
@@ -31,9 +35,10 @@ void SetPlainColors(QWidget* window);
 // the plain colours and the skin, a Qt style sheet, is applied to it.
 void ApplySkin(QWidget* mainWindow);
 
-// Opens the maker's home page on one start in a hundred. `draw` gives a
-// number from 1 to 100 (tests fix it); the page opens when it is 7.
-void OpenHomePageAtRandom(const std::function<int()>& draw = {});
+// Opens the maker's home page, through `desktop`, on one start in a hundred.
+// `draw` gives a number from 1 to 100 (tests fix it); the page opens when it
+// is 7.
+void OpenHomePageAtRandom(DesktopServices& desktop, const std::function<int()>& draw = {});
 
 // The user's desktop folder with one trailing separator.
 QString GetDesktopFolder();
@@ -44,18 +49,19 @@ QString GetDesktopFolder();
 QString DefaultOutputFolder();
 
 // The browse dialog's filter: every format the program reads (with the
-// formats LibreOffice converts when it is installed), then "All files".
-QString WorkbookFileFilter();
+// formats `libreOffice` converts, when there is one), then "All files".
+QString WorkbookFileFilter(const LibreOffice& libreOffice);
 
 // The folder a browse dialog for `path` opens in: the folder of the file it
 // names, or the folder itself; empty when neither exists.
 QString BrowseStartFolder(const QString& path);
 
-// The folder the user picks, or empty text when cancelled.
-QString BrowseForFolder(QWidget* owner, const QString& prompt);
+// The folder the user picks in `desktop`'s chooser, or empty text when cancelled.
+QString BrowseForFolder(DesktopServices& desktop, QWidget* owner, const QString& prompt);
 
-// Says so when our spreadsheet application cannot be started.
-void CheckExcelInstalled();
+// Says so, through `reporting`, when our spreadsheet application cannot be
+// started.
+void CheckExcelInstalled(const Reporting& reporting);
 
 // The hand pointer over push buttons: "HAND-M.CUR" beside the program, or the
 // default arrow when it is missing.

@@ -1,5 +1,6 @@
 #include "app/splash_window.h"
 
+#include "app/app_context.h"
 #include "app/settings_store.h"
 #include "app/shell_utils.h"
 #include "app/window_geometry.h"
@@ -18,11 +19,6 @@
 #include <memory>
 
 namespace duolex {
-namespace {
-
-std::unique_ptr<SplashWindow> splash;
-
-} // namespace
 
 SplashWindow::SplashWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::SplashScreen)
 {
@@ -31,9 +27,9 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Sp
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
-    Image1 = new QLabel(this);
+    Image1 = named(new QLabel(this), "Image1");
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Check1 = new QCheckBox(QStringLiteral("Hide this at next startup"), this);
+    Check1 = named(new QCheckBox(QStringLiteral("Hide this at next startup"), this), "Check1");
     Check1->setFont(windowFont());
     Check1->setPalette(white);
     Check1->setAttribute(Qt::WA_TranslucentBackground); // the window's white shows through
@@ -67,7 +63,7 @@ QString splashPicturePath()
     return files.isEmpty() ? QString() : QDir::toNativeSeparators(folder.filePath(files.front()));
 }
 
-void SplashShow(double seconds)
+void SplashShow(AppContext& context, double seconds)
 {
     bool numeric = false;
     const int showAgain = GetSetting(setting::kShowAgain, QStringLiteral("0")).trimmed().toInt(&numeric);
@@ -79,6 +75,7 @@ void SplashShow(double seconds)
     const QPixmap picture(path);
     if (picture.isNull())
         throw Failure(QStringLiteral("The start-up picture \"%1\" cannot be read").arg(path));
+    std::unique_ptr<SplashWindow>& splash = context.splash;
     splash = std::make_unique<SplashWindow>();
     splash->setWindowTitle(QString::fromLatin1(kApplicationTitle));
     splash->showPicture(picture);
@@ -102,7 +99,5 @@ void WaitSeconds(double seconds)
     while (clock.elapsed() < total)
         QCoreApplication::processEvents(QEventLoop::AllEvents, int(total - clock.elapsed()));
 }
-
-SplashWindow* shownSplashWindow() { return splash.get(); }
 
 } // namespace duolex

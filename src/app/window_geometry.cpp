@@ -26,9 +26,10 @@ void placeAt(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(twipRect(left, top, width, height));
 }
 
-QPushButton* pushButtonAt(QWidget* parent, const char* caption, int left, int top, int width, int height)
+QPushButton* pushButtonAt(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                          int height)
 {
-    auto* pushButton = new QPushButton(QString::fromUtf8(caption), parent);
+    auto* pushButton = named(new QPushButton(QString::fromUtf8(caption), parent), name);
     pushButton->setFont(buttonFont());
     placeAt(pushButton, left, top, width, height);
     return pushButton;

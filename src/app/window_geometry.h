@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QObject>
 #include <QRect>
 #include <QSize>
 #include <vector>
@@ -25,8 +26,20 @@ QFont buttonFont();
 // Places `widget` at a rectangle given in twips (inside its parent).
 void placeAt(QWidget* widget, int left, int top, int width, int height);
 
-// A push button with the button font, placed at a rectangle given in twips.
-QPushButton* pushButtonAt(QWidget* parent, const char* caption, int left, int top, int width, int height);
+// Gives a control of a window its name (its name in the window's design,
+// "PushButton5", "txtRange1", or one that says what it does), by which the
+// window's tests find it as the user would, and returns it.
+template <typename Control>
+Control* named(Control* control, const char* name)
+{
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+// A push button named `name` with the button font, placed at a rectangle
+// given in twips.
+QPushButton* pushButtonAt(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                          int height);
 
 // Places the controls of a window that may grow beyond the size it was laid
 // out for: each control keeps its given place, moved and widened (or made

@@ -1,6 +1,6 @@
 #include "app/window_run.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QApplication>
@@ -51,31 +51,19 @@ protected:
     }
 };
 
-struct RunState {
-    bool going = false;
-    bool cancelled = false;
-    bool endProgram = false;
-    InputHold* hold = nullptr;
-};
-
-RunState& state()
-{
-    static RunState run;
-    return run;
-}
-
 } // namespace
 
-WindowRun::WindowRun() : entered_(!state().going)
+WindowRun::WindowRun(AppContext& context) : context_(context), entered_(!context.run.going_)
 {
     if (!entered_)
         return;
-    RunState& run = state();
-    run = RunState{};
-    run.going = true;
+    RunState& run = context_.run;
+    run.going_ = true;
+    run.cancelled_ = false;
+    run.endProgram_ = false;
     if (QCoreApplication::instance()) {
-        run.hold = new InputHold;
-        QCoreApplication::instance()->installEventFilter(run.hold);
+        run.hold_ = std::make_unique<InputHold>();
+        QCoreApplication::instance()->installEventFilter(run.hold_.get());
     }
 }
 
@@ -83,36 +71,35 @@ WindowRun::~WindowRun()
 {
     if (!entered_)
         return;
-    RunState& run = state();
-    delete run.hold; // removes the filter
-    const bool endProgram = run.endProgram;
-    run = RunState{};
+    RunState& run = context_.run;
+    run.hold_.reset(); // removes the filter
+    const bool endProgram = run.endProgram_;
+    run.going_ = run.cancelled_ = run.endProgram_ = false;
     if (endProgram)
-        closeSessionAndEndProgram();
+        closeSessionAndEndProgram(context_);
 }
 
-bool WindowRun::going() { return state().going; }
-bool WindowRun::cancelled() { return state().cancelled; }
-
-void WindowRun::cancelAndEndProgram()
+void RunState::cancelAndEndProgram()
 {
-    RunState& run = state();
-    if (!run.going)
+    if (!going_)
         return;
-    run.cancelled = true;
-    run.endProgram = true;
+    cancelled_ = true;
+    endProgram_ = true;
 }
 
-RunOutcome::RunOutcome() : failuresBefore_(ErrorTrap::failuresCounted()) {}
+RunOutcome::RunOutcome(const AppContext& context)
+    : context_(context), failuresBefore_(context.reporting.failuresCounted())
+{
+}
 
 bool RunOutcome::openFailed(const ErrorTrap& handler, const SpreadsheetSession& session) const
 {
-    return handler.ended() || WindowRun::cancelled() || !session.isOpen();
+    return handler.ended() || context_.run.cancelled() || !session.isOpen();
 }
 
 bool RunOutcome::failed(const ErrorTrap& handler) const
 {
-    return handler.ended() || WindowRun::cancelled() || ErrorTrap::failuresCounted() != failuresBefore_;
+    return handler.ended() || context_.run.cancelled() || context_.reporting.failuresCounted() != failuresBefore_;
 }
 
 } // namespace duolex

@@ -2,9 +2,31 @@
 
 #include "common/error_trap.h"
 
+#include <QObject>
+#include <memory>
+
 namespace duolex {
 
+struct AppContext;
 struct SpreadsheetSession;
+
+// What the windows' program knows of the run going on (AppContext::run).
+class RunState {
+public:
+    bool going() const { return going_; }
+    // True once a window was closed during the run.
+    bool cancelled() const { return cancelled_; }
+    // Closing a window during a run: the run is cancelled and the program
+    // ends once it has unwound.
+    void cancelAndEndProgram();
+
+private:
+    friend class WindowRun;
+    bool going_ = false;
+    bool cancelled_ = false;
+    bool endProgram_ = false;
+    std::unique_ptr<QObject> hold_; // holds back the user's input while the run goes on
+};
 
 // One piece of work started from a window that lets window events run while
 // it goes on (a comparison, opening the workbooks): one at a time in the
@@ -14,12 +36,12 @@ struct SpreadsheetSession;
 // its next event pump (RunCancelled), and once the run has unwound the
 // session is closed and the program ends.
 //
-//     const WindowRun run;
+//     const WindowRun run(context);
 //     if (!run.entered())
 //         return; // called while another run goes on
 class WindowRun {
 public:
-    WindowRun();
+    explicit WindowRun(AppContext& context);
     ~WindowRun();
     WindowRun(const WindowRun&) = delete;
     WindowRun& operator=(const WindowRun&) = delete;
@@ -27,14 +49,8 @@ public:
     // False when another run was going on: the caller does nothing.
     bool entered() const { return entered_; }
 
-    static bool going();
-    // True once a window was closed during the run.
-    static bool cancelled();
-    // Closing a window during a run: the run is cancelled and the program
-    // ends once it has unwound.
-    static void cancelAndEndProgram();
-
 private:
+    AppContext& context_;
     bool entered_;
 };
 
@@ -45,7 +61,7 @@ private:
 // windows ask this alone before they show results.
 class RunOutcome {
 public:
-    RunOutcome();
+    explicit RunOutcome(const AppContext& context);
 
     // After opening `session`: a workbook could not be opened (and was
     // reported), so nothing that needs the workbooks runs.
@@ -54,8 +70,8 @@ public:
     bool failed(const ErrorTrap& handler) const;
 
 private:
+    const AppContext& context_;
     long long failuresBefore_;
 };
-
 
 } // namespace duolex

@@ -1,6 +1,6 @@
 #include "app/window_run_control.h"
 
-#include "app/window_run.h"
+#include "app/app_context.h"
 #include "common/error_trap.h"
 
 #include <QApplication>
@@ -19,11 +19,11 @@ void WindowRunControl::progress(std::uint64_t done, std::uint64_t total)
     // refreshes buys nothing and costs a pass through the event loop.
     if (QCoreApplication::instance() && !(sinceEvents_.isValid() && sinceEvents_.elapsed() < 15)) {
         {
-            const ErrorTrap::EventsRun events;
+            const ErrorTrap::EventsRun events(context_.reporting);
             QCoreApplication::processEvents();
         }
         sinceEvents_.start();
-        if (WindowRun::cancelled())
+        if (context_.run.cancelled())
             throw RunCancelled();
     }
     if (total > 0 && progressBar_)

@@ -8,6 +8,8 @@ class QProgressBar;
 
 namespace duolex {
 
+struct AppContext;
+
 // The control of a run started from a window: its progress on the progress
 // bar of the window that started it, the windows repainting as it goes
 // (pending events let run, no more often than the screen refreshes), and
@@ -15,11 +17,12 @@ namespace duolex {
 // (WindowRun).
 class WindowRunControl final : public RunControl {
 public:
-    explicit WindowRunControl(QProgressBar* progressBar) : progressBar_(progressBar) {}
+    WindowRunControl(AppContext& context, QProgressBar* progressBar) : context_(context), progressBar_(progressBar) {}
 
     void progress(std::uint64_t done, std::uint64_t total) override;
 
 private:
+    AppContext& context_;
     QProgressBar* progressBar_;
     QElapsedTimer sinceEvents_;
 };

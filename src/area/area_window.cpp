@@ -1,6 +1,6 @@
 #include "area/area_window.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
 #include "app/results_window_host.h"
@@ -13,7 +13,6 @@
 #include "area/spreadsheet_windows.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "engine/comparison_engines.h"
 #include "spreadsheet/spreadsheet_host.h"
 #include "spreadsheet/spreadsheet_session.h"
@@ -33,9 +32,9 @@
 namespace duolex {
 namespace {
 
-QLabel* labelAt(QWidget* parent, const char* caption, int left, int top, int width, int height)
+QLabel* labelAt(QWidget* parent, const char* name, const char* caption, int left, int top, int width, int height)
 {
-    auto* label = new QLabel(QString::fromLatin1(caption), parent);
+    auto* label = named(new QLabel(QString::fromLatin1(caption), parent), name);
     placeAt(label, left, top, width, height);
     return label;
 }
@@ -77,9 +76,9 @@ void makeRoomForCaptions(const QLabel* label, const QStringList& captions, std::
 
 constexpr int kLongestField = 64 << 20;
 
-QLineEdit* fieldAt(QWidget* parent, const char* text, int left, int top, int width, int height)
+QLineEdit* fieldAt(QWidget* parent, const char* name, const char* text, int left, int top, int width, int height)
 {
-    auto* field = new QLineEdit(QString::fromLatin1(text), parent);
+    auto* field = named(new QLineEdit(QString::fromLatin1(text), parent), name);
     // A picked list of thousands of rows is longer than a line edit's
     // default 32,767 characters, which would cut it off mid-item.
     field->setMaxLength(kLongestField);
@@ -87,85 +86,77 @@ QLineEdit* fieldAt(QWidget* parent, const char* text, int left, int top, int wid
     return field;
 }
 
-QString pathOfFile(int which)
-{
-    MainWindow* main = appWindows().main;
-    if (!main)
-        return {};
-    return which == 1 ? main->FilePath1() : main->FilePath2();
-}
-
 } // namespace
 
-AreaWindow::AreaWindow() : layout_(QSize(px(9120), px(5895)))
+AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(px(9120), px(6255)))
 {
     setObjectName(QStringLiteral("Form2"));
     setFont(windowFont());
-    resize(px(9120), px(5895));
-    setMinimumSize(px(9120), px(5895));
-    setMaximumHeight(px(5895));
+    resize(px(9120), px(6255));
+    setMinimumSize(px(9120), px(6255));
+    setMaximumHeight(px(6255));
 
-    chkBack = pushButtonAt(this, "< Back", 120, 120, 8895, 405);
-    Frame1 = new QGroupBox(QStringLiteral("Compare Smaller Area"), this);
-    placeAt(Frame1, 120, 600, 8880, 4110);
-    Option1 = new QRadioButton(QStringLiteral("Range"), Frame1);
+    chkBack = pushButtonAt(this, "chkBack", "< Back", 120, 120, 8895, 405);
+    Frame1 = named(new QGroupBox(QStringLiteral("Compare Smaller Area"), this), "Frame1");
+    placeAt(Frame1, 120, 600, 8880, 4470);
+    Option1 = named(new QRadioButton(QStringLiteral("Range"), Frame1), "Option1");
     placeAt(Option1, 240, 315, 1005, 285);
     Option1->setChecked(true);
-    Option2 = new QRadioButton(QStringLiteral("Rows"), Frame1);
+    Option2 = named(new QRadioButton(QStringLiteral("Rows"), Frame1), "Option2");
     placeAt(Option2, 1350, 315, 960, 285);
     Option2->setEnabled(false);
-    Option3 = new QRadioButton(QStringLiteral("Columns"), Frame1);
+    Option3 = named(new QRadioButton(QStringLiteral("Columns"), Frame1), "Option3");
     placeAt(Option3, 2400, 315, 1230, 285);
     Option3->setEnabled(false);
-    chkAlign = new QCheckBox(QString::fromLatin1(kAlignCaption), Frame1);
+    chkAlign = named(new QCheckBox(QString::fromLatin1(kAlignCaption), Frame1), "chkAlign");
     placeAt(chkAlign, 3840, 315, 4800, 285);
-    // One setting for both windows: a change here shows in the main window too.
-    connect(chkAlign, &QCheckBox::toggled, this, [](bool on) {
-        saveAlignSetting(on);
-        if (MainWindow* main = appWindows().main)
-            main->chkAlign->setChecked(on);
-    });
+    // One setting for both windows: a change here shows in the main window
+    // when it is shown again.
+    connect(chkAlign, &QCheckBox::toggled, this, [](bool on) { saveAlignSetting(on); });
+    chkFormulas = named(new QCheckBox(QString::fromLatin1(kFormulasCaption), Frame1), "chkFormulas");
+    placeAt(chkFormulas, 240, 4050, 4800, 285);
+    connect(chkFormulas, &QCheckBox::toggled, this, [](bool on) { saveFormulasSetting(on); });
 
-    Frame2 = new QGroupBox(QStringLiteral("Excel File #1"), Frame1);
+    Frame2 = named(new QGroupBox(QStringLiteral("Excel File #1"), Frame1), "Frame2");
     placeAt(Frame2, 240, 720, 8400, 825);
-    Label1_0 = labelAt(Frame2, "Worksheet:", 240, 345, 825, 195);
-    Combo1 = new QComboBox(Frame2);
+    Label1_0 = labelAt(Frame2, "Label1_0", "Worksheet:", 240, 345, 825, 195);
+    Combo1 = named(new QComboBox(Frame2), "Combo1");
     placeAt(Combo1, 1320, 300, 1890, 345);
-    lblSelectRange = labelAt(Frame2, "Range:", 4785, 345, 765, 300);
-    txtRange1 = fieldAt(Frame2, "", 5700, 300, 2040, 345);
-    PushButton7 = pushButtonAt(Frame2, "...", 7760, 300, 330, 345);
+    lblSelectRange = labelAt(Frame2, "lblSelectRange", "Range:", 4785, 345, 765, 300);
+    txtRange1 = fieldAt(Frame2, "txtRange1", "", 5700, 300, 2040, 345);
+    PushButton7 = pushButtonAt(Frame2, "PushButton7", "...", 7760, 300, 330, 345);
 
-    Frame3 = new QGroupBox(QStringLiteral("Excel File #2"), Frame1);
+    Frame3 = named(new QGroupBox(QStringLiteral("Excel File #2"), Frame1), "Frame3");
     placeAt(Frame3, 240, 1665, 8400, 825);
-    Label1_1 = labelAt(Frame3, "Worksheet:", 240, 360, 1065, 315);
-    Combo2 = new QComboBox(Frame3);
+    Label1_1 = labelAt(Frame3, "Label1_1", "Worksheet:", 240, 360, 1065, 315);
+    Combo2 = named(new QComboBox(Frame3), "Combo2");
     placeAt(Combo2, 1320, 300, 1890, 345);
-    lblCompareRange = labelAt(Frame3, "Range:", 4785, 345, 765, 315);
-    txtRange2 = fieldAt(Frame3, "", 5700, 300, 2040, 345);
-    PushButton3 = pushButtonAt(Frame3, "...", 7760, 300, 325, 345);
+    lblCompareRange = labelAt(Frame3, "lblCompareRange", "Range:", 4785, 345, 765, 315);
+    txtRange2 = fieldAt(Frame3, "txtRange2", "", 5700, 300, 2040, 345);
+    PushButton3 = pushButtonAt(Frame3, "PushButton3", "...", 7760, 300, 325, 345);
 
-    Frame4 = new QGroupBox(QStringLiteral("Table Properties"), Frame1);
+    Frame4 = named(new QGroupBox(QStringLiteral("Table Properties"), Frame1), "Frame4");
     placeAt(Frame4, 240, 2610, 8400, 1365);
     Frame4->hide();
-    lblStartColumn = labelAt(Frame4, "Start Column:", 240, 360, 1155, 225);
-    txtStartColumn = fieldAt(Frame4, "1", 1470, 300, 1380, 345);
-    PushButton2 = pushButtonAt(Frame4, "...", 2880, 300, 325, 345);
-    lblEndColumn = labelAt(Frame4, "End Column:", 240, 825, 1050, 225);
-    txtEndColumn = fieldAt(Frame4, "", 1470, 765, 1380, 345);
-    PushButton8 = pushButtonAt(Frame4, "...", 2880, 765, 325, 345);
-    lblIdentifyingColumns = labelAt(Frame4, "Identifying Columns:", 3765, 345, 1830, 225);
-    txtIdentifyingColumns = fieldAt(Frame4, "", 5700, 300, 2040, 345);
-    PushButton9 = pushButtonAt(Frame4, "...", 7760, 300, 330, 345);
-    lblIgnoreColumns = labelAt(Frame4, "Ignore Columns:", 3735, 855, 1860, 225);
-    txtIgnoreColumns = fieldAt(Frame4, "", 5700, 810, 2040, 345);
-    PushButton10 = pushButtonAt(Frame4, "...", 7760, 810, 325, 345);
+    lblStartColumn = labelAt(Frame4, "lblStartColumn", "Start Column:", 240, 360, 1155, 225);
+    txtStartColumn = fieldAt(Frame4, "txtStartColumn", "1", 1470, 300, 1380, 345);
+    PushButton2 = pushButtonAt(Frame4, "PushButton2", "...", 2880, 300, 325, 345);
+    lblEndColumn = labelAt(Frame4, "lblEndColumn", "End Column:", 240, 825, 1050, 225);
+    txtEndColumn = fieldAt(Frame4, "txtEndColumn", "", 1470, 765, 1380, 345);
+    PushButton8 = pushButtonAt(Frame4, "PushButton8", "...", 2880, 765, 325, 345);
+    lblIdentifyingColumns = labelAt(Frame4, "lblIdentifyingColumns", "Identifying Columns:", 3765, 345, 1830, 225);
+    txtIdentifyingColumns = fieldAt(Frame4, "txtIdentifyingColumns", "", 5700, 300, 2040, 345);
+    PushButton9 = pushButtonAt(Frame4, "PushButton9", "...", 7760, 300, 330, 345);
+    lblIgnoreColumns = labelAt(Frame4, "lblIgnoreColumns", "Ignore Columns:", 3735, 855, 1860, 225);
+    txtIgnoreColumns = fieldAt(Frame4, "txtIgnoreColumns", "", 5700, 810, 2040, 345);
+    PushButton10 = pushButtonAt(Frame4, "PushButton10", "...", 7760, 810, 325, 345);
 
-    chkFinish = pushButtonAt(this, "Start Comparing", 120, 4830, 8880, 405);
-    ProgressBar1 = new QProgressBar(this);
+    chkFinish = pushButtonAt(this, "chkFinish", "Start Comparing", 120, 5190, 8880, 405);
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setAccessibleName(QStringLiteral("Progress Bar"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
-    placeAt(ProgressBar1, 120, 5355, 8880, 405);
+    placeAt(ProgressBar1, 120, 5715, 8880, 405);
 
     setTabOrder(Option1, Combo1);
     setTabOrder(Combo1, txtRange1);
@@ -175,6 +166,7 @@ AreaWindow::AreaWindow() : layout_(QSize(px(9120), px(5895)))
     setTabOrder(txtStartColumn, txtIdentifyingColumns);
     setTabOrder(txtIdentifyingColumns, txtEndColumn);
     setTabOrder(txtEndColumn, txtIgnoreColumns);
+    setTabOrder(txtIgnoreColumns, chkFormulas);
 
     // A list entry chosen in any way counts as a click, as the list's own
     // selection in the picking buttons does (hence SuppressSheetClick).
@@ -215,7 +207,7 @@ AreaWindow::AreaWindow() : layout_(QSize(px(9120), px(5895)))
         layout_.add(button, atRight);
 
     fitLabels();
-    appWindows().area = this;
+    context_.area = this;
 }
 
 void AreaWindow::fitLabels()
@@ -232,8 +224,18 @@ void AreaWindow::fitLabels()
 
 AreaWindow::~AreaWindow()
 {
-    if (appWindows().area == this)
-        appWindows().area = nullptr;
+    if (context_.area == this)
+        context_.area = nullptr;
+}
+
+SpreadsheetSession& AreaWindow::session() const { return context_.session; }
+
+QString AreaWindow::pathOfFile(int which) const
+{
+    MainWindow* main = context_.main;
+    if (!main)
+        return {};
+    return which == 1 ? main->FilePath1() : main->FilePath2();
 }
 
 void AreaWindow::resizeEvent(QResizeEvent* event)
@@ -249,6 +251,7 @@ void AreaWindow::showEvent(QShowEvent* event)
     ProgressBar1->setValue(ProgressBar1->minimum());
     QWidget::showEvent(event);
     chkAlign->setChecked(alignSetting());
+    chkFormulas->setChecked(formulasSetting());
     if (!loaded_)
         Form_Load();
     else
@@ -258,12 +261,14 @@ void AreaWindow::showEvent(QShowEvent* event)
 void AreaWindow::Form_Load()
 {
     loaded_ = true;
-    ErrorTrap trap("Form2", "Form_Load");
+    ErrorTrap trap(context_.reporting, "Form2", "Form_Load");
     trap.run(100, [&] { SetPlainColors(this); });
     trap.run(102, [&] { CenterForm(this); });
     trap.run(104, [&] { useButtonPointer(this); });
-    const RunOutcome opening;
-    trap.run(106, [&] { initializeExcelFiles(session(), pathOfFile(1), pathOfFile(2)); });
+    const RunOutcome opening(context_);
+    trap.run(106, [&] {
+        initializeExcelFiles(context_, session(), pathOfFile(1), pathOfFile(2), RunControl::none(), readOptions());
+    });
     trap.run(108, [&] {
         setWindowTitle(QString::fromLatin1(kApplicationTitle));
         setWindowIcon(QApplication::windowIcon());
@@ -319,12 +324,14 @@ void AreaWindow::FillWorksheetLists()
 
 void AreaWindow::catchUpWithMainWindow()
 {
-    ErrorTrap trap("Form2", "Form_Activate");
+    ErrorTrap trap(context_.reporting, "Form2", "Form_Activate");
     const bool sameFiles = pathOfFile(1) == listedPath1_ && pathOfFile(2) == listedPath2_;
-    if (sameFiles && session().holds(pathOfFile(1), pathOfFile(2)))
+    if (sameFiles && session().holds(pathOfFile(1), pathOfFile(2), readOptions()))
         return;
-    const RunOutcome opening;
-    trap.run(100, [&] { initializeExcelFiles(session(), pathOfFile(1), pathOfFile(2)); });
+    const RunOutcome opening(context_);
+    trap.run(100, [&] {
+        initializeExcelFiles(context_, session(), pathOfFile(1), pathOfFile(2), RunControl::none(), readOptions());
+    });
     if (sameFiles)
         return;
     // Other workbooks: their sheets, and nothing of the old ones' areas.
@@ -362,7 +369,7 @@ void AreaWindow::Combo1_Click()
 {
     if (SuppressSheetClick)
         return;
-    ErrorTrap trap("Form2", "Combo1_Click");
+    ErrorTrap trap(context_.reporting, "Form2", "Combo1_Click");
     const int chosen = Combo1->currentIndex();
     if (chosen >= 1) {
         trap.run(100, [&] { txtRange1->setText(usedRangeTextOfBook1()); });
@@ -383,7 +390,7 @@ void AreaWindow::Combo2_Click()
 {
     if (SuppressSheetClick)
         return;
-    ErrorTrap trap("Form2", "Combo2_Click");
+    ErrorTrap trap(context_.reporting, "Form2", "Combo2_Click");
     const int chosen = Combo2->currentIndex();
     if (chosen >= 1)
         trap.run(100, [&] {
@@ -398,7 +405,7 @@ void AreaWindow::Combo2_Click()
 
 void AreaWindow::Option1_Click()
 {
-    ErrorTrap trap("Form2", "Option1_Click");
+    ErrorTrap trap(context_.reporting, "Form2", "Option1_Click");
     trap.run(100, [&] { lblSelectRange->setText(QStringLiteral("Range:")); });
     trap.run(102, [&] { Frame4->hide(); });
     trap.run(104, [&] { PushButton3->show(); });
@@ -413,7 +420,7 @@ void AreaWindow::Option1_Click()
 
 void AreaWindow::switchToKeyedMode(bool rows)
 {
-    ErrorTrap trap("Form2", rows ? "Option2_Click" : "Option3_Click");
+    ErrorTrap trap(context_.reporting, "Form2", rows ? "Option2_Click" : "Option3_Click");
     trap.run(100, [&] {
         lblSelectRange->setText(rows ? QStringLiteral("Select Columns to include:")
                                      : QStringLiteral("Select Rows to include:"));
@@ -462,13 +469,16 @@ void AreaWindow::txtStartColumn_LostFocus()
 {
     if (chosenOption() != AreaOption::Rows)
         return;
-    ErrorTrap trap("Form2", "txtStartColumn_LostFocus");
+    ErrorTrap trap(context_.reporting, "Form2", "txtStartColumn_LostFocus");
     const auto problem = startFieldProblem(CompareMode::Rows, txtStartColumn->text());
     if (!problem)
         return;
-    trap.run(100, [&] { showWarning(problem->text, problem->title); });
+    trap.run(100, [&] { context_.reporting.showWarning(problem->text, problem->title); });
     trap.run(102, [&] { txtStartColumn->setFocus(Qt::OtherFocusReason); });
 }
+
+// The workbooks are read with their formulas while the box asks for them.
+ReadOptions AreaWindow::readOptions() const { return ReadOptions{chkFormulas->isChecked()}; }
 
 ComparisonRequest AreaWindow::request() const
 {
@@ -485,24 +495,26 @@ ComparisonRequest AreaWindow::request() const
     request.IdentifyingColumns = txtIdentifyingColumns->text();
     request.IgnoreColumns = txtIgnoreColumns->text();
     request.AlignRows = request.AlignColumns = chkAlign->isChecked();
+    request.Formulas = chkFormulas->isChecked();
     return request;
 }
 
 void AreaWindow::chkFinish_Click()
 {
-    const WindowRun run;
+    const WindowRun run(context_);
     if (!run.entered())
         return;
-    ErrorTrap trap("Form2", "chkFinish_Click");
+    ErrorTrap trap(context_.reporting, "Form2", "chkFinish_Click");
     const ComparisonRequest asked = request();
     ProgressBar1->setValue(ProgressBar1->minimum());
-    const RunOutcome outcome;
-    WindowRunControl control(ProgressBar1);
+    const RunOutcome outcome(context_);
+    WindowRunControl control(context_, ProgressBar1);
     // The workbooks stay open between runs; a file changed on disk since it
     // was read is read again.
     trap.run(100, [&] {
-        if (!session().holds(asked.FilePath1, asked.FilePath2))
-            initializeExcelFiles(session(), asked.FilePath1, asked.FilePath2, control);
+        if (!session().holds(asked.FilePath1, asked.FilePath2, ReadOptions{asked.Formulas}))
+            initializeExcelFiles(context_, session(), asked.FilePath1, asked.FilePath2, control,
+                                 ReadOptions{asked.Formulas});
     });
     // A workbook that cannot be opened has been reported with its reason:
     // nothing that needs it runs, and the window stays as it is.
@@ -514,7 +526,7 @@ void AreaWindow::chkFinish_Click()
         std::optional<RequestProblem> problem;
         trap.run(rows ? 114 : 126, [&] { problem = boundsProblem(asked); });
         if (problem) {
-            trap.run(rows ? 116 : 128, [&] { showWarning(problem->text, problem->title); });
+            trap.run(rows ? 116 : 128, [&] { context_.reporting.showWarning(problem->text, problem->title); });
             trap.run(rows ? 118 : 130, [&] { txtStartColumn->setFocus(Qt::OtherFocusReason); });
             return;
         }
@@ -526,15 +538,15 @@ void AreaWindow::chkFinish_Click()
     trap.run(line, [&] {
         const BusyPointer busy;
         const ComparedWorkbooks books = session().workbooks();
-        runComparison(readPlan(asked, books), books, resultsWindowListeners(), control);
+        runComparison(readPlan(asked, books), books, resultsWindowListeners(context_), context_.reporting, control);
     });
     // A failed run shows no results: neither empty ones nor an earlier run's.
     if (!outcome.failed(trap)) {
-        trap.run(134, [] { appWindows().ReturnWindow = QStringLiteral("Form2"); });
-        trap.run(136, [] {
-            if (!appWindows().results)
+        trap.run(134, [&] { context_.ReturnWindow = QStringLiteral("Form2"); });
+        trap.run(136, [&] {
+            if (!context_.results)
                 throw Failure(QStringLiteral("The results window is gone"));
-            appWindows().results->window()->show();
+            context_.results->window()->show();
         });
         trap.run(138, [&] { hide(); });
     }
@@ -542,11 +554,11 @@ void AreaWindow::chkFinish_Click()
 
 void AreaWindow::chkBack_Click()
 {
-    ErrorTrap trap("Form2", "chkBack_Click");
-    trap.run(100, [] {
-        if (!appWindows().main)
+    ErrorTrap trap(context_.reporting, "Form2", "chkBack_Click");
+    trap.run(100, [&] {
+        if (!context_.main)
             throw Failure(QStringLiteral("The main window is gone"));
-        appWindows().main->show();
+        context_.main->show();
     });
     trap.run(102, [&] { hide(); });
 }
@@ -554,7 +566,7 @@ void AreaWindow::chkBack_Click()
 void AreaWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    closeSessionAndEndProgram();
+    closeSessionAndEndProgram(context_);
 }
 
 void AreaWindow::showSheetIn(QComboBox* list, const QString& name)
@@ -573,7 +585,7 @@ std::pair<SpreadsheetApp*, QString> AreaWindow::pickingIn(int file, const QLabel
     const SpreadsheetSession& session = this->session();
     SpreadsheetApp* app = (file == 1 ? session.App1 : session.App2).get();
     const QComboBox* list = file == 1 ? Combo1 : Combo2;
-    if (auto* windows = dynamic_cast<SpreadsheetWindows*>(spreadsheetWindowHost()); windows && app)
+    if (auto* windows = dynamic_cast<SpreadsheetWindows*>(context_.windowHost); windows && app)
         windows->openOnSheet(*app, list->currentIndex() >= 1 ? list->currentText() : QString());
     QString field = label->text();
     if (field.endsWith(u':'))
@@ -585,7 +597,7 @@ void AreaWindow::PushButton7_Click()
 {
     const auto [app, title] = pickingIn(1, lblSelectRange);
     pickWithMouse(
-        app, title, txtRange1->text(),
+        context_.reporting, app, title, txtRange1->text(),
         [&](const QString& address) { txtRange1->setText(pickedRangeText(chosenOption(), address)); },
         [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
 }
@@ -594,7 +606,7 @@ void AreaWindow::PushButton3_Click()
 {
     const auto [app, title] = pickingIn(2, lblCompareRange);
     pickWithMouse(
-        app, title, txtRange2->text(), [&](const QString& address) { txtRange2->setText(address); },
+        context_.reporting, app, title, txtRange2->text(), [&](const QString& address) { txtRange2->setText(address); },
         [&](const QString& sheet) { showSheetIn(Combo2, sheet); });
 }
 
@@ -602,7 +614,7 @@ void AreaWindow::pickBound(bool forStart)
 {
     const auto [app, title] = pickingIn(1, forStart ? lblStartColumn : lblEndColumn);
     pickWithMouse(
-        app, title, boundsDefault(txtStartColumn->text(), txtEndColumn->text()),
+        context_.reporting, app, title, boundsDefault(txtStartColumn->text(), txtEndColumn->text()),
         [&](const QString& address) {
             const PickedBounds bounds = pickedBounds(chosenOption(), address, forStart);
             if (bounds.start)
@@ -620,7 +632,7 @@ void AreaWindow::pickList(QLineEdit* field, const QLabel* label)
 {
     const auto [app, title] = pickingIn(1, label);
     pickWithMouse(
-        app, title, txtRange1->text(),
+        context_.reporting, app, title, txtRange1->text(),
         [&](const QString& address) { field->setText(pickedList(chosenOption(), address)); },
         [&](const QString& sheet) { showSheetIn(Combo1, sheet); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/app_windows.h"
 #include "app/window_geometry.h"
 #include "engine/comparison_request.h"
+#include "workbook/workbook_loader.h"
 
 #include <QWidget>
 #include <memory>
@@ -19,35 +19,52 @@ class QRadioButton;
 
 namespace duolex {
 
+struct AppContext;
 class SpreadsheetApp;
+struct SpreadsheetSession;
 
 // The window that narrows a comparison (Form2): a worksheet of each workbook,
 // one of the modes "Range", "Rows" and "Columns", and the area, bounds and
 // key lists the mode reads; "Start Comparing" runs the mode's engine and
 // shows the results. Beside each field a "..." button picks it with the mouse.
+// It loads (opens the workbooks, fills its lists) when first shown. Its
+// controls are its own; each has its name as its object name.
 class AreaWindow final : public QWidget {
     Q_OBJECT
 public:
-    AreaWindow();
+    explicit AreaWindow(AppContext& context);
     ~AreaWindow() override;
 
-    // The load steps, run when the window is first shown.
-    void Form_Load();
-    bool loaded() const { return loaded_; }
+private slots:
+    void Combo1_Click();
+    void Combo2_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Option3_Click();
+    void txtStartColumn_LostFocus();
+    void chkFinish_Click();
+    void chkBack_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton7_Click();
+    void PushButton8_Click();
+    void PushButton9_Click();
+    void PushButton10_Click();
 
-    void FillWorksheetLists();
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The mode the options choose.
-    AreaOption chosenOption() const;
-    // The request that "Start Comparing" would hand to the engines now.
-    ComparisonRequest request() const;
-
+private:
     QPushButton* chkBack;
     QGroupBox* Frame1;
     QRadioButton* Option1; // "Range"
     QRadioButton* Option2; // "Rows"
     QRadioButton* Option3; // "Columns"
-    QCheckBox* chkAlign;   // "Align inserted and deleted rows and columns", shared with the main window
+    QCheckBox* chkAlign;   // "Align inserted and deleted rows and columns", one setting with the main window's
+    QCheckBox* chkFormulas; // "Compare formulas", one setting with the main window's
     QGroupBox* Frame2;     // file #1
     QLabel* Label1_0;
     QComboBox* Combo1;
@@ -79,28 +96,14 @@ public:
     // Set while a picking button selects a list entry itself.
     bool SuppressSheetClick = false;
 
-    void Combo1_Click();
-    void Combo2_Click();
-    void Option1_Click();
-    void Option2_Click();
-    void Option3_Click();
-    void txtStartColumn_LostFocus();
-    void chkFinish_Click();
-    void chkBack_Click();
-    void PushButton2_Click();
-    void PushButton3_Click();
-    void PushButton7_Click();
-    void PushButton8_Click();
-    void PushButton9_Click();
-    void PushButton10_Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
+    // The load steps, run when the window is first shown.
+    void Form_Load();
+    void FillWorksheetLists();
+    // The mode the options choose.
+    AreaOption chosenOption() const;
+    // The request that "Start Comparing" hands to the engines.
+    ComparisonRequest request() const;
+    ReadOptions readOptions() const;
     // Each label ends a little before its field, on the field's centre line.
     void fitLabels();
     // Fills the lists of the workbooks that did open, after a failure to
@@ -123,8 +126,11 @@ private:
     // window closed the session while this window was hidden.
     void catchUpWithMainWindow();
     // The workbooks this window compares (the windows' session).
-    SpreadsheetSession& session() const { return appWindows().session; }
+    SpreadsheetSession& session() const;
+    // The path box of the main window for file 1 or 2 (empty without one).
+    QString pathOfFile(int which) const;
 
+    AppContext& context_;
     bool loaded_ = false;
     // The window widens: the lists and the range and key fields grow.
     GrowingLayout layout_;

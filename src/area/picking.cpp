@@ -60,11 +60,11 @@ QString boundsDefault(const QString& start, const QString& end)
     return u'$' + start + QLatin1String(":$") + (end.isEmpty() ? start : end);
 }
 
-bool pickWithMouse(SpreadsheetApp* app, const QString& title, const QString& defaultAddress,
+bool pickWithMouse(Reporting& reporting, SpreadsheetApp* app, const QString& title, const QString& defaultAddress,
                    const std::function<void(const QString& address)>& write,
                    const std::function<void(const QString& sheetName)>& showSheet)
 {
-    ErrorTrap trap("Form2", "PickRange", ErrorTrap::Reporting::Silent);
+    ErrorTrap trap(reporting, "Form2", "PickRange", ErrorTrap::Reports::Silent);
     std::optional<CellRange> picked;
     const bool completed =
         trap.run(100, [&] {

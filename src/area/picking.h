@@ -9,6 +9,7 @@
 namespace duolex {
 
 class CellRange;
+class Reporting;
 class SpreadsheetApp;
 
 // What a picked range becomes in the area window's fields, by the window's
@@ -40,9 +41,9 @@ QString boundsDefault(const QString& start, const QString& end);
 // range starting from `defaultAddress` under `title` (the field being
 // picked), hands the range to `write` and its
 // sheet's name to `showSheet`, and hides the instance again. Any failure,
-// cancelling included, ends it silently; what was written stays. Returns
-// true when every step completed.
-bool pickWithMouse(SpreadsheetApp* app, const QString& title, const QString& defaultAddress,
+// cancelling included, ends it silently (counted in `reporting`); what was
+// written stays. Returns true when every step completed.
+bool pickWithMouse(Reporting& reporting, SpreadsheetApp* app, const QString& title, const QString& defaultAddress,
                    const std::function<void(const QString& address)>& write,
                    const std::function<void(const QString& sheetName)>& showSheet);
 

@@ -1,7 +1,7 @@
 #include "area/sheet_table_model.h"
 
-#include "engine/cell_address.h"
 #include "engine/cell_text.h"
+#include "workbook/cell_reference.h"
 
 #include <algorithm>
 
@@ -41,7 +41,7 @@ QVariant SheetTableModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (role != Qt::DisplayRole)
         return {};
-    return orientation == Qt::Horizontal ? GetExcelColumn(section + 1) : QString::number(section + 1);
+    return orientation == Qt::Horizontal ? columnLetters(section + 1) : QString::number(section + 1);
 }
 
 } // namespace duolex

@@ -1,5 +1,6 @@
 #include "area/spreadsheet_window.h"
 
+#include "app/window_geometry.h"
 #include "area/sheet_table_model.h"
 #include "spreadsheet/range_address.h"
 #include "spreadsheet/workbook.h"
@@ -117,15 +118,14 @@ SpreadsheetWindow::SpreadsheetWindow(std::shared_ptr<const Workbook> workbook) :
     setWindowModality(Qt::ApplicationModal); // it is shown only to pick a range
     resize(900, 600);
 
-    Prompt = new QLabel(this);
-    Address = new QLineEdit(this);
-    Address->setObjectName(QStringLiteral("Address"));
-    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    Prompt = named(new QLabel(this), "Prompt");
+    Address = named(new QLineEdit(this), "Address");
+    OkButton = named(new QPushButton(QStringLiteral("OK"), this), "OkButton");
     OkButton->setDefault(true);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    Problem = new QLabel(this);
+    CancelButton = named(new QPushButton(QStringLiteral("Cancel"), this), "CancelButton");
+    Problem = named(new QLabel(this), "Problem");
     Problem->setStyleSheet(QStringLiteral("color: #B00000"));
-    Tabs = new QTabWidget(this);
+    Tabs = named(new QTabWidget(this), "Tabs");
     Tabs->setTabPosition(QTabWidget::South);
 
     const SheetCollection sheets = workbook_->Sheets();
@@ -179,8 +179,6 @@ const SheetTableModel* SpreadsheetWindow::currentModel() const
     QTableView* grid = currentGrid();
     return grid ? static_cast<const SheetTableModel*>(grid->model()) : nullptr;
 }
-
-const QString& SpreadsheetWindow::workbookName() const { return workbook_->FullName(); }
 
 QString SpreadsheetWindow::currentSheetName() const
 {

@@ -24,7 +24,8 @@ class Workbook;
 // extend, Ctrl for several areas, a header for whole rows or columns). While
 // a range is asked for, a bar above the grid shows the prompt, an address
 // field that follows the selection (and selects what is typed into it), OK
-// and Cancel.
+// and Cancel. Its controls are its own, named "Tabs", "Prompt", "Address",
+// "Problem", "OkButton" and "CancelButton".
 class SpreadsheetWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -38,20 +39,9 @@ public:
     std::optional<CellRange> askForRange(const QString& prompt, const QString& defaultAddress,
                                          const QString& title = {});
 
-    // The grid of the sheet shown, and the sheet tabs (tests select with them).
+    // The grid of the sheet shown (one for each sheet that holds cells, made
+    // with the window; none for a chart): where the user selects cells.
     QTableView* currentGrid() const;
-    QTabWidget* Tabs;
-    QLabel* Prompt;
-    QLineEdit* Address;
-    QLabel* Problem;
-    QPushButton* OkButton;
-    QPushButton* CancelButton;
-
-    // Selects the areas that `address` names on the current sheet; false when
-    // it names none there.
-    bool selectAddress(const QString& address);
-
-    const QString& workbookName() const;
     QString currentSheetName() const;
     // Brings the sheet of that name to the front, when there is one.
     void showSheet(const QString& name);
@@ -65,6 +55,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QTabWidget* Tabs;
+    QLabel* Prompt;
+    QLineEdit* Address;
+    QLabel* Problem;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+
+    // Selects the areas that `address` names on the current sheet; false when
+    // it names none there.
+    bool selectAddress(const QString& address);
     void showSelectionAddress();
     // The prompt bar above the grid.
     void showPrompt(bool shown);

@@ -4,15 +4,19 @@
 #include "area/spreadsheet_window.h"
 #include "common/failure.h"
 #include "spreadsheet/spreadsheet_app.h"
+#include "spreadsheet/spreadsheet_context.h"
 
 namespace duolex {
 
-SpreadsheetWindows::SpreadsheetWindows() { setSpreadsheetWindowHost(this); }
+SpreadsheetWindows::SpreadsheetWindows(SpreadsheetContext& context) : context_(context)
+{
+    context_.windowHost = this;
+}
 
 SpreadsheetWindows::~SpreadsheetWindows()
 {
-    if (spreadsheetWindowHost() == this)
-        setSpreadsheetWindowHost(nullptr);
+    if (context_.windowHost == this)
+        context_.windowHost = nullptr;
 }
 
 void SpreadsheetWindows::setApplicationVisible(SpreadsheetApp& app, bool visible)

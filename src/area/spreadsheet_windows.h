@@ -9,15 +9,16 @@
 
 namespace duolex {
 
+struct SpreadsheetContext;
 class SpreadsheetWindow;
 
 // Gives the spreadsheet instances their windows: showing an instance opens
 // a window on its first workbook, hiding it closes that window, and the range
-// prompt runs in it. Installed as the host for its lifetime.
+// prompt runs in it. The context's window host for its lifetime.
 class SpreadsheetWindows final : public QObject, public SpreadsheetWindowHost {
     Q_OBJECT
 public:
-    SpreadsheetWindows();
+    explicit SpreadsheetWindows(SpreadsheetContext& context);
     ~SpreadsheetWindows() override;
 
     void setApplicationVisible(SpreadsheetApp& app, bool visible) override;
@@ -37,6 +38,7 @@ signals:
     void promptShown(SpreadsheetWindow* window);
 
 private:
+    SpreadsheetContext& context_;
     std::map<const SpreadsheetApp*, std::unique_ptr<SpreadsheetWindow>> windows_;
     std::map<const SpreadsheetApp*, QString> sheetsToOpenOn_;
 };

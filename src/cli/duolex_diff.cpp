@@ -10,7 +10,6 @@
 #include "cli/request_options.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "engine/comparison_engines.h"
 #include "report/difference_lines.h"
 #include "report/notice_display.h"
@@ -25,7 +24,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <array>
 #include <csignal>
 #include <filesystem>
 #include <system_error>
@@ -102,7 +100,6 @@ struct Outputs {
     bool notices = true;     // the readers' notices, as notes on stderr
     bool timings = false;
     QString header;          // a line before the differences
-    std::array<std::optional<QString>, 2> passwords; // of file 1 and file 2, when given
 };
 
 // "/dev/null" stands for a file that does not exist on one side (git's
@@ -111,17 +108,19 @@ bool isNoFile(const QString& path) { return path == QLatin1String("/dev/null"); 
 
 // Opens both workbooks in `session`; a side that is no file is an empty
 // workbook. Returns false, having said why, when either cannot be opened.
-bool openWorkbooks(SpreadsheetSession& session, const QString& path1, const QString& path2)
+bool openWorkbooks(SpreadsheetContext& context, SpreadsheetSession& session, const QString& path1,
+                   const QString& path2, ReadOptions options)
 {
     if (!isNoFile(path1) && !isNoFile(path2)) {
-        initializeExcelFiles(session, path1, path2);
+        initializeExcelFiles(context, session, path1, path2, RunControl::none(), options);
         return session.isOpen();
     }
     try {
-        const auto open = [](std::shared_ptr<SpreadsheetApp>& app, std::shared_ptr<Workbook>& book, const QString& path) {
-            app = SpreadsheetApp::create();
-            book = isNoFile(path) ? app->Workbooks().Open(path, std::make_shared<WorkbookData>())
-                                  : app->Workbooks().Open(path);
+        const auto open = [&](std::shared_ptr<SpreadsheetApp>& app, std::shared_ptr<Workbook>& book,
+                              const QString& path) {
+            app = SpreadsheetApp::create(&context);
+            book = app->Workbooks().Open(path, isNoFile(path) ? std::make_shared<WorkbookData>(options.formulas)
+                                                              : readWorkbookFile(path, {}, options, context.libreOffice));
         };
         open(session.App1, session.Book1, path1);
         open(session.App2, session.Book2, path2);
@@ -132,15 +131,8 @@ bool openWorkbooks(SpreadsheetSession& session, const QString& path1, const QStr
     return true;
 }
 
-int compare(ComparisonRequest request, const Outputs& outputs)
+int compare(SpreadsheetContext& context, ComparisonRequest request, const Outputs& outputs)
 {
-    ConsoleNotifier notices;
-    setNotifier(&notices);
-    for (int file = 0; file < 2; ++file) {
-        if (outputs.passwords[file])
-            notices.setPassword(file + 1, *outputs.passwords[file]);
-    }
-
     // The lines go to a file that replaces the earlier one only when the run
     // succeeded, or straight to stdout.
     std::optional<QSaveFile> linesFile;
@@ -181,20 +173,22 @@ int compare(ComparisonRequest request, const Outputs& outputs)
     QElapsedTimer clock;
     clock.start();
     SpreadsheetSession session;
-    if (!openWorkbooks(session, request.FilePath1, request.FilePath2))
+    if (!openWorkbooks(context, session, request.FilePath1, request.FilePath2, ReadOptions{request.Formulas}))
         return kError;
     const double reading = clock.nsecsElapsed() / 1e9;
     clock.restart();
 
     if (!outputs.header.isEmpty())
         writeOut(outputs.header.toUtf8() + '\n');
-    NoticeDisplay shownNotices;
+    NoticeDisplay shownNotices(context.reporting);
     ComparisonSummary summary;
     SinkFanOut result{outputs.notices ? &shownNotices : nullptr, lines ? &*lines : nullptr,
                       documents ? &*documents : nullptr, &summary};
     // A field that does not read, and the narrowed comparisons' first
     // failure, reach this trap.
-    ErrorTrap("DuolexDiff", "Compare").run(100, [&] { runComparison(request, session.workbooks(), result); });
+    ErrorTrap(context.reporting, "DuolexDiff", "Compare").run(100, [&] {
+        runComparison(request, session.workbooks(), result, context.reporting);
+    });
     const double comparingAndWriting = clock.nsecsElapsed() / 1e9;
     std::fflush(stdout);
     if (!summary.succeeded() || !summary.published())
@@ -222,6 +216,11 @@ int run(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("duolex-diff"));
+    // What the tool keeps while it runs: its messages go to stderr, and it
+    // answers a password question with the password given for the file.
+    ConsoleNotifier notices;
+    SpreadsheetContext context;
+    context.reporting.setNotifier(&notices);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -285,7 +284,8 @@ int run(int argc, char** argv)
         if (!files.isEmpty())
             return fail(QStringLiteral("--cells lists one workbook, given as its value (see --help)"));
         try {
-            writeCellListing(absolutePath(parser.value(cellsOption)), stdout);
+            writeCellListing(absolutePath(parser.value(cellsOption)), context.libreOffice, stdout,
+                             parser.isSet(QStringLiteral("formulas")));
         } catch (const Failure& error) {
             return fail(error.description());
         }
@@ -346,15 +346,15 @@ int run(int argc, char** argv)
     for (const auto& [number, option, variable] :
          {std::tuple{1, &password1Option, "DUOLEX_PASSWORD1"}, std::tuple{2, &password2Option, "DUOLEX_PASSWORD2"}}) {
         if (parser.isSet(*option))
-            outputs.passwords[number - 1] = parser.value(*option);
+            notices.setPassword(number, parser.value(*option));
         else if (qEnvironmentVariableIsSet(variable))
-            outputs.passwords[number - 1] = qEnvironmentVariable(variable);
+            notices.setPassword(number, qEnvironmentVariable(variable));
     }
 
     auto [request, problem] = requestOptions.requestFrom(parser, absolutePath(file1), absolutePath(file2));
     if (!problem.isEmpty())
         return fail(problem);
-    const int status = compare(request, outputs);
+    const int status = compare(context, request, outputs);
     if (parser.isSet(gitOption) && status == kDifferent)
         return kSame;
     return status;

@@ -55,13 +55,18 @@ RequestOptions::RequestOptions()
                          "Find inserted, deleted and moved rows and columns instead of pairing them by position: "
                          "rows, columns or both (whole); rows (rows mode, paired by the identifying columns when "
                          "given, else by content); columns (columns mode, by the identifying rows, else by content).",
-                         "WHAT"))
+                         "WHAT")),
+      formulas_(QStringLiteral("formulas"),
+                QStringLiteral("Compare the cells' formulas as well as their values: a formula that differs where "
+                               "the values agree is a difference of its own. Formulas compare in relative form (a "
+                               "formula copied down a column is one formula), and aligned, with their references "
+                               "moved along. With --cells: list each cell's formula after its text."))
 {
 }
 
 void RequestOptions::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_});
+    parser.addOptions({mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_, formulas_});
 }
 
 RequestOptions::Result RequestOptions::requestFrom(const QCommandLineParser& parser, const QString& filePath1,
@@ -138,6 +143,7 @@ RequestOptions::Result RequestOptions::requestFrom(const QCommandLineParser& par
     }
 
     request.SpanDefaultsToUsed = true;
+    request.Formulas = parser.isSet(formulas_);
     if (auto problem = startFieldProblem(request.Mode, request.StartColumn))
         result.problem = problem->text;
     else if (auto bounds = boundsProblem(request))

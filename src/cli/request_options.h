@@ -30,7 +30,8 @@ public:
     Result requestFrom(const QCommandLineParser& parser, const QString& filePath1, const QString& filePath2) const;
 
 private:
-    QCommandLineOption mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_;
+    QCommandLineOption mode_, sheet1_, sheet2_, range1_, range2_, start_, end_, identifying_, ignore_, align_,
+        formulas_;
 };
 
 } // namespace duolex

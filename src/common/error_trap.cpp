@@ -1,6 +1,5 @@
 #include "common/error_trap.h"
 
-#include "common/notifier.h"
 
 #include <QThread>
 #include <cstring>
@@ -24,9 +23,9 @@ QString errorReportText(const QString& description, const QString& location, int
     return text;
 }
 
-ErrorTrap::ErrorTrap(const char* module, const char* procedure, Reporting reporting)
-    : location_(QLatin1String(module) + QLatin1Char('.') + QLatin1String(procedure)), reporting_(reporting),
-      calledByProcedures_(std::strcmp(module, "Excel1") == 0)
+ErrorTrap::ErrorTrap(Reporting& reporting, const char* module, const char* procedure, Reports reports)
+    : reporting_(reporting), location_(QLatin1String(module) + QLatin1Char('.') + QLatin1String(procedure)),
+      reports_(reports), calledByProcedures_(std::strcmp(module, "Excel1") == 0)
 {
 }
 
@@ -34,7 +33,7 @@ int ErrorTrap::eventLoopLevel() { return QThread::currentThread()->loopLevel(); 
 
 bool ErrorTrap::handsOnEndOfRun() const
 {
-    const Running* caller = innermost;
+    const RunningStatement* caller = reporting_.innermost_;
     if (!calledByProcedures_ || !caller)
         return false;
     return caller->loopLevel < 0 || caller->loopLevel == eventLoopLevel();
@@ -51,16 +50,16 @@ void ErrorTrap::endRun() noexcept { ended_ = true; }
 void ErrorTrap::count() noexcept
 {
     ++failures_;
-    ++failuresCounted_;
+    ++reporting_.failuresCounted_;
 }
 
 void ErrorTrap::report(int line, const QString& description, bool evenWhenSilent) noexcept
 {
     count();
-    if (reporting_ == Reporting::Silent && !evenWhenSilent)
+    if (reports_ == Reports::Silent && !evenWhenSilent)
         return;
     try {
-        notifier().show(Notice{errorReportText(description, location_, line, detail_),
+        reporting_.notifier().show(Notice{errorReportText(description, location_, line, detail_),
                                QStringLiteral("Application Error"), NoticeIcon::Warning, NoticeKind::Fault});
     } catch (...) {
         // A report that cannot be shown must not take the procedure down with it.
@@ -70,10 +69,10 @@ void ErrorTrap::report(int line, const QString& description, bool evenWhenSilent
 void ErrorTrap::reportMistake(const QString& description) noexcept
 {
     count();
-    if (reporting_ == Reporting::Silent)
+    if (reports_ == Reports::Silent)
         return;
     try {
-        notifier().show(Notice{escapeControls(description), QString::fromLatin1(kApplicationTitle),
+        reporting_.notifier().show(Notice{escapeControls(description), QString::fromLatin1(kApplicationTitle),
                                NoticeIcon::Warning, NoticeKind::Mistake});
     } catch (...) {
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/failure.h"
+#include "common/reporting.h"
 
 #include <QString>
 #include <exception>
@@ -32,13 +33,15 @@ QString errorReportText(const QString& description, const QString& location, int
 
 // The error trap of a procedure whose statements are numbered (100, 102, ...).
 // run() executes one statement; when it fails, the trap reports it through the
-// notifier and the procedure goes on with its next statement, as the
-// user-level procedures of the program do. A fault of the program is reported
-// in full, with the title "Application Error"; a mistake of the user's
-// (UserMistake) is its own message, titled "Duolex".
+// notifier of `reporting` and the procedure goes on with its next statement,
+// as the user-level procedures of the program do. A fault of the program is
+// reported in full, with the title "Application Error"; a mistake of the
+// user's (UserMistake) is its own message, titled "Duolex". The caller hands
+// the procedure the program's Reporting, which also keeps the traps'
+// bookkeeping: the statements running and the failures counted.
 //
-//     ErrorTrap trap("Excel1", "initializeExcelFiles");
-//     trap.run(132, [&] { session.App1 = OpenExcelFile(path1); });
+//     ErrorTrap trap(reporting, "Excel1", "initializeExcelFiles");
+//     trap.run(132, [&] { session.App1 = OpenExcelFile(path1, context); });
 //
 // A silent trap counts its failures and reports none: for procedures whose
 // every failure, cancelling included, just ends them.
@@ -56,8 +59,8 @@ class ErrorTrap {
     struct Running;
 
 public:
-    enum class Reporting { Shown, Silent };
-    ErrorTrap(const char* module, const char* procedure, Reporting reporting = Reporting::Shown);
+    enum class Reports { Shown, Silent };
+    ErrorTrap(Reporting& reporting, const char* module, const char* procedure, Reports reports = Reports::Shown);
 
     // Text appended to every report of this trap (a line break comes first).
     void setDetail(QString detail) { detail_ = std::move(detail); }
@@ -99,42 +102,42 @@ public:
     // True once running out of memory, or a cancel, has ended the procedure.
     bool ended() const { return ended_; }
 
-    // Failures counted by every trap of the program so far, silent ones
-    // included: the difference over a run is what failed in it.
-    static long long failuresCounted() { return failuresCounted_; }
-
     // Marks where pending events run in the middle of a statement: a
     // procedure that an event starts there is called by no statement.
     class EventsRun {
     public:
-        EventsRun() : saved_(innermost) { innermost = nullptr; }
-        ~EventsRun() { innermost = saved_; }
+        explicit EventsRun(Reporting& reporting)
+            : reporting_(reporting), saved_(std::exchange(reporting.innermost_, nullptr))
+        {
+        }
+        ~EventsRun() { reporting_.innermost_ = saved_; }
         EventsRun(const EventsRun&) = delete;
         EventsRun& operator=(const EventsRun&) = delete;
 
     private:
-        const Running* saved_;
+        Reporting& reporting_;
+        const RunningStatement* saved_;
     };
 
 private:
-    // The statements running, innermost first. A window's statement notes
-    // the event-loop level it runs at, so that a procedure started by an
-    // event in a loop it opened (a message box, a dialog) is not taken for
-    // one it called; module procedures' statements, run per cell, note none.
+    // The statements running, innermost first, in the program's Reporting. A
+    // window's statement notes the event-loop level it runs at, so that a
+    // procedure started by an event in a loop it opened (a message box, a
+    // dialog) is not taken for one it called; module procedures' statements,
+    // run per cell, note none.
     struct Running {
         explicit Running(const ErrorTrap& trap)
-            : previous(innermost), loopLevel(trap.calledByProcedures_ ? -1 : eventLoopLevel())
+            : reporting(trap.reporting_),
+              statement{reporting.innermost_, trap.calledByProcedures_ ? -1 : eventLoopLevel()}
         {
-            innermost = this;
+            reporting.innermost_ = &statement;
         }
-        ~Running() { innermost = previous; }
+        ~Running() { reporting.innermost_ = statement.previous; }
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
-        const Running* previous;
-        int loopLevel;
+        Reporting& reporting;
+        RunningStatement statement;
     };
-    static inline const Running* innermost = nullptr;
-    static inline long long failuresCounted_ = 0;
     static int eventLoopLevel();
 
     bool handsOnEndOfRun() const;
@@ -144,9 +147,10 @@ private:
     void report(int line, const QString& description, bool evenWhenSilent = false) noexcept;
     void reportMistake(const QString& description) noexcept;
 
+    Reporting& reporting_;
     QString location_;
     QString detail_;
-    Reporting reporting_;
+    Reports reports_;
     bool calledByProcedures_;
     bool ended_ = false;
     int failures_ = 0;

@@ -1,11 +1,9 @@
 #include "common/notifier.h"
 
 #include "common/failure.h"
-#include "common/process_state.h"
 
 #include <QRegularExpression>
 #include <cstdio>
-#include <utility>
 
 namespace duolex {
 namespace {
@@ -20,19 +18,12 @@ public:
     }
 };
 
-StderrNotifier stderrNotifier;
-
 } // namespace
 
-Notifier& notifier()
+Notifier& standardErrorNotifier()
 {
-    Notifier* installed = processState().notifier;
-    return installed ? *installed : stderrNotifier;
-}
-
-Notifier* setNotifier(Notifier* replacement)
-{
-    return std::exchange(processState().notifier, replacement);
+    static StderrNotifier printer;
+    return printer;
 }
 
 QStringList terminalLines(const QString& text)
@@ -42,13 +33,6 @@ QStringList terminalLines(const QString& text)
     for (const QString& line : text.split(lineBreak, Qt::SkipEmptyParts))
         lines << escapeControls(line);
     return lines;
-}
-
-void showPlainNotice(const QString& text) { notifier().show(Notice{text}); }
-
-void showWarning(const QString& text, const QString& title)
-{
-    notifier().show(Notice{text, title, NoticeIcon::Warning});
 }
 
 } // namespace duolex

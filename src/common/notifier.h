@@ -45,20 +45,14 @@ public:
     virtual std::optional<QString> askPassword(const PasswordPrompt& prompt) { return std::nullopt; }
 };
 
-// The process-wide notifier. Until one is installed, notices go to stderr.
-Notifier& notifier();
-// Installs `replacement` (not owned) and returns the previous one; nullptr
-// restores the stderr notifier.
-Notifier* setNotifier(Notifier* replacement);
+// The notifier that prints each notice's lines on stderr, after its title,
+// and asks for no password. It holds nothing: every program may share it.
+Notifier& standardErrorNotifier();
 
 // The lines of a notice as a terminal shows them: split at its line breaks
 // (CR LF, CR or LF), blank lines left out, control characters escaped.
 // Printers put their own prefix before each, so that no text a notice
 // quotes can pass for a line of its own.
 QStringList terminalLines(const QString& text);
-
-// Shorthands for the two kinds of notice the program shows.
-void showPlainNotice(const QString& text);
-void showWarning(const QString& text, const QString& title);
 
 } // namespace duolex

@@ -2,8 +2,11 @@
 
 #include "engine/cell_text.h"
 #include "spreadsheet/sheet.h"
+#include "workbook/formula_text.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 
 namespace duolex {
@@ -73,11 +76,14 @@ void placeRow(const Sheet* sheet, std::uint32_t row, const ColumnPlaces& places,
         std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.column < b.column; });
 }
 
-// The cells of a row that hold a value on either side, left to right.
+// The cells of a row that hold a value (or, formulas compared, a formula) on
+// either side, left to right.
 struct Met {
     std::uint32_t column;
     const StoredCell* cell1;
     const StoredCell* cell2;
+    const FormulaCell* formula1 = nullptr;
+    const FormulaCell* formula2 = nullptr;
 };
 
 void meet(const std::vector<Placed>& side1, const std::vector<Placed>& side2, std::vector<Met>& met)
@@ -99,6 +105,78 @@ void meet(const std::vector<Placed>& side1, const std::vector<Placed>& side2, st
     }
 }
 
+// A formula of one side's row, at its block column.
+struct PlacedFormula {
+    std::uint32_t column;
+    const FormulaCell* formula;
+};
+
+void placeFormulas(const Sheet* sheet, std::uint32_t row, const ColumnPlaces& places,
+                   std::vector<PlacedFormula>& placed)
+{
+    placed.clear();
+    if (!sheet || row == 0)
+        return;
+    for (const FormulaCell& formula : sheet->formulas(row, row)) {
+        const std::int64_t j = places.of(formula.column);
+        if (j >= 0)
+            placed.push_back({std::uint32_t(j), &formula});
+    }
+    if (!places.ordered())
+        std::sort(placed.begin(), placed.end(),
+                  [](const PlacedFormula& a, const PlacedFormula& b) { return a.column < b.column; });
+}
+
+// Adds each side's formulas to the cells met, a formula without a value
+// making a cell of its own.
+void meetFormulas(const std::vector<PlacedFormula>& side1, const std::vector<PlacedFormula>& side2,
+                  std::vector<Met>& met, std::vector<Met>& merged)
+{
+    if (side1.empty() && side2.empty())
+        return;
+    merged.clear();
+    std::size_t m = 0, a = 0, b = 0;
+    while (m < met.size() || a < side1.size() || b < side2.size()) {
+        std::uint32_t column = UINT32_MAX;
+        if (m < met.size())
+            column = met[m].column;
+        if (a < side1.size())
+            column = std::min(column, side1[a].column);
+        if (b < side2.size())
+            column = std::min(column, side2[b].column);
+        Met cell{column, nullptr, nullptr};
+        if (m < met.size() && met[m].column == column)
+            cell = met[m++];
+        if (a < side1.size() && side1[a].column == column)
+            cell.formula1 = side1[a++].formula;
+        if (b < side2.size() && side2[b].column == column)
+            cell.formula2 = side2[b++].formula;
+        merged.push_back(cell);
+    }
+    met.swap(merged);
+}
+
+// Where each of file 1's rows or columns stands in file 2 (0: nowhere), for
+// moving the references of its formulas.
+class LineMap {
+public:
+    LineMap() = default;
+    explicit LineMap(const std::vector<LinePair>& lines)
+    {
+        for (const LinePair& line : lines) {
+            if (!line.first)
+                continue;
+            if (line.first >= to_.size())
+                to_.resize(std::size_t(line.first) + 1, 0);
+            to_[line.first] = line.second;
+        }
+    }
+    std::uint32_t operator()(std::uint32_t line) const { return line < to_.size() ? to_[line] : 0; }
+
+private:
+    std::vector<std::uint32_t> to_;
+};
+
 } // namespace
 
 std::vector<LinePair> PairedBlock::inPlace(std::uint32_t first1, std::uint32_t first2, std::uint32_t count)
@@ -117,6 +195,7 @@ BlockShape shapeOf(const PairedBlock& block)
     const ColumnPlaces places1(block.columns, false), places2(block.columns, true);
     std::vector<char> held(block.columns.size(), 0);
     std::vector<Placed> cells;
+    std::vector<PlacedFormula> formulas;
     for (std::uint32_t k = 0; k < block.rows.size(); ++k) {
         bool rowHeld = false;
         for (const auto& [sheet, row, places] : {std::tuple{block.sheet1, block.rows[k].first, &places1},
@@ -126,6 +205,13 @@ BlockShape shapeOf(const PairedBlock& block)
             rowHeld = rowHeld || !cells.empty();
             for (const Placed& cell : cells)
                 held[cell.column] = 1;
+            // A formula whose value the file does not hold is a cell to draw too.
+            if (block.formulas) {
+                placeFormulas(sheet, row, *places, formulas);
+                rowHeld = rowHeld || !formulas.empty();
+                for (const PlacedFormula& formula : formulas)
+                    held[formula.column] = 1;
+            }
         }
         if (rowHeld)
             shape.valueRows.push_back(k);
@@ -164,7 +250,42 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
     const CellTextFormat& format = *block.format;
     const ColumnPlaces places1(block.columns, false), places2(block.columns, true);
     std::vector<Placed> cells1, cells2;
-    std::vector<Met> met;
+    std::vector<PlacedFormula> formulas1, formulas2;
+    std::vector<Met> met, merged;
+    const LineMap rowsIn2 = block.formulas && block.aligned ? LineMap(block.rows) : LineMap();
+    const LineMap columnsIn2 = block.formulas && block.aligned ? LineMap(block.columns) : LineMap();
+    const std::function<std::uint32_t(std::uint32_t)> mapRow = std::cref(rowsIn2);
+    const std::function<std::uint32_t(std::uint32_t)> mapColumn = std::cref(columnsIn2);
+    // A cell's formula in relative form is its pool formula's at its anchor;
+    // copies of one formula repeat row after row, so the last few are kept.
+    struct RelativeCache {
+        std::array<std::pair<std::uint32_t, QString>, 64> kept{};
+        const QString& of(const Sheet* sheet, const FormulaCell& cell)
+        {
+            auto& [id, relative] = kept[cell.formula % kept.size()];
+            if (relative.isEmpty() || id != cell.formula) {
+                const StoredFormula& formula = sheet->storedFormula(cell);
+                id = cell.formula;
+                relative = relativeForm(formula.text, formula.row, formula.column);
+            }
+            return relative;
+        }
+    } relative1, relative2;
+    // Whether the formulas of two cells differ, each read where it stands.
+    const auto formulasDiffer = [&](const FormulaCell* cell1, const FormulaCell* cell2, std::uint32_t r2,
+                                    std::uint32_t c2) {
+        if (!cell1 || !cell2)
+            return cell1 != cell2;
+        if (block.aligned)
+            return relativeForm(sheet1->formulaText(*cell1), r2, c2, mapRow, mapColumn) !=
+                   relative2.of(sheet2, *cell2);
+        const StoredFormula& formula1 = sheet1->storedFormula(*cell1);
+        const StoredFormula& formula2 = sheet2->storedFormula(*cell2);
+        // Anchored alike, two formulas read alike where their texts do.
+        if (formula1.row == formula2.row && formula1.column == formula2.column)
+            return formula1.text != formula2.text;
+        return relative1.of(sheet1, *cell1) != relative2.of(sheet2, *cell2);
+    };
     std::vector<QString> texts1, texts2;
     const QString none;
     QString shown;
@@ -181,6 +302,11 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
         placeRow(sheet1, r1, places1, cells1);
         placeRow(sheet2, r2, places2, cells2);
         meet(cells1, cells2, met);
+        if (block.formulas) {
+            placeFormulas(sheet1, r1, places1, formulas1);
+            placeFormulas(sheet2, r2, places2, formulas2);
+            meetFormulas(formulas1, formulas2, met, merged);
+        }
         texts1.resize(met.size());
         texts2.resize(met.size());
         const auto textsOf = [&](std::size_t m) {
@@ -215,13 +341,25 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
             }
             if (how != RowComparison::Record)
                 textsOf(m);
-            result.cellCompared({r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m],
-                                 cellOutcome(texts1[m], texts2[m]), isKey(m), column});
+            ComparedCell compared{r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m],
+                                  cellOutcome(texts1[m], texts2[m]), isKey(m), column};
+            if (block.formulas && (met[m].formula1 || met[m].formula2)) {
+                compared.formulasDiffer = formulasDiffer(met[m].formula1, met[m].formula2, r2, c2);
+                if (compared.formulasDiffer && compared.outcome == CellOutcome::Equal)
+                    compared.outcome = CellOutcome::FormulaDifferent;
+                if (compared.outcome != CellOutcome::Equal) {
+                    compared.formula1 = CellFormula(sheet1, met[m].formula1);
+                    compared.formula2 = CellFormula(sheet2, met[m].formula2);
+                }
+            }
+            result.cellCompared(compared);
         }
         result.rowEnded();
         control.progress(k + 1, rowCount);
     }
     result.blockEnded();
 }
+
+QString CellFormula::text() const { return cell_ ? sheet_->formulaText(*cell_) : QString(); }
 
 } // namespace duolex

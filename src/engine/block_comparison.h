@@ -45,6 +45,13 @@ struct PairedBlock {
     std::vector<RowComparison> rowComparison; // one per row
     std::vector<ColumnRole> columnRoles;      // one per column
     std::vector<char> keyColumns;             // Record rows: the columns whose values are the key
+    // Formulas compared as well as values. In a block whose rows or columns
+    // were aligned, file 1's formulas have their references moved to where
+    // the rows and columns they name stand in file 2 before they are
+    // compared; elsewhere formulas compare in relative form, so that one
+    // copied from cell to cell is one formula.
+    bool formulas = false;
+    bool aligned = false;
 
     // Rows and columns paired in place: file 1's first..first+count-1 with
     // file 2's from its own first.

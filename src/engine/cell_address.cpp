@@ -6,13 +6,13 @@
 
 namespace duolex {
 
-QString GetExcelColumn(std::int64_t iCellNo)
+QString GetExcelColumn(std::int64_t iCellNo, Reporting& reporting)
 {
     if (iCellNo > 0)
         return columnLetters(iCellNo);
     if (iCellNo == 0)
         return QStringLiteral("@");
-    ErrorTrap trap("Excel1", "GetExcelColumn");
+    ErrorTrap trap(reporting, "Excel1", "GetExcelColumn");
     trap.setDetail(QStringLiteral("iCellNo: %1").arg(iCellNo));
     trap.run(102, [&] {
         throw Failure(QStringLiteral("Column number %1 has no letters").arg(iCellNo));

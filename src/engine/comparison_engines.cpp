@@ -7,11 +7,11 @@
 namespace duolex {
 
 void runComparison(const ComparisonPlan& plan, const ComparedWorkbooks& books, ComparisonSink& result,
-                   RunControl& control)
+                   Reporting& reporting, RunControl& control)
 {
     switch (plan.mode) {
     case CompareMode::WholeWorkbook:
-        return DoItByFile(plan, books, result, control);
+        return DoItByFile(plan, books, result, reporting, control);
     case CompareMode::Range:
         return RangeComparison(plan, books, result, control);
     case CompareMode::Rows:
@@ -22,9 +22,9 @@ void runComparison(const ComparisonPlan& plan, const ComparedWorkbooks& books, C
 }
 
 void runComparison(const ComparisonRequest& request, const ComparedWorkbooks& books, ComparisonSink& result,
-                   RunControl& control)
+                   Reporting& reporting, RunControl& control)
 {
-    runComparison(readPlan(request, books), books, result, control);
+    runComparison(readPlan(request, books), books, result, reporting, control);
 }
 
 } // namespace duolex

@@ -111,6 +111,7 @@ ComparisonPlan readPlan(const ComparisonRequest& request, const ComparedWorkbook
     plan.path2 = request.FilePath2;
     plan.alignRows = request.AlignRows;
     plan.alignColumns = request.AlignColumns;
+    plan.formulas = request.Formulas;
     if (plan.mode == CompareMode::WholeWorkbook)
         return plan;
     plan.sheet1 = request.effectiveSheet1();

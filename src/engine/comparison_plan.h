@@ -24,6 +24,8 @@ struct ComparisonPlan {
     QString path2;
     bool alignRows = false;
     bool alignColumns = false;
+    // Formulas compared as well as values (the workbooks read with them).
+    bool formulas = false;
     // Range and keyed modes: each file's compared sheet, by position from 1.
     int sheet1 = 0;
     int sheet2 = 0;

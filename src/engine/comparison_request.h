@@ -25,6 +25,9 @@ struct ComparisonRequest {
     // so that inserted, deleted and moved ones are found (off by default).
     bool AlignRows = false;
     bool AlignColumns = false;
+    // Compare the cells' formulas as well as their values (off by default;
+    // the workbooks must be read with their formulas).
+    bool Formulas = false;
     // A keyed mode's empty span reads as the columns (Rows mode) or rows
     // that the cells of both sheets cover, rather than as a mistake
     // (duolex-diff, where the span is an option one may leave out).

@@ -107,9 +107,10 @@ void SinkFanOut::runEnded(const RunEnd& end)
         sink->runEnded(end);
 }
 
-void ComparisonSummary::runStarted(const ComparisonPlan&)
+void ComparisonSummary::runStarted(const ComparisonPlan& plan)
 {
     *this = ComparisonSummary();
+    formulas_ = plan.formulas;
 }
 
 void ComparisonSummary::blockStarted(const ComparedBlock& block)
@@ -151,6 +152,9 @@ void ComparisonSummary::cellCompared(const ComparedCell& cell)
     case CellOutcome::MissingInFile2:
         ++missingIn2_;
         break;
+    case CellOutcome::FormulaDifferent:
+        ++differentFormulas_;
+        break;
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
         break;
@@ -167,25 +171,35 @@ void ComparisonSummary::runEnded(const RunEnd& end)
     failures_ = end.failures;
 }
 
+QString ComparisonSummary::formulasPart() const
+{
+    if (!formulas_)
+        return {};
+    return differentFormulas_ == 1 ? QStringLiteral(", 1 formula")
+                                   : QStringLiteral(", %1 formulas").arg(differentFormulas_);
+}
+
 QString ComparisonSummary::countsLine() const
 {
-    return QStringLiteral("%1 differences%2: %3 different, %4 missing")
+    return QStringLiteral("%1 differences%2: %3 different, %4 missing%5")
         .arg(differences())
         .arg(comparedPart_)
         .arg(differentValues())
-        .arg(missingValues());
+        .arg(missingValues())
+        .arg(formulasPart());
 }
 
 QString ComparisonSummary::text() const
 {
     if (differences() == 0)
         return QStringLiteral("No differences") + comparedPart_;
-    return QStringLiteral("%1 %2%3: %4 different, %5 missing")
+    return QStringLiteral("%1 %2%3: %4 different, %5 missing%6")
         .arg(differences())
         .arg(differences() == 1 ? QStringLiteral("difference") : QStringLiteral("differences"))
         .arg(comparedPart_)
         .arg(differentValues())
-        .arg(missingValues());
+        .arg(missingValues())
+        .arg(formulasPart());
 }
 
 

@@ -15,10 +15,11 @@ namespace duolex {
 // What a compared cell came to. The first four are tested in this order.
 enum class CellOutcome : std::uint8_t {
     Equal,
-    MissingInFile2, // file 1 holds a value, file 2's cell is empty
-    MissingInFile1, // file 2 holds a value, file 1's cell is empty
-    Different,      // both hold a value, and the values differ
-    Uncompared,     // shown with file 1's text only: a cell of a keyed row outside its key
+    MissingInFile2,   // file 1 holds a value, file 2's cell is empty
+    MissingInFile1,   // file 2 holds a value, file 1's cell is empty
+    Different,        // both hold a value, and the values differ
+    Uncompared,       // shown with file 1's text only: a cell of a keyed row outside its key
+    FormulaDifferent, // formulas compared: the values agree, the formulas do not
 };
 
 CellOutcome cellOutcome(const QString& text1, const QString& text2);
@@ -26,7 +27,7 @@ CellOutcome cellOutcome(const QString& text1, const QString& text2);
 inline bool isDifference(CellOutcome outcome)
 {
     return outcome == CellOutcome::MissingInFile2 || outcome == CellOutcome::MissingInFile1 ||
-           outcome == CellOutcome::Different;
+           outcome == CellOutcome::Different || outcome == CellOutcome::FormulaDifferent;
 }
 
 // The shape of a compared block: a sheet pair compared cell by cell (the
@@ -116,6 +117,24 @@ enum class RowRole : std::uint8_t {
     Added,       // aligned: a row only in file 2 (its number is file 2's)
 };
 
+class Sheet;
+struct FormulaCell;
+
+// The formula of a compared cell, written out only when a listener asks for
+// it (most differences are of values, and most listeners show no formula).
+class CellFormula {
+public:
+    CellFormula() = default;
+    CellFormula(const Sheet* sheet, const FormulaCell* cell) : sheet_(sheet), cell_(cell) {}
+    explicit operator bool() const { return cell_ != nullptr; }
+    // The formula as written in its cell; empty for none.
+    QString text() const;
+
+private:
+    const Sheet* sheet_ = nullptr;
+    const FormulaCell* cell_ = nullptr;
+};
+
 // One compared cell of the current row: its place in each file, both texts
 // (the comparison texts) and what they came to, and its column of the block
 // (0-based, in the order the columns are reported). A key cell is an
@@ -132,6 +151,12 @@ struct ComparedCell {
     CellOutcome outcome;
     bool key;
     std::uint32_t blockColumn;
+    // Formulas compared: each cell's formula (none where it holds none, and
+    // on an equal cell), and whether the two differ (a value that differs
+    // too is Different, the formulas given with it).
+    CellFormula formula1;
+    CellFormula formula2;
+    bool formulasDiffer = false;
 };
 
 // How a run ended: the number of failed statements it went on after (the
@@ -236,7 +261,9 @@ public:
     int missingValues() const { return missingIn1_ + missingIn2_; }
     int missingInFile1() const { return missingIn1_; }
     int missingInFile2() const { return missingIn2_; }
-    int differences() const { return different_ + missingIn1_ + missingIn2_; }
+    int differences() const { return different_ + missingIn1_ + missingIn2_ + differentFormulas_; }
+    // Formulas compared: cells whose formulas differ where the values agree.
+    int differentFormulas() const { return differentFormulas_; }
     // Keyed rows and columns whose identifying values differ.
     int otherRecords() const { return otherRecords_; }
     int replacedColumns() const { return replacedColumns_; }
@@ -254,7 +281,8 @@ public:
 
     // "12 differences: 9 different, 3 missing", as duolex-diff prints it;
     // "0 differences in the identifying columns A: 0 different, 0 missing"
-    // where only those were compared.
+    // where only those were compared; formulas compared, the formulas that
+    // differ where the values agree follow (", 2 formulas").
     QString countsLine() const;
     // The same for people: "No differences", "1 difference: 1 different, 0
     // missing", "No differences in the identifying rows 1".
@@ -274,6 +302,9 @@ private:
     int removedRows_ = 0;
     int addedColumns_ = 0;
     int removedColumns_ = 0;
+    QString formulasPart() const;
+    int differentFormulas_ = 0;
+    bool formulas_ = false; // formulas compared
     QStringList notices_;
     bool published_ = false;
     bool ended_ = false;

@@ -62,6 +62,7 @@ void RowKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& boo
     // The block's columns are the span's columns that are not ignored.
     PairedBlock paired;
     paired.format = &plan.textFormat;
+    paired.formulas = plan.formulas;
     paired.sheet1 = &sheet1;
     paired.sheet2 = &sheet2;
     for (std::uint32_t c = plan.span.first; c <= plan.span.last; ++c)
@@ -87,6 +88,7 @@ void RowKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& boo
         aligned.finish(block);
         block.keyed = false;
         paired.rows = aligned.rowPairs();
+        paired.aligned = true;
         paired.rowComparison.assign(paired.rows.size(), RowComparison::Cells);
     } else {
         paired.rows = sameLines(rows);
@@ -113,6 +115,7 @@ void ColumnKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& 
 
     PairedBlock paired;
     paired.format = &plan.textFormat;
+    paired.formulas = plan.formulas;
     paired.sheet1 = &sheet1;
     paired.sheet2 = &sheet2;
     paired.rows = sameLines(rows);
@@ -134,6 +137,7 @@ void ColumnKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& 
         block.keyed = false;
         block.keyRow = 0;
         paired.columns = aligned.columnPairs();
+        paired.aligned = true;
         paired.columnRoles.assign(paired.columns.size(), ColumnRole::Shown);
         for (const LinePair& row : paired.rows)
             paired.rowComparison.push_back(plan.ignored.contains(row.first) ? RowComparison::LeftOut

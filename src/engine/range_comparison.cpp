@@ -16,6 +16,7 @@ void RangeComparison(const ComparisonPlan& plan, const ComparedWorkbooks& books,
 
     PairedBlock paired;
     paired.format = &plan.textFormat;
+    paired.formulas = plan.formulas;
     paired.sheet1 = &sheet1;
     paired.sheet2 = &sheet2;
     paired.rows = PairedBlock::inPlace(area1.firstRow, area2.firstRow, area1.rowCount());

@@ -48,9 +48,9 @@ struct SheetPlan {
 } // namespace
 
 void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, ComparisonSink& result,
-                RunControl& control)
+                Reporting& reporting, RunControl& control)
 {
-    ErrorTrap trap("Excel1", "DoItByFile");
+    ErrorTrap trap(reporting, "Excel1", "DoItByFile");
     const QString& path1 = plan.path1;
     const QString& path2 = plan.path2;
 
@@ -90,6 +90,7 @@ void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, Comp
         block.columns = columns;
         PairedBlock& paired = sheet->paired;
         paired.format = &plan.textFormat;
+        paired.formulas = plan.formulas;
         paired.sheet1 = side1.cells();
         paired.sheet2 = side2.cells();
         const bool paired118 = trap.run(118, [&] {
@@ -106,6 +107,7 @@ void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, Comp
                 aligned.finish(block);
                 paired.rows = aligned.rowPairs();
                 paired.columns = aligned.columnPairs();
+                paired.aligned = true;
             } else {
                 paired.rows = PairedBlock::inPlace(1, 1, rows);
                 paired.columns = PairedBlock::inPlace(1, 1, columns);

@@ -199,9 +199,15 @@ void DifferenceLines::cellCompared(const ComparedCell& cell)
     const QString cell2 = placed2 ? cellName(cell.row2, cell.column2) : QString();
     if (format_ == Format::Text) {
         QString what;
+        const auto formulaText = [](const CellFormula& formula) { return escapedText(formula.text(), true); };
         switch (cell.outcome) {
         case CellOutcome::Different:
             what = escapedText(cell.text1, true) + QStringLiteral(" -> ") + escapedText(cell.text2, true);
+            if (cell.formulasDiffer)
+                what += QStringLiteral(" (formula %1 -> %2)").arg(formulaText(cell.formula1), formulaText(cell.formula2));
+            break;
+        case CellOutcome::FormulaDifferent:
+            what = QStringLiteral("formula %1 -> %2").arg(formulaText(cell.formula1), formulaText(cell.formula2));
             break;
         case CellOutcome::MissingInFile2:
             what = QStringLiteral("missing in FILE2 (%1)").arg(escapedText(cell.text1, true));
@@ -214,9 +220,10 @@ void DifferenceLines::cellCompared(const ComparedCell& cell)
         write(where + QStringLiteral(": ") + what);
         return;
     }
-    const char* kind = cell.outcome == CellOutcome::Different        ? "different"
-                       : cell.outcome == CellOutcome::MissingInFile2 ? "missing-in-file2"
-                                                                      : "missing-in-file1";
+    const char* kind = cell.outcome == CellOutcome::Different          ? "different"
+                       : cell.outcome == CellOutcome::FormulaDifferent ? "formula-different"
+                       : cell.outcome == CellOutcome::MissingInFile2   ? "missing-in-file2"
+                                                                        : "missing-in-file1";
     QJsonObject object{{QStringLiteral("kind"), QLatin1String(kind)},
                        {QStringLiteral("sheet1"), orNull(block_.inFile1, block_.sheet1)},
                        {QStringLiteral("cell1"), orNull(block_.inFile1 && placed1, cell1)},
@@ -226,6 +233,11 @@ void DifferenceLines::cellCompared(const ComparedCell& cell)
                        {QStringLiteral("text2"), cell.text2}};
     if (cell.key)
         object.insert(QStringLiteral("key"), true);
+    // The formulas of cells that hold them (formulas compared).
+    if (cell.formula1 || cell.formula2) {
+        object.insert(QStringLiteral("formula1"), cell.formula1 ? QJsonValue(cell.formula1.text()) : QJsonValue());
+        object.insert(QStringLiteral("formula2"), cell.formula2 ? QJsonValue(cell.formula2.text()) : QJsonValue());
+    }
     writer_(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
 }
 
@@ -246,6 +258,8 @@ void DifferenceLines::comparisonEnded()
                         {QStringLiteral("rowsReplaced"), counts_.otherRecords()},
                         {QStringLiteral("columnsReplaced"), counts_.replacedColumns()},
                         {QStringLiteral("notices"), QJsonArray::fromStringList(counts_.notices())}};
+    if (plan_.formulas)
+        summary.insert(QStringLiteral("formulaDifferent"), counts_.differentFormulas());
     // Aligned runs say what the alignment found.
     if (plan_.alignRows || plan_.alignColumns) {
         summary.insert(QStringLiteral("rowsAdded"), counts_.addedRows());

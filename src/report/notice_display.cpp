@@ -1,13 +1,11 @@
 #include "report/notice_display.h"
 
-#include "common/notifier.h"
-
 namespace duolex {
 
 void NoticeDisplay::comparisonEnded()
 {
     if (!notices_.isEmpty())
-        showPlainNotice(notices_.join(QLatin1Char('\n')));
+        reporting_.showPlainNotice(notices_.join(QLatin1Char('\n')));
     notices_.clear();
 }
 

@@ -222,7 +222,15 @@ void ReportDocuments::cellCompared(const ComparedCell& cell)
         break;
     case CellOutcome::Different:
         anchor = anchorOf(cell.row1, cell.column1);
-        pieces::differentValueRow(reportRows(), anchor, cell.text1, cell.text2);
+        if (cell.formulasDiffer)
+            pieces::differentValueRow(reportRows(), anchor, cell.text1, cell.text2, cell.formula1.text(),
+                                      cell.formula2.text());
+        else
+            pieces::differentValueRow(reportRows(), anchor, cell.text1, cell.text2);
+        break;
+    case CellOutcome::FormulaDifferent:
+        anchor = anchorOf(cell);
+        pieces::differentFormulaRow(reportRows(), anchor, cell.formula1.text(), cell.formula2.text());
         break;
     }
     if (!rowDrawn_)
@@ -285,6 +293,9 @@ void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anc
 {
     HtmlText& body = drawing();
     switch (cell.outcome) {
+    case CellOutcome::FormulaDifferent:
+        pieces::formulaChangedCell(body, anchor, cell.text1, cell.formula1.text(), cell.formula2.text());
+        break;
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
         pieces::equalCell(body, cell.text1);
@@ -305,7 +316,11 @@ void ReportDocuments::drawPlainCell(const ComparedCell& cell, const QString& anc
         break;
     }
     case CellOutcome::Different:
-        pieces::changedCell(body, anchor, cell.text1, cell.text2);
+        if (cell.formulasDiffer)
+            pieces::changedCell(body, anchor, cell.text1, cell.text2, cell.formula1.text(),
+                                cell.formula2.text());
+        else
+            pieces::changedCell(body, anchor, cell.text1, cell.text2);
         break;
     }
 }
@@ -321,6 +336,11 @@ void ReportDocuments::drawSplitCell(const ComparedCell& cell, const QString& anc
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
         split ? pieces::equalCellWithSpacer(body, cell.text1) : pieces::equalCell(body, cell.text1);
+        break;
+    case CellOutcome::FormulaDifferent:
+        pieces::formulaChangedCell(body, anchor, cell.text1, cell.formula1.text(), cell.formula2.text());
+        if (split)
+            body += "<td>&nbsp</td>";
         break;
     case CellOutcome::MissingInFile2:
     case CellOutcome::MissingInFile1: {
@@ -349,6 +369,7 @@ void ReportDocuments::drawRecordCell(const ComparedCell& cell)
     switch (cell.outcome) {
     case CellOutcome::Equal:
     case CellOutcome::Uncompared:
+    case CellOutcome::FormulaDifferent:
         pieces::equalCell(added_, cell.text1);
         pieces::equalCell(removed_, cell.text1);
         break;

@@ -198,6 +198,33 @@ void differentValueRow(HtmlText& out, const QString& anchor, const QString& valu
     out += "</td></tr>";
 }
 
+void differentValueRow(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2,
+                       const QString& formula1, const QString& formula2)
+{
+    out += "<tr><td align=left>Different value</td><td><a href=\"";
+    link(out, anchor);
+    out += "</a></td><td>";
+    appendEscaped(out, value1);
+    out += "<br>";
+    appendEscaped(out, formula1);
+    out += "</td><td>";
+    appendEscaped(out, value2);
+    out += "<br>";
+    appendEscaped(out, formula2);
+    out += "</td></tr>";
+}
+
+void differentFormulaRow(HtmlText& out, const QString& anchor, const QString& formula1, const QString& formula2)
+{
+    out += "<tr><td align=left>Different formula</td><td><a href=\"";
+    link(out, anchor);
+    out += "</a></td><td>";
+    appendEscaped(out, formula1);
+    out += "</td><td>";
+    appendEscaped(out, formula2);
+    out += "</td></tr>";
+}
+
 void areasText(HtmlText& out, KeyedBy keyedBy, const ComparedArea& area)
 {
     const bool rows = keyedBy == KeyedBy::Rows;
@@ -287,6 +314,48 @@ void equalCellWithSpacer(HtmlText& out, const QString& value)
 void changedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2)
 {
     changedCellWith(out, anchor, value1, " <span style='background-color: yellow'>", value2);
+}
+
+namespace {
+
+// title='Formula in file 1: =B8*2; in file 2: =B8+B8' (no formula: none).
+void formulasTitle(HtmlText& out, const QString& formula1, const QString& formula2)
+{
+    out += " title='Formula in file 1: ";
+    appendEscaped(out, formula1.isEmpty() ? QStringLiteral("none") : formula1);
+    out += "; in file 2: ";
+    appendEscaped(out, formula2.isEmpty() ? QStringLiteral("none") : formula2);
+    out += "'";
+}
+
+} // namespace
+
+void changedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2,
+                 const QString& formula1, const QString& formula2)
+{
+    out += "<td class='data'";
+    formulasTitle(out, formula1, formula2);
+    out += "><a class='nullhref'";
+    out += kFocusFrame;
+    appendEscaped(out, anchor);
+    out += "\">&nbsp;";
+    appendEscaped(out, value1);
+    out += " <span style='background-color: yellow'>";
+    appendEscaped(out, value2);
+    out += "</span>&nbsp;</a></td>";
+}
+
+void formulaChangedCell(HtmlText& out, const QString& anchor, const QString& value, const QString& formula1,
+                        const QString& formula2)
+{
+    out += "<td class='data' style='background-color:#D9CCF2'";
+    formulasTitle(out, formula1, formula2);
+    out += "><a class='nullhref'";
+    out += kFocusFrame;
+    appendEscaped(out, anchor);
+    out += "\">&nbsp;";
+    appendEscaped(out, value);
+    out += "&nbsp;</a></td>";
 }
 
 void splitChangedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2)

@@ -27,6 +27,11 @@ HtmlText comparisonHeading(const QString& filePath1, const QString& filePath2);
 // Report rows, appended to the report's rows.
 void missingValueRow(HtmlText& out, const QString& lackingPath, const QString& anchor);
 void differentValueRow(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2);
+// Formulas compared: a value that differs as the formulas do, each with its
+// formula under it; a formula that differs where the values agree.
+void differentValueRow(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2,
+                       const QString& formula1, const QString& formula2);
+void differentFormulaRow(HtmlText& out, const QString& anchor, const QString& formula1, const QString& formula2);
 
 // The paragraph that says what a keyed comparison compared; the lists as typed.
 enum class KeyedBy { Rows, Columns };
@@ -80,6 +85,13 @@ void tableEnd(HtmlText& out);
 void equalCell(HtmlText& out, const QString& value);
 void equalCellWithSpacer(HtmlText& out, const QString& value);
 void changedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2);
+// Formulas compared: a changed cell whose formulas differ too, both in its
+// title; a cell whose formula changed and whose value did not, drawn in a
+// colour of its own with both formulas in its title.
+void changedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2,
+                 const QString& formula1, const QString& formula2);
+void formulaChangedCell(HtmlText& out, const QString& anchor, const QString& value, const QString& formula1,
+                        const QString& formula2);
 void splitChangedCell(HtmlText& out, const QString& anchor, const QString& value1, const QString& value2);
 // `cell` is the column letters and row number of the cell ("B3").
 void missingValueCell(HtmlText& out, const QString& lackingPath, const QString& lackingSheet, const QString& cell,

@@ -1,7 +1,6 @@
 #include "report/report_writer.h"
 
 #include "common/failure.h"
-#include "common/process_state.h"
 #include "report/report_pieces.h"
 #include "spreadsheet/value_text.h"
 
@@ -56,20 +55,22 @@ void ReportWriter::WriteVisualizedDocument(ReportTexts& texts) const
     texts.VisualizedBody.writeDocument(frame.head, frame.tail);
 }
 
-QString documentFolder()
+DocumentFolder::DocumentFolder() = default;
+DocumentFolder::~DocumentFolder() = default;
+
+QString DocumentFolder::path()
 {
-    std::unique_ptr<QTemporaryDir>& privateFolder = processState().documentFolder;
-    if (!privateFolder) {
+    if (!folder_) {
         auto folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("duolex-XXXXXX")));
         if (!folder->isValid())
             throw Failure(QStringLiteral("No folder for the documents can be made in \"%1\": %2")
                               .arg(QDir::toNativeSeparators(QDir::tempPath()), folder->errorString()));
-        privateFolder = std::move(folder);
+        folder_ = std::move(folder);
     }
-    return QDir::toNativeSeparators(privateFolder->path());
+    return QDir::toNativeSeparators(folder_->path());
 }
 
-QString reportDocumentPath() { return pathIn(documentFolder(), "report.htm"); }
-QString visualizedDocumentPath() { return pathIn(documentFolder(), "visualized.htm"); }
+QString DocumentFolder::reportPath() { return pathIn(path(), "report.htm"); }
+QString DocumentFolder::visualizedPath() { return pathIn(path(), "visualized.htm"); }
 
 } // namespace duolex

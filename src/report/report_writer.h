@@ -8,6 +8,9 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QTemporaryDir;
 
 namespace duolex {
 
@@ -44,12 +47,24 @@ private:
     ReportClock clock_;
 };
 
-// The windows' folder for the documents: one of this process's own, made in
+// The windows' folder for the documents: one of the program's own, made in
 // the system's temporary folder when first asked for and removed with its
-// contents when the program ends, so that two running copies of the program
-// never share their documents. Throws Failure when none can be made.
-QString documentFolder();
-QString reportDocumentPath();
-QString visualizedDocumentPath();
+// contents when this goes (with the program's context, as the program ends),
+// so that two running copies of the program never share their documents.
+class DocumentFolder {
+public:
+    DocumentFolder();
+    ~DocumentFolder();
+    DocumentFolder(const DocumentFolder&) = delete;
+    DocumentFolder& operator=(const DocumentFolder&) = delete;
+
+    // Each throws Failure when no folder can be made.
+    QString path();
+    QString reportPath();
+    QString visualizedPath();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+};
 
 } // namespace duolex

@@ -50,6 +50,16 @@ public:
         return sheet_->hasCells() ? sheet_->rows(firstRow, lastRow) : std::span<const StoredCell>();
     }
 
+    // The formulas of rows first..last, by row and then column (none unless
+    // the workbook was read with them), and the text of one.
+    std::span<const FormulaCell> formulas(std::uint32_t firstRow, std::uint32_t lastRow) const
+    {
+        workbook_->data();
+        return sheet_->formulas(firstRow, lastRow);
+    }
+    QString formulaText(const FormulaCell& cell) const { return workbook_->data().formulaText(cell); }
+    const StoredFormula& storedFormula(const FormulaCell& cell) const { return workbook_->data().storedFormula(cell); }
+
     // The value of one of the cells storedCells gives.
     CellValue valueOf(const StoredCell& cell) const { return workbook_->data().valueOf(cell); }
 

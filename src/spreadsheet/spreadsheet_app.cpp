@@ -1,40 +1,36 @@
 #include "spreadsheet/spreadsheet_app.h"
 
 #include "common/failure.h"
+#include "spreadsheet/spreadsheet_context.h"
 #include "spreadsheet/spreadsheet_host.h"
 #include "workbook/workbook_loader.h"
 
 namespace duolex {
 namespace {
 
-SpreadsheetWindowHost* installedHost = nullptr;
-
-SpreadsheetWindowHost& requireHost()
+SpreadsheetWindowHost& requireHost(SpreadsheetWindowHost* host)
 {
-    if (!installedHost)
+    if (!host)
         throw Failure(QStringLiteral("No window is available to show the spreadsheet"));
-    return *installedHost;
+    return *host;
 }
 
 } // namespace
 
 std::shared_ptr<const WorkbookData> readWorkbookFile(const QString& path, const PasswordProvider& passwords,
-                                                     ReadOptions options)
+                                                     ReadOptions options, const LibreOffice& libreOffice)
 {
     try {
-        return loadWorkbook(path, passwords, options);
+        return loadWorkbook(path, passwords, options, libreOffice);
     } catch (const Failure& failure) {
         throw UserMistake(failure.description());
     }
 }
 
-SpreadsheetWindowHost* spreadsheetWindowHost() { return installedHost; }
-void setSpreadsheetWindowHost(SpreadsheetWindowHost* host) { installedHost = host; }
-
 std::shared_ptr<Workbook> WorkbookCollection::Open(const QString& path)
 {
     app_.ensureRunning();
-    return Open(path, readWorkbookFile(path));
+    return Open(path, readWorkbookFile(path, {}, {}, app_.libreOffice()));
 }
 
 std::shared_ptr<Workbook> WorkbookCollection::Open(const QString& path, std::shared_ptr<const WorkbookData> data)
@@ -69,10 +65,18 @@ void WorkbookCollection::Close()
     workbooks_.clear();
 }
 
-std::shared_ptr<SpreadsheetApp> SpreadsheetApp::create()
+std::shared_ptr<SpreadsheetApp> SpreadsheetApp::create(const SpreadsheetContext* context)
 {
-    return std::shared_ptr<SpreadsheetApp>(new SpreadsheetApp());
+    return std::shared_ptr<SpreadsheetApp>(new SpreadsheetApp(context));
 }
+
+const LibreOffice& SpreadsheetApp::libreOffice() const
+{
+    static const LibreOffice onPath;
+    return context_ ? context_->libreOffice : onPath;
+}
+
+SpreadsheetWindowHost* SpreadsheetApp::windowHost() const { return context_ ? context_->windowHost : nullptr; }
 
 WorkbookCollection& SpreadsheetApp::Workbooks()
 {
@@ -89,7 +93,7 @@ void SpreadsheetApp::setDisplayAlerts(bool value)
 void SpreadsheetApp::setVisible(bool value)
 {
     ensureRunning();
-    requireHost().setApplicationVisible(*this, value);
+    requireHost(windowHost()).setApplicationVisible(*this, value);
     visible_ = value;
 }
 
@@ -99,14 +103,14 @@ std::optional<CellRange> SpreadsheetApp::InputBox(const QString& Prompt, const Q
     ensureRunning();
     if (Type != 8)
         throw Failure(QStringLiteral("The spreadsheet prompt only asks for ranges (type 8), not type %1").arg(Type));
-    return requireHost().pickRange(*this, Prompt, Default, Title);
+    return requireHost(windowHost()).pickRange(*this, Prompt, Default, Title);
 }
 
 void SpreadsheetApp::Quit()
 {
     ensureRunning();
-    if (visible_ && installedHost)
-        installedHost->setApplicationVisible(*this, false);
+    if (SpreadsheetWindowHost* host = windowHost(); visible_ && host)
+        host->setApplicationVisible(*this, false);
     workbooks_.Close();
     quit_ = true;
 }

@@ -4,6 +4,7 @@
 #include "spreadsheet/workbook.h"
 
 #include "workbook/crypto/password.h"
+#include "workbook/libreoffice_converter.h"
 #include "workbook/workbook_loader.h"
 
 #include <QString>
@@ -14,14 +15,17 @@
 namespace duolex {
 
 class SpreadsheetApp;
+struct SpreadsheetContext;
+class SpreadsheetWindowHost;
 class WorkbookData;
 
-// Reads the workbook file the user named. What stops it is the file's (it is
-// missing, not a workbook or damaged, or its password was wrong or not
-// given): thrown as a UserMistake whose message names the file and what is
-// wrong.
+// Reads the workbook file the user named, `options` saying what beyond the
+// values, a format we have no reader for through `libreOffice`. What stops it
+// is the file's (it is missing, not a workbook or damaged, or its password was
+// wrong or not given): thrown as a UserMistake whose message names the file
+// and what is wrong.
 std::shared_ptr<const WorkbookData> readWorkbookFile(const QString& path, const PasswordProvider& passwords = {},
-                                                     ReadOptions options = {});
+                                                     ReadOptions options = {}, const LibreOffice& libreOffice = {});
 
 // The workbooks open in one instance, by 1-based position in opening order.
 class WorkbookCollection {
@@ -45,10 +49,12 @@ private:
 
 // One instance of our spreadsheet application, hidden when created. It reads
 // workbooks in-process; showing it and letting the user pick cells go through
-// the SpreadsheetWindowHost that the windows install.
+// the windows of the context it was created in (its windowHost), which must
+// outlive it. Created in no context, it has no windows and converts with the
+// LibreOffice on PATH.
 class SpreadsheetApp {
 public:
-    static std::shared_ptr<SpreadsheetApp> create();
+    static std::shared_ptr<SpreadsheetApp> create(const SpreadsheetContext* context = nullptr);
 
     WorkbookCollection& Workbooks();
 
@@ -70,9 +76,14 @@ public:
     // Fails once the instance has quit.
     void ensureRunning() const;
 
-private:
-    SpreadsheetApp() : workbooks_(*this) {}
+    // How this instance converts what no reader of ours reads.
+    const LibreOffice& libreOffice() const;
 
+private:
+    explicit SpreadsheetApp(const SpreadsheetContext* context) : context_(context), workbooks_(*this) {}
+    SpreadsheetWindowHost* windowHost() const;
+
+    const SpreadsheetContext* context_;
     WorkbookCollection workbooks_;
     bool displayAlerts_ = true;
     bool visible_ = false;

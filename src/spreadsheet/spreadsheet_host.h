@@ -9,8 +9,9 @@ class CellRange;
 class SpreadsheetApp;
 
 // What an application instance needs a window for: showing its workbook and
-// letting the user select cells. The windows of the program provide it; in
-// headless runs there is none, and those operations fail with a clear message.
+// letting the user select cells. The windows of the program provide it (as
+// their SpreadsheetContext's windowHost); in headless runs there is none,
+// and those operations fail with a clear message.
 class SpreadsheetWindowHost {
 public:
     virtual ~SpreadsheetWindowHost() = default;
@@ -20,9 +21,5 @@ public:
     virtual std::optional<CellRange> pickRange(SpreadsheetApp& app, const QString& prompt,
                                                const QString& defaultAddress, const QString& title) = 0;
 };
-
-SpreadsheetWindowHost* spreadsheetWindowHost();
-// Installs the host (not owned); nullptr removes it.
-void setSpreadsheetWindowHost(SpreadsheetWindowHost* host);
 
 } // namespace duolex

@@ -2,7 +2,6 @@
 
 #include "common/error_trap.h"
 #include "common/failure.h"
-#include "common/notifier.h"
 #include "workbook/workbook_loader.h"
 
 #include <QFileInfo>
@@ -25,26 +24,27 @@ std::shared_ptr<Workbook> lastWorkbookOf(const std::shared_ptr<SpreadsheetApp>& 
 
 } // namespace
 
-PasswordProvider askingForPasswords(int fileNumber)
+PasswordProvider askingForPasswords(const Reporting& reporting, int fileNumber)
 {
-    return [fileNumber](const PasswordRequest& request) {
-        return notifier().askPassword(PasswordPrompt{request.path, fileNumber, request.wrongBefore});
+    return [&reporting, fileNumber](const PasswordRequest& request) {
+        return reporting.notifier().askPassword(PasswordPrompt{request.path, fileNumber, request.wrongBefore});
     };
 }
 
-std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const PasswordProvider& passwords,
-                                              ReadOptions options)
+std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path, const SpreadsheetContext& context,
+                                              const PasswordProvider& passwords, ReadOptions options)
 {
-    auto app = SpreadsheetApp::create();
-    app->Workbooks().Open(path, readWorkbookFile(path, passwords, options));
+    auto app = SpreadsheetApp::create(&context);
+    app->Workbooks().Open(path, readWorkbookFile(path, passwords, options, context.libreOffice));
     return app;
 }
 
 std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
                                               std::future<std::shared_ptr<const WorkbookData>>& reading,
-                                              const PasswordProvider& passwords, ReadOptions options)
+                                              const SpreadsheetContext& context, const PasswordProvider& passwords,
+                                              ReadOptions options)
 {
-    auto app = SpreadsheetApp::create();
+    auto app = SpreadsheetApp::create(&context);
     std::shared_ptr<const WorkbookData> data;
     try {
         data = reading.get(); // a failure to read is thrown here
@@ -53,7 +53,7 @@ std::shared_ptr<SpreadsheetApp> OpenExcelFile(const QString& path,
         // interface thread.
         if (refused.wrong() || !passwords)
             throw UserMistake(refused.description());
-        data = readWorkbookFile(path, passwords, options);
+        data = readWorkbookFile(path, passwords, options, context.libreOffice);
     } catch (const Failure& failure) {
         throw UserMistake(failure.description());
     }
@@ -69,14 +69,15 @@ QDateTime modifiedAt(const QString& path) { return QFileInfo(path).lastModified(
 
 bool SpreadsheetSession::holds(const QString& filePath1, const QString& filePath2, ReadOptions read) const
 {
-    return isOpen() && path1 == filePath1 && path2 == filePath2 && options == read &&
+    // Workbooks read with formulas serve a run without them too.
+    return isOpen() && path1 == filePath1 && path2 == filePath2 && (options.formulas || !read.formulas) &&
            modified1 == modifiedAt(filePath1) && modified2 == modifiedAt(filePath2);
 }
 
-void initializeExcelFiles(SpreadsheetSession& s, const QString& FilePath1, const QString& FilePath2,
-                          RunControl& control, ReadOptions options)
+void initializeExcelFiles(SpreadsheetContext& context, SpreadsheetSession& s, const QString& FilePath1,
+                          const QString& FilePath2, RunControl& control, ReadOptions options)
 {
-    ErrorTrap trap("Excel1", "initializeExcelFiles");
+    ErrorTrap trap(context.reporting, "Excel1", "initializeExcelFiles");
     if (FilePath1.isEmpty()) // 100
         return;
     if (FilePath2.isEmpty()) // 102
@@ -103,12 +104,17 @@ void initializeExcelFiles(SpreadsheetSession& s, const QString& FilePath1, const
     s.modified1 = modifiedAt(FilePath1);
     s.modified2 = modifiedAt(FilePath2);
     s.options = options;
-    auto reading2 = std::async(std::launch::async, [path = FilePath2, options] { return loadWorkbook(path, {}, options); });
+    auto reading2 = std::async(std::launch::async, [path = FilePath2, options, libreOffice = context.libreOffice] {
+        return loadWorkbook(path, {}, options, libreOffice);
+    });
     // A file that cannot be opened is reported once, with its reason: the
     // workbook of an instance that never started is not asked for.
-    if (trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, askingForPasswords(1), options); }))
+    const Reporting& reporting = context.reporting;
+    if (trap.run(132, [&] { s.App1 = OpenExcelFile(FilePath1, context, askingForPasswords(reporting, 1), options); }))
         trap.run(134, [&] { s.Book1 = lastWorkbookOf(s.App1, 1); });
-    if (trap.run(136, [&] { s.App2 = OpenExcelFile(FilePath2, reading2, askingForPasswords(2), options); }))
+    if (trap.run(136, [&] {
+            s.App2 = OpenExcelFile(FilePath2, reading2, context, askingForPasswords(reporting, 2), options);
+        }))
         trap.run(138, [&] { s.Book2 = lastWorkbookOf(s.App2, 2); });
 }
 

@@ -6,13 +6,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
-#include <optional>
 #include <utility>
 
 namespace duolex {
 namespace {
-
-std::optional<QString> overriddenProgram;
 
 constexpr int kConversionTimeoutMs = 120'000;
 
@@ -62,24 +59,16 @@ QStringList libreOfficeSuffixes()
     return suffixes;
 }
 
-QString libreOfficeProgram()
+QString LibreOffice::find() const
 {
-    if (overriddenProgram)
-        return *overriddenProgram;
+    if (!program.isNull())
+        return program;
     for (const char* name : {"soffice", "libreoffice"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!found.isEmpty())
             return found;
     }
     return {};
-}
-
-void setLibreOfficeProgram(const QString& program)
-{
-    if (program.isNull())
-        overriddenProgram.reset();
-    else
-        overriddenProgram = program;
 }
 
 QString convertToXlsx(const QString& program, const QString& path, const QString& folder)

@@ -23,11 +23,15 @@ QString libreOfficeFormatName(const QString& suffix);
 // The extensions of those formats, lower case, without the dot.
 QStringList libreOfficeSuffixes();
 
-// The LibreOffice program on PATH (soffice or libreoffice), or empty.
-QString libreOfficeProgram();
-// Replaces the program found on PATH (tests); a null text restores the lookup,
-// an empty one stands for "not installed".
-void setLibreOfficeProgram(const QString& program);
+// Which LibreOffice converts those formats: by default soffice or
+// libreoffice on PATH, looked up each time one is needed; a program of its
+// own (tests), or an empty text for none, as if it were not installed.
+struct LibreOffice {
+    QString program; // null: the one on PATH
+
+    // The program to start, or empty when there is none.
+    QString find() const;
+};
 
 // Converts a copy of `path` to xlsx inside `folder` (a private temporary
 // folder) and returns the converted file's path. The file at `path` is only

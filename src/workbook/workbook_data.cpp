@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "workbook/cell_reference.h"
+#include "workbook/formula_text.h"
 #include "workbook/reader_limits.h"
 
 #include <algorithm>
@@ -46,11 +47,14 @@ void CellStore::shrink()
 
 std::span<const FormulaCell> SheetData::formulas(std::uint32_t first, std::uint32_t last) const
 {
-    const auto begin = std::lower_bound(formulas_.begin(), formulas_.end(), first,
-                                        [](const FormulaCell& cell, std::uint32_t row) { return cell.row < row; });
-    const auto end = std::upper_bound(begin, formulas_.end(), last,
-                                      [](std::uint32_t row, const FormulaCell& cell) { return row < cell.row; });
-    return {begin, end};
+    const std::size_t rows = formulaRowStart_.empty() ? 0 : formulaRowStart_.size() - 1;
+    if (rows == 0 || last < first || last < formulaFirstRow_ ||
+        (first > formulaFirstRow_ && first - formulaFirstRow_ >= rows))
+        return {};
+    const std::uint32_t begin = first <= formulaFirstRow_ ? 0 : formulaRowStart_[first - formulaFirstRow_];
+    const std::uint32_t end = last - formulaFirstRow_ >= rows ? std::uint32_t(formulas_.size())
+                                                              : formulaRowStart_[last - formulaFirstRow_ + 1];
+    return {formulas_.begin() + begin, formulas_.begin() + end};
 }
 
 void SheetData::finish()
@@ -75,6 +79,19 @@ void SheetData::finish()
         formulas_.swap(kept);
     }
     formulas_.shrink_to_fit();
+    // Where each row's formulas start, as for the cells.
+    formulaRowStart_.clear();
+    if (!formulas_.empty()) {
+        formulaFirstRow_ = formulas_.front().row;
+        formulaRowStart_.resize(std::size_t(formulas_.back().row - formulaFirstRow_) + 2);
+        std::size_t index = 0;
+        for (std::uint32_t row = formulaFirstRow_; row <= formulas_.back().row; ++row) {
+            formulaRowStart_[row - formulaFirstRow_] = std::uint32_t(index);
+            while (index < formulas_.size() && formulas_[index].row == row)
+                ++index;
+        }
+        formulaRowStart_.back() = std::uint32_t(formulas_.size());
+    }
 
     if (cells_.empty()) {
         bounds_ = {};
@@ -171,13 +188,14 @@ void WorkbookData::beginSheet(int index)
     if (index < 0 || index >= sheetCount())
         throw Failure(QStringLiteral("its cells refer to a sheet it does not list"));
     current_ = &sheets_[std::size_t(index)];
+    copied_.clear();
 }
 
 void WorkbookData::markPart()
 {
     const std::ptrdiff_t current = current_ ? current_ - sheets_.data() : -1;
     mark_ = Mark{sheets_.size(), current, current_ ? current_->cellCount() : 0,
-                 current_ ? current_->formulaCount() : 0, strings_.size(), formulas_.size(), textBytes_,
+                 current_ ? current_->formulaCount() : 0, strings_.size(), formulas_.size(), formulaCells_, textBytes_,
                  cutTexts_, totalCells_, notices_.size(), moreNotices_};
 }
 
@@ -190,6 +208,8 @@ void WorkbookData::restartPart()
         current_->truncate(mark_.currentCells, mark_.currentFormulas);
     strings_.resize(std::min(mark_.strings, strings_.size()));
     formulas_.resize(std::min(mark_.formulas, formulas_.size()));
+    formulaCells_ = mark_.formulaCells;
+    copied_.clear();
     textBytes_ = mark_.textBytes;
     cutTexts_ = mark_.cutTexts;
     totalCells_ = mark_.totalCells;
@@ -247,28 +267,82 @@ void WorkbookData::setFormula(std::uint32_t row, std::uint32_t column, const QSt
 {
     if (!formulasWanted_ || formula.isEmpty())
         return;
-    if (!current_)
-        throw Failure(QStringLiteral("it has cells outside any sheet"));
-    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
-        throw Failure(QStringLiteral("it has a cell beyond the last row or column a sheet can have"));
+    placeFormula(row, column);
     // Formulas count with the texts against what the workbook may hold.
     textBytes_ += std::uint64_t(formula.size()) * 2 + 64;
     if (textBytes_ > kMaxTextBytes)
         throw Failure(QStringLiteral("its texts need more than %L1 MB of memory, more than Duolex can compare")
                           .arg(qulonglong(kMaxTextBytes >> 20)));
-    if (formulas_.size() >= kMaxCellsPerWorkbook)
-        throw Failure(QStringLiteral("it holds more than %L1 cells, more than Duolex can compare")
-                          .arg(qulonglong(kMaxCellsPerWorkbook)));
     current_->appendFormula({row, column, std::uint32_t(formulas_.size())});
-    formulas_.push_back(formula);
+    formulas_.push_back({formula, row, column});
 }
 
-const QString* WorkbookData::formula(const SheetData& sheet, std::uint32_t row, std::uint32_t column) const
+void WorkbookData::setCopiedFormula(std::uint32_t row, std::uint32_t column, const QString& formula,
+                                    std::uint32_t fromRow, std::uint32_t fromColumn)
+{
+    if (!formulasWanted_ || formula.isEmpty())
+        return;
+    // The copies of one formula share its text: the first copy puts it in
+    // the pool, anchored where it is written, with how far its relative
+    // references reach.
+    const std::uint64_t from = std::uint64_t(fromRow) << 32 | fromColumn;
+    auto found = copied_.find(from);
+    if (found == copied_.end() || formulas_[found->second.formula].text != formula) {
+        if (fromRow < 1 || fromRow > kMaxRows || fromColumn < 1 || fromColumn > kMaxColumns)
+            throw Failure(QStringLiteral("it has a cell beyond the last row or column a sheet can have"));
+        textBytes_ += std::uint64_t(formula.size()) * 2 + 64;
+        if (textBytes_ > kMaxTextBytes)
+            throw Failure(QStringLiteral("its texts need more than %L1 MB of memory, more than Duolex can compare")
+                              .arg(qulonglong(kMaxTextBytes >> 20)));
+        const RelativeReach reach = relativeReach(formula);
+        formulas_.push_back({formula, fromRow, fromColumn});
+        found = copied_.insert_or_assign(from, CopiedFormula{std::uint32_t(formulas_.size() - 1), reach.lowRow,
+                                                             reach.highRow, reach.lowColumn, reach.highColumn})
+                    .first;
+    }
+    const CopiedFormula& copied = found->second;
+    // A copy whose references would wrap round the grid reads differently,
+    // and is written out as a formula of its own.
+    const std::int64_t rows = std::int64_t(row) - fromRow, columns = std::int64_t(column) - fromColumn;
+    const auto stays = [](std::uint32_t low, std::uint32_t high, std::int64_t by, std::uint32_t grid) {
+        return low == 0 || (low + by >= 1 && high + by <= grid);
+    };
+    if (!stays(copied.lowRow, copied.highRow, rows, gridRows_) ||
+        !stays(copied.lowColumn, copied.highColumn, columns, gridColumns_)) {
+        setFormula(row, column, movedFormula(formula, rows, columns, gridRows_, gridColumns_));
+        return;
+    }
+    placeFormula(row, column);
+    current_->appendFormula({row, column, copied.formula});
+}
+
+void WorkbookData::placeFormula(std::uint32_t row, std::uint32_t column)
+{
+    if (!current_)
+        throw Failure(QStringLiteral("it has cells outside any sheet"));
+    if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns)
+        throw Failure(QStringLiteral("it has a cell beyond the last row or column a sheet can have"));
+    if (formulaCells_ >= kMaxCellsPerWorkbook)
+        throw Failure(QStringLiteral("it holds more than %L1 cells, more than Duolex can compare")
+                          .arg(qulonglong(kMaxCellsPerWorkbook)));
+    ++formulaCells_;
+}
+
+QString WorkbookData::formulaText(const FormulaCell& cell) const
+{
+    const StoredFormula& formula = formulas_[cell.formula];
+    if (cell.row == formula.row && cell.column == formula.column)
+        return formula.text;
+    return movedFormula(formula.text, std::int64_t(cell.row) - formula.row, std::int64_t(cell.column) - formula.column,
+                        gridRows_, gridColumns_);
+}
+
+QString WorkbookData::formula(const SheetData& sheet, std::uint32_t row, std::uint32_t column) const
 {
     for (const FormulaCell& cell : sheet.formulas(row, row))
         if (cell.column == column)
-            return &formulas_[cell.formula];
-    return nullptr;
+            return formulaText(cell);
+    return {};
 }
 
 void WorkbookData::addNotice(const QString& notice)
@@ -302,6 +376,7 @@ void WorkbookData::endSheet()
     if (current_)
         current_->finish();
     current_ = nullptr;
+    copied_.clear();
 }
 
 } // namespace duolex

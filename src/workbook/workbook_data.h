@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,16 @@ struct FormulaCell {
     std::uint32_t formula;
 };
 
+// A formula of the pool, as written in the cell it stands for (its anchor).
+// Cells filled with copies of a formula (a shared formula filled down) hold
+// its id: a copy's text is the formula moved from the anchor to the cell,
+// and it reads the same as the anchor's in relative form.
+struct StoredFormula {
+    QString text;
+    std::uint32_t row;
+    std::uint32_t column;
+};
+
 class SheetData {
 public:
     SheetData(QString name, SheetKind kind) : name_(std::move(name)), kind_(kind) {}
@@ -154,6 +165,8 @@ private:
     SheetKind kind_;
     CellStore cells_;                       // ordered by row, then column
     std::vector<FormulaCell> formulas_;     // ordered by row, then column, once finished
+    std::vector<std::uint32_t> formulaRowStart_; // index of each row's first formula, from formulaFirstRow_
+    std::uint32_t formulaFirstRow_ = 0;
     std::vector<std::uint32_t> rowStart_;   // index of each row's first cell, from bounds_.firstRow
     CellBounds bounds_;
 };
@@ -183,9 +196,12 @@ public:
         const StoredCell* cell = sheet.find(row, column);
         return cell ? valueOf(*cell) : CellValue{};
     }
-    // The formula of a cell, or nullptr for none.
-    const QString* formula(const SheetData& sheet, std::uint32_t row, std::uint32_t column) const;
-    const QString& formulaText(const FormulaCell& cell) const { return formulas_[cell.formula]; }
+    // The formula of a cell, empty for none.
+    QString formula(const SheetData& sheet, std::uint32_t row, std::uint32_t column) const;
+    // The text of a cell's formula, as written in that cell.
+    QString formulaText(const FormulaCell& cell) const;
+    // The pool's formula a cell holds (itself, or a copy of it).
+    const StoredFormula& storedFormula(const FormulaCell& cell) const { return formulas_[cell.formula]; }
     // The value of a stored cell of one of the sheets.
     CellValue valueOf(const StoredCell& cell) const
     {
@@ -204,6 +220,8 @@ public:
     void setError(std::uint32_t row, std::uint32_t column, ErrorValue error) override;
     bool formulasWanted() const override { return formulasWanted_; }
     void setFormula(std::uint32_t row, std::uint32_t column, const QString& formula) override;
+    void setCopiedFormula(std::uint32_t row, std::uint32_t column, const QString& formula, std::uint32_t fromRow,
+                          std::uint32_t fromColumn) override;
     void endSheet() override;
     void markPart() override;
     void restartPart() override;
@@ -213,13 +231,22 @@ public:
     QStringList notices() const;
 
 private:
+    void placeFormula(std::uint32_t row, std::uint32_t column);
     void store(std::uint32_t row, std::uint32_t column, CellType type, double number,
                std::uint32_t text = 0, bool boolean = false, ErrorValue error = ErrorValue::NA);
 
     std::vector<SheetData> sheets_;
     std::vector<QString> strings_;
     bool formulasWanted_ = false;
-    std::vector<QString> formulas_; // one per formula cell
+    std::vector<StoredFormula> formulas_; // the pool: one per formula written out
+    std::size_t formulaCells_ = 0;        // cells holding one of them
+    // The formulas of the sheet being read that cells hold copies of, by
+    // the place of the cell copied from.
+    struct CopiedFormula {
+        std::uint32_t formula;
+        std::uint32_t lowRow, highRow, lowColumn, highColumn; // see RelativeReach
+    };
+    std::unordered_map<std::uint64_t, CopiedFormula> copied_;
     std::uint64_t textBytes_ = 0; // held by strings_, roughly
     std::uint64_t cutTexts_ = 0;  // texts cut to kMaxCellTextLength
     QStringList notices_;
@@ -234,6 +261,7 @@ private:
         std::size_t currentFormulas;
         std::size_t strings;
         std::size_t formulas;
+        std::size_t formulaCells;
         std::uint64_t textBytes;
         std::uint64_t cutTexts;
         std::size_t totalCells;

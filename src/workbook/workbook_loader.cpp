@@ -304,9 +304,10 @@ void readByContent(const QString& path, WorkbookData& workbook, const PasswordPr
 
 // A format we have no reader for: LibreOffice converts a copy to xlsx in a
 // private temporary folder, which is removed once the copy is read.
-void readThroughLibreOffice(const QString& path, const NeedsLibreOffice& format, WorkbookData& workbook)
+void readThroughLibreOffice(const QString& path, const NeedsLibreOffice& format, const LibreOffice& libreOffice,
+                            WorkbookData& workbook)
 {
-    const QString program = libreOfficeProgram();
+    const QString program = libreOffice.find();
     if (program.isEmpty())
         throw Failure(format.description()
                       + QStringLiteral(", which Duolex opens through LibreOffice; install LibreOffice to compare it"));
@@ -328,7 +329,7 @@ void readThroughLibreOffice(const QString& path, const NeedsLibreOffice& format,
 } // namespace
 
 std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords,
-                                                 ReadOptions options)
+                                                 ReadOptions options, const LibreOffice& libreOffice)
 {
     // The provider is asked about the path the caller named.
     const PasswordProvider asked =
@@ -342,7 +343,7 @@ std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const Pass
             readByContent(path, *workbook, asked);
         } catch (const NeedsLibreOffice& format) {
             workbook = std::make_shared<WorkbookData>(options.formulas);
-            readThroughLibreOffice(path, format, *workbook);
+            readThroughLibreOffice(path, format, libreOffice, *workbook);
         }
         return workbook;
     } catch (const PasswordRefused& refused) {

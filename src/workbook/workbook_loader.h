@@ -1,6 +1,7 @@
 #pragma once
 
 #include "workbook/crypto/password.h"
+#include "workbook/libreoffice_converter.h"
 #include "workbook/workbook_data.h"
 
 #include <QString>
@@ -18,12 +19,13 @@ namespace duolex {
 // gives; without the right one it throws PasswordRefused.
 //
 // With `options.formulas` the readers hand the cells' formulas too; without,
-// nothing of them is read or held.
+// nothing of them is read or held. A format we have no reader for is
+// converted by `libreOffice`, from a copy.
 struct ReadOptions {
     bool formulas = false;
     bool operator==(const ReadOptions&) const = default;
 };
 std::shared_ptr<const WorkbookData> loadWorkbook(const QString& path, const PasswordProvider& passwords = {},
-                                                 ReadOptions options = {});
+                                                 ReadOptions options = {}, const LibreOffice& libreOffice = {});
 
 } // namespace duolex

@@ -41,6 +41,12 @@ public:
     // them ("=SUM('Q1 2024'!A1:B2)"). Given before or after the cell's value,
     // or alone for a formula whose value the file does not hold.
     virtual void setFormula(std::uint32_t row, std::uint32_t column, const QString& formula) = 0;
+    // A copy of `formula`, written as it stands in the cell at `fromRow`,
+    // `fromColumn` of the same sheet, moved to this cell (a shared formula
+    // filled down or across): its relative references move with it, wrapping
+    // round the grid as Excel's do.
+    virtual void setCopiedFormula(std::uint32_t row, std::uint32_t column, const QString& formula,
+                                  std::uint32_t fromRow, std::uint32_t fromColumn) = 0;
     virtual void endSheet() = 0;
     // For a part read twice: markPart() notes what the workbook holds, and
     // restartPart() forgets every sheet, text, cell and notice given since

@@ -1,4 +1,5 @@
 // Bringing the drawing to a cell by its anchor name, whatever the sheet is called.
+#include "app/app_context.h"
 #include "app/drawing_pane.h"
 #include "app/window_test_support.h"
 
@@ -11,8 +12,9 @@ namespace {
 
 TEST(DrawingPane, GoesToAnchorsOfAnyNameAndSaysWhenOneIsMissing)
 {
+    AppContext context;
     QWebEngineProfile profile;
-    DrawingPane pane(&profile, nullptr);
+    DrawingPane pane(context, &profile, nullptr);
     pane.resize(400, 300);
     pane.show();
     // Sheet names may hold quotes, backslashes and markup; the anchor names

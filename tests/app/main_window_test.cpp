@@ -1,5 +1,5 @@
 // The main window and the start-up window driven through their controls, headless.
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/desktop_services.h"
 #include "app/main_window.h"
 #include "app/message_box_notifier.h"
@@ -36,13 +36,20 @@
 namespace duolex {
 namespace {
 
+using test::button;
+using test::child;
+using test::field;
+using test::label;
+using test::option;
+using test::sheetList;
+
 void forgetSettings() { QSettings(QSettings::UserScope, QStringLiteral("Corvane")).clear(); }
 
 // Answers the file chooser with a fixed path, and records web pages opened.
 class FakeDesktop final : public DesktopServices {
 public:
-    FakeDesktop() { setDesktopServices(this); }
-    ~FakeDesktop() override { setDesktopServices(nullptr); }
+    explicit FakeDesktop(AppContext& context) : context_(context) { context_.desktop = this; }
+    ~FakeDesktop() override { context_.desktop = &DesktopServices::real(); }
     bool openUrl(const QUrl& url) override
     {
         opened << url.toString();
@@ -60,103 +67,112 @@ public:
     QStringList opened;
     QStringList titles;
     QStringList folders;
+
+private:
+    AppContext& context_;
 };
 
 TEST(MainWindow, FirstStartNamesNoWorkbookAndStoresTheEmptyPaths)
 {
+    AppContext context;
     forgetSettings();
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    test::RecordingNotifier notices;
-    MainWindow window;
+    test::RecordingNotifier notices(context.reporting);
+    MainWindow window(context);
     window.Form_Load(0);
     // No path to a file that does not exist: both boxes empty, and stored so.
-    EXPECT_EQ(window.Text1->text(), QString());
-    EXPECT_EQ(window.Text2->text(), QString());
+    EXPECT_EQ(field(window, "Text1")->text(), QString());
+    EXPECT_EQ(field(window, "Text2")->text(), QString());
     EXPECT_EQ(GetSetting(setting::kExcelFile, QStringLiteral("absent")), QString());
     EXPECT_EQ(GetSetting(setting::kCompareWith, QStringLiteral("absent")), QString());
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Duolex"));
     EXPECT_TRUE(notices.notices.empty());
     // Comparing at once says what is missing, and nothing else happens.
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("Excel File #1: no workbook chosen.\n"
                                                           "Excel File #2: no workbook chosen.")});
     EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
     EXPECT_TRUE(window.isVisible());
     notices.notices.clear();
     // Alignment is off until asked for, and then stays on from one start to the next.
-    EXPECT_FALSE(window.chkAlign->isChecked());
-    window.chkAlign->click();
+    EXPECT_FALSE(child<QCheckBox>(&window, "chkAlign")->isChecked());
+    child<QCheckBox>(&window, "chkAlign")->click();
     EXPECT_EQ(GetSetting(setting::kAlign, {}), QStringLiteral("1"));
-    MainWindow next;
+    MainWindow next(context);
     next.Form_Load(0);
-    EXPECT_TRUE(next.chkAlign->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(&next, "chkAlign")->isChecked());
     saveAlignSetting(false);
 }
 
 TEST(MainWindow, PathsAreStoredAndCheckedBeforeAComparison)
 {
-    test::RecordingNotifier notices;
+    AppContext context;
+    test::RecordingNotifier notices(context.reporting);
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     SaveSetting(setting::kExcelFile, QString()); // an empty text is a stored value
     SaveSetting(setting::kCompareWith, QStringLiteral("/nowhere/Book2.xls"));
-    MainWindow window;
+    MainWindow window(context);
     window.Form_Load(0);
-    EXPECT_EQ(window.Text1->text(), QString());
-    EXPECT_EQ(window.Text2->text(), QStringLiteral("/nowhere/Book2.xls"));
+    EXPECT_EQ(field(window, "Text1")->text(), QString());
+    EXPECT_EQ(field(window, "Text2")->text(), QStringLiteral("/nowhere/Book2.xls"));
 
     // Each box that names no workbook on disk is named, the path as it stands.
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("Excel File #1: no workbook chosen.\n"
                                                           "File does not exist: /nowhere/Book2.xls")});
     EXPECT_EQ(notices.notices[0].title, QStringLiteral("Duolex"));
     EXPECT_EQ(notices.notices[0].icon, NoticeIcon::None);
-    window.chkNext->click();
+    button(window, "chkNext")->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Please select valid File #1."));
-    window.Text1->setText(test::fixture(QStringLiteral("compare-a.xlsx")));
-    window.chkNext->click();
+    field(window, "Text1")->setText(test::fixture(QStringLiteral("compare-a.xlsx")));
+    button(window, "chkNext")->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Please select valid File #2."));
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("File does not exist: /nowhere/Book2.xls"));
-    window.Text2->setText(QStringLiteral("   "));
-    window.PushButton5->click();
+    field(window, "Text2")->setText(QStringLiteral("   "));
+    button(window, "PushButton5")->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Excel File #2: no workbook chosen."));
     // Typing stores at once.
-    EXPECT_EQ(GetSetting(setting::kExcelFile, {}), window.Text1->text());
+    EXPECT_EQ(GetSetting(setting::kExcelFile, {}), field(window, "Text1")->text());
     EXPECT_TRUE(window.isVisible());
 
-    window.PushButton3->click();
-    EXPECT_EQ(window.Text1->text(), QDir::toNativeSeparators(programFile(QStringLiteral("Samples/sample1.xls"))));
-    EXPECT_EQ(window.Text2->text(), QDir::toNativeSeparators(programFile(QStringLiteral("Samples/sample2.xls"))));
-    EXPECT_EQ(GetSetting(setting::kCompareWith, {}), window.Text2->text());
-    window.PushButton2->click();
-    EXPECT_EQ(window.Text1->text(), QString());
+    button(window, "PushButton3")->click();
+    const auto sample = [](const char* name) {
+        return QDir::toNativeSeparators(programFile(QStringLiteral("Samples/") + QLatin1String(name)));
+    };
+    EXPECT_EQ(field(window, "Text1")->text(), sample("sample1.xls"));
+    EXPECT_EQ(field(window, "Text2")->text(), sample("sample2.xls"));
+    EXPECT_EQ(GetSetting(setting::kCompareWith, {}), field(window, "Text2")->text());
+    button(window, "PushButton2")->click();
+    EXPECT_EQ(field(window, "Text1")->text(), QString());
     EXPECT_EQ(GetSetting(setting::kExcelFile, QStringLiteral("absent")), QString());
     EXPECT_EQ(GetSetting(setting::kCompareWith, QStringLiteral("absent")), QString());
 }
 
 TEST(MainWindow, BrowsingFillsTheBoxOnlyWhenAFileIsChosen)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    FakeDesktop desktop;
-    MainWindow window;
+    FakeDesktop desktop(context);
+    MainWindow window(context);
     window.Form_Load(0);
-    window.Text2->setText(QStringLiteral("kept"));
+    field(window, "Text2")->setText(QStringLiteral("kept"));
     desktop.chosen = QStringLiteral("/data/chosen.xlsx");
-    window.PushButton4->click();
-    EXPECT_EQ(window.Text1->text(), desktop.chosen);
+    button(window, "PushButton4")->click();
+    EXPECT_EQ(field(window, "Text1")->text(), desktop.chosen);
     desktop.chosen.clear(); // cancelled
-    window.PushButton6->click();
-    EXPECT_EQ(window.Text2->text(), QStringLiteral("kept"));
+    button(window, "PushButton6")->click();
+    EXPECT_EQ(field(window, "Text2")->text(), QStringLiteral("kept"));
     EXPECT_TRUE(desktop.titles.front().startsWith(QStringLiteral("Select Excel File|Workbooks (")));
 
-    test::RecordingNotifier notices;
-    window.PushButton1->click();
+    test::RecordingNotifier notices(context.reporting);
+    button(window, "PushButton1")->click();
     EXPECT_EQ(desktop.opened, QStringList{QStringLiteral("https://www.corvane.dev/duolex/")});
     EXPECT_TRUE(notices.notices.empty());
     // Without a browser the click says so instead of doing nothing.
     desktop.browser = false;
-    window.PushButton1->click();
+    button(window, "PushButton1")->click();
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_TRUE(notices.texts()[0].startsWith(
         QStringLiteral("No web browser could be started to show https://www.corvane.dev/duolex/ .")));
@@ -165,37 +181,37 @@ TEST(MainWindow, BrowsingFillsTheBoxOnlyWhenAFileIsChosen)
 
 TEST(MainWindow, BrowsingOpensBesideTheNamedFileAndOffersEveryFormatRead)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    FakeDesktop desktop;
-    MainWindow window;
+    FakeDesktop desktop(context);
+    MainWindow window(context);
     window.Form_Load(0);
     QTemporaryDir dir;
     const QString named = QDir(dir.path()).filePath(QStringLiteral("book.xlsx"));
     QFile(named).open(QIODevice::WriteOnly);
-    window.Text1->setText(named);
-    window.Text2->setText(QDir(dir.path()).filePath(QStringLiteral("gone.xls"))); // its folder stays
-    window.PushButton4->click();
-    window.PushButton6->click();
-    window.Text1->setText(dir.path()); // a folder: that folder
-    window.PushButton4->click();
-    window.Text1->setText(QStringLiteral("/nowhere/at/all.xlsx"));
-    window.PushButton4->click();
-    window.Text1->clear();
-    window.PushButton4->click();
+    field(window, "Text1")->setText(named);
+    field(window, "Text2")->setText(QDir(dir.path()).filePath(QStringLiteral("gone.xls"))); // its folder stays
+    button(window, "PushButton4")->click();
+    button(window, "PushButton6")->click();
+    field(window, "Text1")->setText(dir.path()); // a folder: that folder
+    button(window, "PushButton4")->click();
+    field(window, "Text1")->setText(QStringLiteral("/nowhere/at/all.xlsx"));
+    button(window, "PushButton4")->click();
+    field(window, "Text1")->clear();
+    button(window, "PushButton4")->click();
     EXPECT_EQ(desktop.folders, (QStringList{dir.path(), dir.path(), dir.path(), QString(), QString()}));
 
     const auto entries = [](const QString& titleAndFilter) {
         return titleAndFilter.section(u'|', 1).split(QStringLiteral(";;"));
     };
-    setLibreOfficeProgram(QString(QLatin1String(""))); // not installed
-    window.PushButton4->click();
+    context.libreOffice.program = QString(QLatin1String("")); // not installed
+    button(window, "PushButton4")->click();
     EXPECT_EQ(entries(desktop.titles.back()),
               (QStringList{QStringLiteral("Workbooks (*.xlsx *.xlsm *.xltx *.xltm *.xls *.ods *.fods *.csv)"),
                            QStringLiteral("All files (*)")}));
-    setLibreOfficeProgram(QStringLiteral("/usr/bin/soffice"));
-    window.PushButton4->click();
+    context.libreOffice.program = QStringLiteral("/usr/bin/soffice");
+    button(window, "PushButton4")->click();
     const QStringList withConversion = entries(desktop.titles.back());
-    setLibreOfficeProgram(QString());
     ASSERT_EQ(withConversion.size(), 2);
     EXPECT_TRUE(withConversion[0].startsWith(QStringLiteral("Workbooks (*.xlsx *.xlsm *.xltx *.xltm *.xls *.ods *.fods *.csv *.xlsb ")));
     EXPECT_TRUE(withConversion[0].contains(QStringLiteral(" *.numbers ")));
@@ -233,30 +249,31 @@ TEST(StartArguments, FilesBecomeAbsolutePathsAndMistakesAreNamed)
 
 TEST(MainWindow, StartedWithTwoFilesNamesThemAndStoresThemOnlyWhenCompared)
 {
+    AppContext context;
     const QString saved1 = test::fixture(QStringLiteral("compare-a.xlsx"));
     const QString saved2 = test::fixture(QStringLiteral("compare-a.ods"));
     test::rememberWorkbooks(saved1, saved2);
-    test::RecordingNotifier notices;
-    ResultsWindowHost results;
-    FakeDesktop desktop;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost results(context);
+    FakeDesktop desktop(context);
     StartArguments start;
     start.files = {test::fixture(QStringLiteral("compare-b.xlsx")), test::fixture(QStringLiteral("compare-a.xlsx"))};
     {
-        MainWindow window;
+        MainWindow window(context);
         window.Form_Load(0, start);
-        EXPECT_EQ(window.Text1->text(), start.files[0]);
-        EXPECT_EQ(window.Text2->text(), start.files[1]);
+        EXPECT_EQ(field(window, "Text1")->text(), start.files[0]);
+        EXPECT_EQ(field(window, "Text2")->text(), start.files[1]);
         EXPECT_FALSE(results.made() && results.window()->isVisible());
         // Edits before comparing are not stored either.
-        window.Text2->setText(test::fixture(QStringLiteral("compare-b.xlsx")));
+        field(window, "Text2")->setText(test::fixture(QStringLiteral("compare-b.xlsx")));
         EXPECT_EQ(GetSetting(setting::kExcelFile, {}), saved1);
         EXPECT_EQ(GetSetting(setting::kCompareWith, {}), saved2);
-        window.PushButton5->click();
+        button(window, "PushButton5")->click();
         ASSERT_TRUE(results.made() && results.window()->isVisible());
         EXPECT_EQ(GetSetting(setting::kExcelFile, {}), start.files[0]);
         EXPECT_EQ(GetSetting(setting::kCompareWith, {}), test::fixture(QStringLiteral("compare-b.xlsx")));
         // From then on every change is stored as ever.
-        window.Text1->setText(saved1);
+        field(window, "Text1")->setText(saved1);
         EXPECT_EQ(GetSetting(setting::kExcelFile, {}), saved1);
         results.window()->hide();
     }
@@ -266,22 +283,23 @@ TEST(MainWindow, StartedWithTwoFilesNamesThemAndStoresThemOnlyWhenCompared)
 
 TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
 {
+    AppContext context;
     const QString saved1 = test::fixture(QStringLiteral("compare-a.xlsx"));
     test::rememberWorkbooks(saved1, saved1);
     SaveSetting(setting::kShowAgain, QStringLiteral("0")); // the start-up window would show
-    test::RecordingNotifier notices;
-    ResultsWindowHost results;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost results(context);
     StartArguments start;
     start.compare = true;
     start.files = {test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx"))};
-    MainWindow window;
+    MainWindow window(context);
     bool splash = false;
-    QTimer::singleShot(0, [&] { splash = shownSplashWindow() && shownSplashWindow()->isVisible(); });
+    QTimer::singleShot(0, [&] { splash = context.splash.get() && context.splash.get()->isVisible(); });
     window.Form_Load(10, start); // a start-up window would hold it 10 s
     EXPECT_FALSE(splash);
     ASSERT_TRUE(test::waitUntil([&] { return results.made() && results.window()->isVisible(); }));
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form1"));
     EXPECT_EQ(GetSetting(setting::kExcelFile, {}), saved1);
     EXPECT_EQ(GetSetting(setting::kCompareWith, {}), saved1);
     // Only the comparison's own note (a sheet file 2 lacks).
@@ -292,12 +310,12 @@ TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
 
     // A file that is not there: the notice, and the window to put it right.
     start.files[1] = QStringLiteral("/nowhere/b.xlsx");
-    MainWindow again;
+    MainWindow again(context);
     again.Form_Load(0, start);
     ASSERT_TRUE(test::waitUntil([&] { return !notices.notices.empty(); }));
     EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("File does not exist: /nowhere/b.xlsx")});
     EXPECT_TRUE(again.isVisible());
-    EXPECT_EQ(again.Text2->text(), QStringLiteral("/nowhere/b.xlsx"));
+    EXPECT_EQ(field(again, "Text2")->text(), QStringLiteral("/nowhere/b.xlsx"));
 }
 
 // A drag of these files (URLs, as file managers give them) onto `target`
@@ -320,41 +338,42 @@ bool dropFiles(QWidget* target, QPoint at, const QStringList& files)
 
 TEST(MainWindow, DroppedWorkbooksFillThePathBoxes)
 {
+    AppContext context;
     test::rememberWorkbooks(QStringLiteral("/old/1.xls"), QStringLiteral("/old/2.xls"));
-    MainWindow window;
+    MainWindow window(context);
     window.Form_Load(0);
     const QString a = test::fixture(QStringLiteral("compare-a.xlsx")), b = test::fixture(QStringLiteral("compare-b.xlsx"));
-    const QPoint inBox = window.Text2->rect().center();
+    const QPoint inBox = field(window, "Text2")->rect().center();
 
     // One on a path box fills that box (and is stored, as typing would be).
-    EXPECT_TRUE(dropFiles(window.Text2, inBox, {a}));
-    EXPECT_EQ(window.Text2->text(), a);
-    EXPECT_EQ(window.Text1->text(), QStringLiteral("/old/1.xls"));
+    EXPECT_TRUE(dropFiles(field(window, "Text2"), inBox, {a}));
+    EXPECT_EQ(field(window, "Text2")->text(), a);
+    EXPECT_EQ(field(window, "Text1")->text(), QStringLiteral("/old/1.xls"));
     EXPECT_EQ(GetSetting(setting::kCompareWith, {}), a);
     // One on the frame around the first box fills the first.
-    EXPECT_TRUE(dropFiles(&window, window.Frame1->geometry().topLeft() + QPoint(4, 4), {b}));
-    EXPECT_EQ(window.Text1->text(), b);
+    EXPECT_TRUE(dropFiles(&window, child<QGroupBox>(&window, "Frame1")->geometry().topLeft() + QPoint(4, 4), {b}));
+    EXPECT_EQ(field(window, "Text1")->text(), b);
 
     // Two anywhere on the window fill both, in their order; on a box too.
-    EXPECT_TRUE(dropFiles(&window, window.PushButton5->geometry().center(), {a, b}));
-    EXPECT_EQ(window.Text1->text(), a);
-    EXPECT_EQ(window.Text2->text(), b);
-    EXPECT_TRUE(dropFiles(window.Text2, inBox, {b, a}));
-    EXPECT_EQ(window.Text1->text(), b);
-    EXPECT_EQ(window.Text2->text(), a);
+    EXPECT_TRUE(dropFiles(&window, button(window, "PushButton5")->geometry().center(), {a, b}));
+    EXPECT_EQ(field(window, "Text1")->text(), a);
+    EXPECT_EQ(field(window, "Text2")->text(), b);
+    EXPECT_TRUE(dropFiles(field(window, "Text2"), inBox, {b, a}));
+    EXPECT_EQ(field(window, "Text1")->text(), b);
+    EXPECT_EQ(field(window, "Text2")->text(), a);
 
     // Refused, changing nothing: one file outside the boxes, three files, a
     // folder, an address that is no local file.
-    EXPECT_FALSE(dropFiles(&window, window.PushButton5->geometry().center(), {a}));
-    EXPECT_FALSE(dropFiles(&window, window.PushButton5->geometry().center(), {a, b, a}));
-    EXPECT_FALSE(dropFiles(window.Text1, inBox, {QDir::tempPath()}));
+    EXPECT_FALSE(dropFiles(&window, button(window, "PushButton5")->geometry().center(), {a}));
+    EXPECT_FALSE(dropFiles(&window, button(window, "PushButton5")->geometry().center(), {a, b, a}));
+    EXPECT_FALSE(dropFiles(field(window, "Text1"), inBox, {QDir::tempPath()}));
     QMimeData web;
     web.setUrls({QUrl(QStringLiteral("https://example.com/book.xlsx"))});
     QDragEnterEvent enter(inBox, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(window.Text1, &enter);
+    QApplication::sendEvent(field(window, "Text1"), &enter);
     EXPECT_FALSE(enter.isAccepted());
-    EXPECT_EQ(window.Text1->text(), b);
-    EXPECT_EQ(window.Text2->text(), a);
+    EXPECT_EQ(field(window, "Text1")->text(), b);
+    EXPECT_EQ(field(window, "Text2")->text(), a);
 }
 
 TEST(ShellUtils, ResultsGoToTheDesktopElseTheDocumentsElseHome)
@@ -380,34 +399,37 @@ TEST(ShellUtils, ResultsGoToTheDesktopElseTheDocumentsElseHome)
 
 TEST(MainWindow, WidensWithItsPathBoxesAndKeepsItsHeight)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    MainWindow window;
+    MainWindow window(context);
     window.Form_Load(0);
     const QSize given = window.size();
-    const QRect box = window.Text2->geometry(), browse = window.PushButton6->geometry(),
-                start = window.PushButton5->geometry(), samples = window.PushButton3->geometry(),
-                clear = window.PushButton2->geometry(), frame = window.Frame2->geometry();
+    const QRect box = field(window, "Text2")->geometry(), browse = button(window, "PushButton6")->geometry(),
+                start = button(window, "PushButton5")->geometry(), samples = button(window, "PushButton3")->geometry(),
+                clear = button(window, "PushButton2")->geometry(),
+                frame = child<QGroupBox>(&window, "Frame2")->geometry();
     window.resize(given.width() + 201, given.height() + 150);
     ASSERT_TRUE(test::waitUntil([&] { return window.width() == given.width() + 201; }));
     EXPECT_EQ(window.height(), given.height());
-    EXPECT_EQ(window.Text2->geometry(), box.adjusted(0, 0, 201, 0));
-    EXPECT_EQ(window.PushButton6->geometry(), browse.translated(201, 0));
-    EXPECT_EQ(window.Frame2->geometry(), frame.adjusted(0, 0, 201, 0));
-    EXPECT_EQ(window.PushButton5->geometry(), start.adjusted(0, 0, 201, 0));
+    EXPECT_EQ(field(window, "Text2")->geometry(), box.adjusted(0, 0, 201, 0));
+    EXPECT_EQ(button(window, "PushButton6")->geometry(), browse.translated(201, 0));
+    EXPECT_EQ(child<QGroupBox>(&window, "Frame2")->geometry(), frame.adjusted(0, 0, 201, 0));
+    EXPECT_EQ(button(window, "PushButton5")->geometry(), start.adjusted(0, 0, 201, 0));
     // The two buttons at the top share the new width, side by side as before.
-    EXPECT_EQ(window.PushButton3->geometry(), samples.adjusted(0, 0, 101, 0));
-    EXPECT_EQ(window.PushButton2->geometry(), clear.adjusted(101, 0, 201, 0));
+    EXPECT_EQ(button(window, "PushButton3")->geometry(), samples.adjusted(0, 0, 101, 0));
+    EXPECT_EQ(button(window, "PushButton2")->geometry(), clear.adjusted(101, 0, 201, 0));
     // Never narrower than its layout.
     window.resize(given.width() - 100, given.height());
     ASSERT_TRUE(test::waitUntil([&] { return window.width() == given.width(); }));
-    EXPECT_EQ(window.Text2->geometry(), box);
+    EXPECT_EQ(field(window, "Text2")->geometry(), box);
 }
 
 TEST(MainWindow, ClosingEndsTheProgram)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
-    test::EndProgramCounter ends;
-    MainWindow window;
+    test::EndProgramCounter ends(context);
+    MainWindow window(context);
     window.Form_Load(0);
     window.close();
     EXPECT_EQ(ends.ends, 1);
@@ -415,30 +437,31 @@ TEST(MainWindow, ClosingEndsTheProgram)
 
 TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
 {
+    AppContext context;
     test::rememberWorkbooks(test::fixture(QStringLiteral("compare-a.xlsx")), test::fixture(QStringLiteral("compare-b.xlsx")));
-    test::RecordingNotifier notices;
-    ResultsWindowHost results;
-    MainWindow window;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost results(context);
+    MainWindow window(context);
     window.Form_Load(0);
-    appWindows().ReturnWindow.clear();
+    context.ReturnWindow.clear();
     // The run's own notice (a sheet file 2 lacks) is shown as the comparison
     // ends: there the memory runs out.
     notices.outOfMemoryAt = 1;
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_TRUE(notices.texts()[0].startsWith(
         QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Form1.PushButton5_Click at line 106\r\r")))
         << notices.texts()[0].toStdString();
     EXPECT_FALSE(results.made() && results.window()->isVisible());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(appWindows().ReturnWindow, QString());
+    EXPECT_EQ(context.ReturnWindow, QString());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr); // not left busy
-    EXPECT_FALSE(appWindows().session.App1); // the workbooks let go
+    EXPECT_FALSE(context.session.App1); // the workbooks let go
 
     // The next comparison runs as ever.
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     EXPECT_TRUE(results.made() && results.window()->isVisible());
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form1"));
 }
 
 // "Start Comparing" with encrypted workbooks: each password is asked through
@@ -446,15 +469,16 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
 // cancel ends the run without a word.
 TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
 {
+    AppContext context;
     const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
     const QString blowfish = test::fixture(QStringLiteral("encrypted-blowfish.ods"));
     test::rememberWorkbooks(agile, blowfish);
-    test::RecordingNotifier notices;
-    ResultsWindowHost results;
-    MainWindow window;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost results(context);
+    MainWindow window(context);
     window.Form_Load(0);
     notices.passwords = {QStringLiteral("secret"), QStringLiteral("guess"), QStringLiteral("secret")};
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_TRUE(results.made() && results.window()->isVisible());
     ASSERT_EQ(notices.prompts.size(), 3u);
@@ -469,27 +493,27 @@ TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
     window.show();
     notices.prompts.clear();
     notices.passwords = {std::nullopt, QStringLiteral("secret")};
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     ASSERT_EQ(notices.prompts.size(), 1u);
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(results.window()->isVisible());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
+    EXPECT_FALSE(context.session.App1 || context.session.App2);
 
     // A wrong password, then a cancel: the same.
     notices.prompts.clear();
     notices.passwords = {QStringLiteral("secret"), QStringLiteral("guess")};
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     ASSERT_EQ(notices.prompts.size(), 3u);
     EXPECT_TRUE(notices.prompts[2].wrongBefore);
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(results.window()->isVisible());
-    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
+    EXPECT_FALSE(context.session.App1 || context.session.App2);
 
     // The next run goes as ever.
     notices.prompts.clear();
     notices.passwords = {QStringLiteral("secret"), QStringLiteral("secret")};
-    window.PushButton5->click();
+    button(window, "PushButton5")->click();
     EXPECT_TRUE(results.window()->isVisible());
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
 }
@@ -525,37 +549,39 @@ TEST(MainWindow, ThePasswordDialogNamesTheFile)
 }
 
 // Whether the start-up window is up while Form_Load waits.
-bool splashShownDuringStartUp(MainWindow& window, double seconds)
+bool splashShownDuringStartUp(AppContext& context, MainWindow& window, double seconds)
 {
     bool shown = false;
-    QTimer::singleShot(0, [&] { shown = shownSplashWindow() && shownSplashWindow()->isVisible(); });
+    QTimer::singleShot(0, [&] { shown = context.splash.get() && context.splash.get()->isVisible(); });
     window.Form_Load(seconds);
     return shown;
 }
 
 TEST(SplashWindow, ShownUnlessHiddenAndItsCheckBoxHidesItNextTime)
 {
+    AppContext context;
     ASSERT_FALSE(splashPicturePath().isEmpty()) << "the build puts Splash/ beside the program";
     EXPECT_TRUE(splashPicturePath().startsWith(programFile(QStringLiteral("Splash"))));
 
     forgetSettings(); // no setting: shown
     {
-        MainWindow window;
-        EXPECT_TRUE(splashShownDuringStartUp(window, 0.2));
-        ASSERT_NE(shownSplashWindow(), nullptr);
-        EXPECT_FALSE(shownSplashWindow()->isVisible()); // gone when the main window shows
-        EXPECT_EQ(shownSplashWindow()->Check1->text(), QStringLiteral("Hide this at next startup"));
-        shownSplashWindow()->Check1->click();
+        MainWindow window(context);
+        EXPECT_TRUE(splashShownDuringStartUp(context, window, 0.2));
+        ASSERT_NE(context.splash.get(), nullptr);
+        EXPECT_FALSE(context.splash.get()->isVisible()); // gone when the main window shows
+        QCheckBox* hide = child<QCheckBox>(context.splash.get(), "Check1");
+        EXPECT_EQ(hide->text(), QStringLiteral("Hide this at next startup"));
+        hide->click();
         EXPECT_EQ(GetSetting(setting::kShowAgain, {}), QStringLiteral("1"));
     }
     {
-        MainWindow window; // "1": not shown
-        EXPECT_FALSE(splashShownDuringStartUp(window, 0.2));
+        MainWindow window(context); // "1": not shown
+        EXPECT_FALSE(splashShownDuringStartUp(context, window, 0.2));
     }
     SaveSetting(setting::kShowAgain, QStringLiteral("yes")); // not a number: shown
     {
-        MainWindow window;
-        EXPECT_TRUE(splashShownDuringStartUp(window, 0.2));
+        MainWindow window(context);
+        EXPECT_TRUE(splashShownDuringStartUp(context, window, 0.2));
     }
 }
 

@@ -1,6 +1,6 @@
 // A comparison started from the main window, and what the user does with its
 // results: following report links, saving, going back.
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/desktop_services.h"
 #include "app/document_pages.h"
 #include "app/drawing_pane.h"
@@ -36,6 +36,13 @@
 namespace duolex {
 namespace {
 
+using test::button;
+using test::child;
+using test::field;
+using test::label;
+using test::option;
+using test::sheetList;
+
 QByteArray contentsOf(const QString& path)
 {
     QFile file(path);
@@ -55,8 +62,10 @@ protected:
         SaveSetting(setting::kOutputFolder, output.path());
         test::forgetResultsWindowSize();
         main.Form_Load(0);
-        main.PushButton5->click();
+        button(main, "PushButton5")->click();
         results = host.window();
+        reportPane = child<QWebEngineView>(results, "WebBrowser2");
+        drawingPane = child<DrawingPane>(results, "WebBrowser1");
         ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
         // compare-a has a sheet that compare-b lacks: said once.
         ASSERT_EQ(notices.notices.size(), 1u);
@@ -65,8 +74,8 @@ protected:
     }
     void TearDown() override
     {
-        if (appWindows().session.App1)
-            closeExcelFiles(appWindows().session);
+        if (context.session.App1)
+            closeExcelFiles(context.session);
     }
 
     int cellsIn(QWebEngineView* pane)
@@ -74,65 +83,68 @@ protected:
         return test::evaluate(pane->page(), QStringLiteral("document.getElementsByTagName('td').length")).toInt();
     }
 
-    test::RecordingNotifier notices;
-    test::EndProgramCounter ends;
+    AppContext context;
+    test::RecordingNotifier notices{context.reporting};
+    test::EndProgramCounter ends{context};
     QTemporaryDir folder;
     QTemporaryDir output;
-    ResultsWindowHost host;
-    MainWindow main;
+    ResultsWindowHost host{context};
+    MainWindow main{context};
     ResultsWindow* results = nullptr;
+    QWebEngineView* reportPane = nullptr;
+    DrawingPane* drawingPane = nullptr;
 };
 
 TEST_F(ComparedSamples, ResultsWindowTakesOverWithBothDocumentsLoaded)
 {
     EXPECT_FALSE(main.isVisible());
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form1"));
-    EXPECT_GT(cellsIn(results->WebBrowser2), 0);
-    EXPECT_GT(cellsIn(results->WebBrowser1), 0);
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form1"));
+    EXPECT_GT(cellsIn(reportPane), 0);
+    EXPECT_GT(cellsIn(drawingPane), 0);
     // Documents this small are shown whole, as published, with no page bars.
-    EXPECT_FALSE(results->ReportPages->isVisible());
-    EXPECT_FALSE(results->DrawingPages->isVisible());
-    EXPECT_EQ(contentsOf(results->WebBrowser2->url().toLocalFile()), contentsOf(results->shownReportPath()));
-    EXPECT_EQ(results->WebBrowser1->url().toLocalFile(), results->shownVisualizedPath());
-    EXPECT_EQ(results->Text1->text(), output.path());
+    EXPECT_FALSE(child<DocumentPages>(results, "ReportPages")->isVisible());
+    EXPECT_FALSE(child<DocumentPages>(results, "DrawingPages")->isVisible());
+    EXPECT_EQ(contentsOf(reportPane->url().toLocalFile()), contentsOf(results->shownReportPath()));
+    EXPECT_EQ(drawingPane->url().toLocalFile(), results->shownVisualizedPath());
+    EXPECT_EQ(field(*results, "Text1")->text(), output.path());
     // The comparison closed its instances.
-    EXPECT_FALSE(appWindows().session.App1);
+    EXPECT_FALSE(context.session.App1);
 
     // Timer1 deletes the temporary documents; the panes keep their own.
-    if (results->Timer1->isActive()) {
-        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(60000));
+    if (child<QTimer>(results, "Timer1")->isActive()) {
+        ASSERT_TRUE(QSignalSpy(child<QTimer>(results, "Timer1"), &QTimer::timeout).wait(60000));
     }
-    EXPECT_FALSE(QFileInfo::exists(reportDocumentPath()));
-    EXPECT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
-    EXPECT_FALSE(results->Timer1->isActive());
-    EXPECT_GT(cellsIn(results->WebBrowser1), 0); // still shown
+    EXPECT_FALSE(QFileInfo::exists(context.documents.reportPath()));
+    EXPECT_FALSE(QFileInfo::exists(context.documents.visualizedPath()));
+    EXPECT_FALSE(child<QTimer>(results, "Timer1")->isActive());
+    EXPECT_GT(cellsIn(drawingPane), 0); // still shown
 }
 
 TEST_F(ComparedSamples, TheSummaryOfTheRunStandsAboveThePanes)
 {
-    EXPECT_EQ(results->lblSummary->text(), QStringLiteral("7 differences: 2 different, 5 missing"));
+    EXPECT_EQ(label(*results, "lblSummary")->text(), QStringLiteral("7 differences: 2 different, 5 missing"));
     // On the line of the report's caption, right of it, above the report.
-    const QRect summary = results->lblSummary->geometry();
-    EXPECT_GT(summary.left(), results->Label3->geometry().right());
-    const QWidget* report = results->WebBrowser2;
+    const QRect summary = label(*results, "lblSummary")->geometry();
+    EXPECT_GT(summary.left(), label(*results, "Label3")->geometry().right());
+    const QWidget* report = reportPane;
     const QRect pane(report->mapTo(results, QPoint(0, 0)), report->size());
     EXPECT_LE(summary.bottom(), pane.top());
     EXPECT_LE(summary.right(), pane.right() + 1);
-    EXPECT_GE(summary.width(), results->fontMetrics().horizontalAdvance(results->lblSummary->text()));
+    EXPECT_GE(summary.width(), results->fontMetrics().horizontalAdvance(label(*results, "lblSummary")->text()));
 
     // The next run's own: the same workbook in another format.
-    main.Text2->setText(test::fixture(QStringLiteral("compare-a.ods")));
-    main.PushButton5->click();
+    field(main, "Text2")->setText(test::fixture(QStringLiteral("compare-a.ods")));
+    button(main, "PushButton5")->click();
     ASSERT_TRUE(test::waitUntil([&] { return !results->loading(); }));
-    EXPECT_EQ(results->lblSummary->text(), QStringLiteral("No differences"));
+    EXPECT_EQ(label(*results, "lblSummary")->text(), QStringLiteral("No differences"));
 }
 
 TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
 {
-    QSignalSpy reached(results->WebBrowser1, &DrawingPane::anchorReached);
+    QSignalSpy reached(drawingPane, &DrawingPane::anchorReached);
     // The first link of the report, clicked as the user would (it targets
     // "Visualized" and calls window.open).
-    const QString name = test::evaluate(results->WebBrowser2->page(),
+    const QString name = test::evaluate(reportPane->page(),
                                         QStringLiteral("(function(){var a=document.querySelector('a[href*=\"#\"]');"
                                                        "if(!a)return '';a.click();return a.hash.substring(1);})()"))
                              .toString();
@@ -140,40 +152,41 @@ TEST_F(ComparedSamples, ReportLinkBringsTheDrawingToItsCell)
     ASSERT_TRUE(test::waitUntil([&] { return !reached.isEmpty(); }));
     EXPECT_EQ(reached.first().at(0).toString(), QUrl::fromPercentEncoding(name.toUtf8()));
     EXPECT_TRUE(reached.first().at(1).toBool());
-    EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.activeElement.name")).toString(),
+    EXPECT_EQ(test::evaluate(drawingPane->page(), QStringLiteral("document.activeElement.name")).toString(),
               reached.first().at(0).toString());
     // No window was opened, and the report is still where it was.
-    EXPECT_TRUE(results->WebBrowser2->url().isLocalFile());
-    EXPECT_GT(cellsIn(results->WebBrowser2), 0);
+    EXPECT_TRUE(reportPane->url().isLocalFile());
+    EXPECT_GT(cellsIn(reportPane), 0);
 
     // Links clicked one right after the other each reach their cell.
     reached.clear();
-    const QString last = test::evaluate(results->WebBrowser2->page(),
+    const QString last = test::evaluate(reportPane->page(),
                                         QStringLiteral("(function(){var l=document.querySelectorAll('a[target=Visualized]');"
                                                        "for(var i=0;i<l.length;++i)l[i].click();return l[l.length-1].textContent;})()"))
                              .toString();
     ASSERT_TRUE(test::waitUntil([&] { return !reached.isEmpty() && reached.last().at(0).toString() == last; }));
     EXPECT_TRUE(reached.last().at(1).toBool());
-    EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.activeElement.name")).toString(), last);
-    EXPECT_EQ(results->WebBrowser2->url().fileName(), QStringLiteral("report.htm"));
+    EXPECT_EQ(test::evaluate(drawingPane->page(), QStringLiteral("document.activeElement.name")).toString(), last);
+    EXPECT_EQ(reportPane->url().fileName(), QStringLiteral("report.htm"));
 }
 
 // Records what the panes hand to the desktop.
 struct RecordingDesktop final : DesktopServices {
-    RecordingDesktop() { setDesktopServices(this); }
-    ~RecordingDesktop() override { setDesktopServices(nullptr); }
+    explicit RecordingDesktop(AppContext& context) : context(context) { context.desktop = this; }
+    ~RecordingDesktop() override { context.desktop = &DesktopServices::real(); }
     bool openUrl(const QUrl& url) override
     {
         opened << url;
         return true;
     }
+    AppContext& context;
     QList<QUrl> opened;
 };
 
 TEST_F(ComparedSamples, AWorkbookLinkOpensOutsideThePanesWhichKeepTheirDocuments)
 {
-    RecordingDesktop desktop;
-    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+    RecordingDesktop desktop(context);
+    for (QWebEngineView* pane : {reportPane, static_cast<QWebEngineView*>(drawingPane)}) {
         desktop.opened.clear();
         const QUrl shown = pane->url();
         // The heading's first link names file 1.
@@ -186,8 +199,8 @@ TEST_F(ComparedSamples, AWorkbookLinkOpensOutsideThePanesWhichKeepTheirDocuments
     }
     // The drawing's own anchors stay in the drawing.
     desktop.opened.clear();
-    test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.querySelector('a.nullhref').click()"));
-    EXPECT_TRUE(test::evaluate(results->WebBrowser1->page(), QStringLiteral("location.hash")).toString() == QStringLiteral("#null"));
+    test::evaluate(drawingPane->page(), QStringLiteral("document.querySelector('a.nullhref').click()"));
+    EXPECT_TRUE(test::evaluate(drawingPane->page(), QStringLiteral("location.hash")).toString() == QStringLiteral("#null"));
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
 
@@ -201,8 +214,8 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
         << published.left(80).toStdString();
     // What the panes show changes as the user works in them (focus frames,
     // here a whole body): the documents saved are the comparison's all the same.
-    test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.body.innerHTML='changed';"));
-    results->PushButton6->click();
+    test::evaluate(drawingPane->page(), QStringLiteral("document.body.innerHTML='changed';"));
+    button(*results, "PushButton6")->click();
     // Said with the folder they went to.
     const QString saved = QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(output.path());
     ASSERT_EQ(notices.texts(), QStringList{saved});
@@ -212,8 +225,8 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
     // Saving again into the same folder replaces both, leaving nothing else;
     // the folder as the "..." button writes it is named the same way.
     test::writeFile(output.path(), QStringLiteral("visualized.htm"), "earlier");
-    results->Text1->setText(output.path() + u'/');
-    results->PushButton6->click();
+    field(*results, "Text1")->setText(output.path() + u'/');
+    button(*results, "PushButton6")->click();
     EXPECT_EQ(notices.texts().size(), 2);
     EXPECT_EQ(notices.texts().back(), saved);
     EXPECT_EQ(contentsOf(report), published);
@@ -226,7 +239,7 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
     ASSERT_GT(std::abs(publishedDrawing.size() - published.size()), 2000);
     {
         test::FullDisk full(quint64(published.size() + publishedDrawing.size()) / 2);
-        results->PushButton6->click();
+        button(*results, "PushButton6")->click();
     }
     ASSERT_EQ(notices.notices.size(), 3u);
     EXPECT_EQ(notices.notices.back().title, QStringLiteral("Application Error")) << notices.texts().back().toStdString();
@@ -237,38 +250,38 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
     // A folder that is not there: said, and nothing written.
-    results->Text1->setText(QDir(output.path()).filePath(QStringLiteral("gone")));
-    results->PushButton6->click();
+    field(*results, "Text1")->setText(QDir(output.path()).filePath(QStringLiteral("gone")));
+    button(*results, "PushButton6")->click();
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Output folder does not exist."));
     EXPECT_FALSE(QFileInfo::exists(QDir(output.path()).filePath(QStringLiteral("gone"))));
-    EXPECT_EQ(GetSetting(setting::kOutputFolder, {}), results->Text1->text());
+    EXPECT_EQ(GetSetting(setting::kOutputFolder, {}), field(*results, "Text1")->text());
 }
 
 TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSavingStillSavesThem)
 {
     const QByteArray published = contentsOf(results->shownReportPath());
-    if (results->Timer1->isActive()) {
-        ASSERT_TRUE(QSignalSpy(results->Timer1, &QTimer::timeout).wait(60000));
+    if (child<QTimer>(results, "Timer1")->isActive()) {
+        ASSERT_TRUE(QSignalSpy(child<QTimer>(results, "Timer1"), &QTimer::timeout).wait(60000));
     }
-    ASSERT_FALSE(QFileInfo::exists(reportDocumentPath()));
-    ASSERT_FALSE(QFileInfo::exists(visualizedDocumentPath()));
+    ASSERT_FALSE(QFileInfo::exists(context.documents.reportPath()));
+    ASSERT_FALSE(QFileInfo::exists(context.documents.visualizedPath()));
 
     // The user reloads both panes: each shows its document again, not the
     // browser's page for a file that cannot be reached.
-    const int reportCells = cellsIn(results->WebBrowser2);
-    const int drawingCells = cellsIn(results->WebBrowser1);
-    for (QWebEngineView* pane : {static_cast<QWebEngineView*>(results->WebBrowser2), static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+    const int reportCells = cellsIn(reportPane);
+    const int drawingCells = cellsIn(drawingPane);
+    for (QWebEngineView* pane : {reportPane, static_cast<QWebEngineView*>(drawingPane)}) {
         QSignalSpy loaded(pane, &QWebEngineView::loadFinished);
         pane->triggerPageAction(QWebEnginePage::Reload);
         ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
         EXPECT_TRUE(loaded.first().at(0).toBool());
     }
-    EXPECT_EQ(cellsIn(results->WebBrowser2), reportCells);
-    EXPECT_EQ(cellsIn(results->WebBrowser1), drawingCells);
-    EXPECT_EQ(test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.title")).toString(),
+    EXPECT_EQ(cellsIn(reportPane), reportCells);
+    EXPECT_EQ(cellsIn(drawingPane), drawingCells);
+    EXPECT_EQ(test::evaluate(reportPane->page(), QStringLiteral("document.title")).toString(),
               QStringLiteral("Duolex - Report"));
 
-    results->PushButton6->click();
+    button(*results, "PushButton6")->click();
     ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(output.path())});
     EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("report.htm"))), published);
 }
@@ -277,14 +290,14 @@ TEST_F(ComparedSamples, EveryRunOpensAtTheTopOfBothDocuments)
 {
     // Small panes, so that both documents scroll; the user scrolls both down.
     results->resize(results->minimumSize());
-    const QList<QWebEngineView*> panes{results->WebBrowser2, results->WebBrowser1};
+    const QList<QWebEngineView*> panes{reportPane, static_cast<QWebEngineView*>(drawingPane)};
     for (QWebEngineView* pane : panes) {
         ASSERT_TRUE(test::waitUntil([&] {
             return test::evaluate(pane->page(), QStringLiteral("window.scrollTo(0, 100000); window.scrollY")).toInt() > 0;
         }));
     }
-    results->PushButton8->click();
-    main.PushButton5->click();
+    button(*results, "PushButton8")->click();
+    button(main, "PushButton5")->click();
     ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
     for (QWebEngineView* pane : panes) {
         EXPECT_EQ(test::evaluate(pane->page(), QStringLiteral("window.scrollY")).toInt(), 0) << pane->url().toString().toStdString();
@@ -296,7 +309,7 @@ TEST_F(ComparedSamples, EveryRunOpensAtTheTopOfBothDocuments)
 
 TEST_F(ComparedSamples, PanesShowTheDocumentsInACompactSansSerifFontOfTheirOwn)
 {
-    for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)}) {
+    for (QWebEngineView* pane : {reportPane, static_cast<QWebEngineView*>(drawingPane)}) {
         const QString look = test::evaluate(pane->page(), QStringLiteral("(function(){var b=getComputedStyle(document.body),"
                                                                          "h=getComputedStyle(document.querySelector('h2')),"
                                                                          "t=getComputedStyle(document.querySelector('td'));"
@@ -312,35 +325,39 @@ TEST_F(ComparedSamples, PanesShowTheDocumentsInACompactSansSerifFontOfTheirOwn)
 TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
 {
     // Both captions whole.
-    for (const QLabel* label : {results->Label2, results->Label3})
-        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+    for (const QLabel* caption : {label(*results, "Label2"), label(*results, "Label3")})
+        EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+            << caption->text().toStdString();
 
+    QSplitter* splitter = child<QSplitter>(results, "PanesSplitter");
+    const QLineEdit* folderBox = field(*results, "Text1");
+    const QPushButton* saveButton = button(*results, "PushButton6");
     const QSize given = results->size();
-    const QRect report = results->WebBrowser2->geometry(), folder = results->Text1->geometry(),
-                save = results->PushButton6->geometry();
-    const int panesHeight = results->Splitter1->height();
+    const QRect report = reportPane->geometry(), folder = folderBox->geometry(), save = saveButton->geometry();
+    const int panesHeight = splitter->height();
     // Wider and less tall (the offscreen screen is 800 x 600).
     const QSize larger(given.width() + 240, given.height() - 100);
     results->resize(larger);
     ASSERT_TRUE(test::waitUntil([&] { return results->size() == larger; }));
-    EXPECT_EQ(results->WebBrowser2->width(), report.width() + 240);
-    EXPECT_EQ(results->WebBrowser1->width(), report.width() + 240);
-    EXPECT_EQ(results->Splitter1->height(), panesHeight - 100);
-    EXPECT_EQ(results->Text1->width(), folder.width() + 240);
-    EXPECT_EQ(results->PushButton7->geometry().left(), results->Text1->geometry().right() + 1 + px(6960) - px(240) - px(6660));
-    EXPECT_EQ(results->PushButton6->geometry(), QRect(save.x() + 120, save.y() - 100, save.width() + 120, save.height()));
-    EXPECT_EQ(results->PushButton8->geometry().right() + 1 + px(3960 - 3840), results->PushButton6->x());
+    EXPECT_EQ(reportPane->width(), report.width() + 240);
+    EXPECT_EQ(drawingPane->width(), report.width() + 240);
+    EXPECT_EQ(splitter->height(), panesHeight - 100);
+    EXPECT_EQ(folderBox->width(), folder.width() + 240);
+    EXPECT_EQ(button(*results, "PushButton7")->geometry().left(),
+              folderBox->geometry().right() + 1 + px(6960) - px(240) - px(6660));
+    EXPECT_EQ(saveButton->geometry(), QRect(save.x() + 120, save.y() - 100, save.width() + 120, save.height()));
+    EXPECT_EQ(button(*results, "PushButton8")->geometry().right() + 1 + px(3960 - 3840), saveButton->x());
 
     // The user gives the drawing more room, goes back; the next window opens so.
-    const int total = results->Splitter1->sizes().value(0) + results->Splitter1->sizes().value(1);
-    results->Splitter1->setSizes({total / 4, total - total / 4});
-    results->PushButton8->click();
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({total / 4, total - total / 4});
+    button(*results, "PushButton8")->click();
     EXPECT_EQ(GetSetting(setting::kResultsWindowSize, {}), QStringLiteral("%1,%2").arg(larger.width()).arg(larger.height()));
     EXPECT_EQ(GetSetting(setting::kResultsWindowMaximized, {}), QStringLiteral("0"));
     {
-        ResultsWindow again;
+        ResultsWindow again(context);
         EXPECT_EQ(again.size(), larger);
-        const QList<int> split = again.Splitter1->sizes();
+        const QList<int> split = child<QSplitter>(&again, "PanesSplitter")->sizes();
         ASSERT_EQ(split.size(), 2);
         EXPECT_NEAR(double(split[0]) / (split[0] + split[1]), 0.25, 0.02);
         // Maximised, it is remembered as maximised, with the size to go back to.
@@ -351,7 +368,7 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
         EXPECT_EQ(GetSetting(setting::kResultsWindowSize, {}), QStringLiteral("%1,%2").arg(larger.width()).arg(larger.height()));
     }
     {
-        ResultsWindow maximised;
+        ResultsWindow maximised(context);
         EXPECT_TRUE(maximised.windowState() & Qt::WindowMaximized);
     }
     // Remembered text that is no size is passed over; the keys of old are as they were.
@@ -359,9 +376,9 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
     SaveSetting(setting::kResultsPanesSplit, QStringLiteral("-5,7"));
     SaveSetting(setting::kResultsWindowMaximized, QStringLiteral("0"));
     {
-        ResultsWindow fresh;
+        ResultsWindow fresh(context);
         EXPECT_EQ(fresh.size(), given.boundedTo(fresh.screen()->availableGeometry().size()));
-        EXPECT_GT(fresh.Splitter1->sizes().value(0), 0);
+        EXPECT_GT(child<QSplitter>(&fresh, "PanesSplitter")->sizes().value(0), 0);
     }
     QSettings store(QSettings::UserScope, QStringLiteral("Corvane"));
     store.beginGroup(QStringLiteral("Duolex"));
@@ -388,6 +405,7 @@ int rowsInView(QWebEngineView* pane, bool firstTable = false)
 
 TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnAScreenOf1280By1024)
 {
+    AppContext context;
     // Two thirds of the width, seven eighths of the height; never smaller
     // than the window's layout nor larger than the screen leaves room for.
     EXPECT_EQ(firstResultsWindowSize({1280, 1024}), QSize(853, 896));
@@ -404,11 +422,11 @@ TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnA
     const test::InFolder there(folder.path());
     test::rememberWorkbooks(QStringLiteral("sample1.xls"), QStringLiteral("sample2.xls"));
     test::forgetResultsWindowSize();
-    test::RecordingNotifier notices;
-    ResultsWindowHost host;
-    MainWindow main;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost host(context);
+    MainWindow main(context);
     main.Form_Load(0);
-    main.PushButton5->click();
+    button(main, "PushButton5")->click();
     ResultsWindow* results = host.window();
     ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
     // The first window takes that size on whatever screen it is shown.
@@ -419,16 +437,18 @@ TEST(ResultsWindowSize, TheFirstShowsFifteenReportRowsAndTheDrawingsFirstOnesOnA
     // drawing its column letters and first rows.
     for (const QSize room : {QSize(1280, 1024), QSize(1280, 984)}) {
         results->resize(firstResultsWindowSize(room));
-        for (QWebEngineView* pane : {results->WebBrowser2, static_cast<QWebEngineView*>(results->WebBrowser1)})
+        for (const char* name : {"WebBrowser2", "WebBrowser1"}) {
+            QWebEngineView* pane = child<QWebEngineView>(results, name);
             ASSERT_TRUE(test::waitUntil([&] {
                 return test::evaluate(pane->page(), QStringLiteral("window.innerHeight")).toInt() == pane->height();
             }));
-        EXPECT_GE(rowsInView(results->WebBrowser2), 15) << room.height();
-        EXPECT_GE(rowsInView(results->WebBrowser1, true), 4) << room.height();
+        }
+        EXPECT_GE(rowsInView(child<QWebEngineView>(results, "WebBrowser2")), 15) << room.height();
+        EXPECT_GE(rowsInView(child<QWebEngineView>(results, "WebBrowser1"), true), 4) << room.height();
     }
     results->hide();
-    if (appWindows().session.App1)
-        closeExcelFiles(appWindows().session);
+    if (context.session.App1)
+        closeExcelFiles(context.session);
 }
 
 // The same comparison with documents counted large: both are shown a few
@@ -437,84 +457,78 @@ class PagedSamples : public ComparedSamples {
 protected:
     void SetUp() override
     {
-        setPagingSizes({0, 700});
+        context.paging = {0, 700};
         ComparedSamples::SetUp();
     }
-    void TearDown() override
-    {
-        setPagingSizes(kept);
-        ComparedSamples::TearDown();
-    }
-    const PagingSizes kept = pagingSizes();
 };
 
 TEST_F(PagedSamples, LargeDocumentsAreShownAPageAtATimeAndEveryReportLinkTurnsTheDrawingToItsCell)
 {
-    DocumentPages* reportPages = results->ReportPages;
-    DocumentPages* drawingPages = results->DrawingPages;
+    DocumentPages* reportPages = child<DocumentPages>(results, "ReportPages");
+    DocumentPages* drawingPages = child<DocumentPages>(results, "DrawingPages");
     ASSERT_TRUE(reportPages->isVisible());
     ASSERT_TRUE(drawingPages->isVisible());
     ASSERT_GT(reportPages->pageCount(), 1);
     ASSERT_GT(drawingPages->pageCount(), 1);
     EXPECT_EQ(reportPages->page(), 0);
-    EXPECT_FALSE(reportPages->Previous->isEnabled());
-    EXPECT_TRUE(reportPages->Next->isEnabled());
-    EXPECT_EQ(reportPages->PageCount->text(), QStringLiteral("of %1").arg(reportPages->pageCount()));
+    EXPECT_FALSE(child<QToolButton>(reportPages, "Previous")->isEnabled());
+    EXPECT_TRUE(child<QToolButton>(reportPages, "Next")->isEnabled());
+    EXPECT_EQ(label(*reportPages, "PageCount")->text(), QStringLiteral("of %1").arg(reportPages->pageCount()));
     // Each pane holds a page, with the document's heading.
-    const int reportRows = test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.querySelectorAll('tr').length")).toInt();
+    const int reportRows = test::evaluate(reportPane->page(), QStringLiteral("document.querySelectorAll('tr').length")).toInt();
     EXPECT_GT(reportRows, 0);
     EXPECT_LT(reportRows, 7);
-    EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.querySelectorAll('h2').length")).toInt(), 1);
+    EXPECT_EQ(test::evaluate(drawingPane->page(), QStringLiteral("document.querySelectorAll('h2').length")).toInt(), 1);
 
     // Every link of every report page, clicked as the user would, brings the
     // drawing to its cell, turning to the page that holds it.
-    QSignalSpy reached(results->WebBrowser1, &DrawingPane::anchorReached);
+    QSignalSpy reached(drawingPane, &DrawingPane::anchorReached);
     QStringList followed;
     for (int page = 0; page < reportPages->pageCount(); ++page) {
         if (page > 0) {
-            QSignalSpy loaded(results->WebBrowser2, &QWebEngineView::loadFinished);
-            reportPages->Next->click();
+            QSignalSpy loaded(reportPane, &QWebEngineView::loadFinished);
+            child<QToolButton>(reportPages, "Next")->click();
             ASSERT_TRUE(test::waitUntil([&] { return !loaded.isEmpty(); }));
         }
-        EXPECT_EQ(reportPages->PageNumber->value(), page + 1);
-        const int links = test::evaluate(results->WebBrowser2->page(),
+        EXPECT_EQ(child<QSpinBox>(reportPages, "PageNumber")->value(), page + 1);
+        const int links = test::evaluate(reportPane->page(),
                                          QStringLiteral("document.querySelectorAll('a[target=Visualized]').length")).toInt();
         for (int link = 0; link < links; ++link) {
             reached.clear();
             const QString name =
-                test::evaluate(results->WebBrowser2->page(),
+                test::evaluate(reportPane->page(),
                                QStringLiteral("(function(){var a=document.querySelectorAll('a[target=Visualized]')[%1];"
                                               "a.click();return a.textContent;})()").arg(link))
                     .toString();
             ASSERT_TRUE(test::waitUntil([&] { return !reached.isEmpty(); })) << name.toStdString();
             EXPECT_EQ(reached.first().at(0).toString(), name);
             EXPECT_TRUE(reached.first().at(1).toBool()) << name.toStdString();
-            EXPECT_EQ(test::evaluate(results->WebBrowser1->page(), QStringLiteral("document.activeElement.name")).toString(), name);
-            EXPECT_EQ(drawingPages->PageNumber->value(), drawingPages->page() + 1);
+            EXPECT_EQ(test::evaluate(drawingPane->page(), QStringLiteral("document.activeElement.name")).toString(), name);
+            EXPECT_EQ(child<QSpinBox>(drawingPages, "PageNumber")->value(), drawingPages->page() + 1);
             followed << name;
         }
     }
     EXPECT_EQ(followed.size(), 7);
-    EXPECT_FALSE(reportPages->Next->isEnabled());
+    EXPECT_FALSE(child<QToolButton>(reportPages, "Next")->isEnabled());
 
     // Paging by hand, and a page number typed.
     const auto turned = [&](const std::function<void()>& turn) {
-        QSignalSpy loaded(results->WebBrowser1, &QWebEngineView::loadFinished);
+        QSignalSpy loaded(drawingPane, &QWebEngineView::loadFinished);
         turn();
         return test::waitUntil([&] { return !loaded.isEmpty(); });
     };
     if (drawingPages->page() == 0) {
-        ASSERT_TRUE(turned([&] { drawingPages->Next->click(); }));
+        ASSERT_TRUE(turned([&] { child<QToolButton>(drawingPages, "Next")->click(); }));
     }
-    ASSERT_TRUE(turned([&] { drawingPages->PageNumber->setValue(1); }));
+    ASSERT_TRUE(turned([&] { child<QSpinBox>(drawingPages, "PageNumber")->setValue(1); }));
     EXPECT_EQ(drawingPages->page(), 0);
-    EXPECT_FALSE(drawingPages->Previous->isEnabled());
-    EXPECT_GT(cellsIn(results->WebBrowser1), 0);
+    EXPECT_FALSE(child<QToolButton>(drawingPages, "Previous")->isEnabled());
+    EXPECT_GT(cellsIn(drawingPane), 0);
 
     // Saving saves the whole documents as published.
     const QByteArray published = contentsOf(results->shownReportPath());
     const QByteArray publishedDrawing = contentsOf(results->shownVisualizedPath());
-    results->PushButton6->click();
+    button(*results, "PushButton6")->click();
     EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("report.htm"))), published);
     EXPECT_EQ(contentsOf(QDir(output.path()).filePath(QStringLiteral("visualized.htm"))), publishedDrawing);
     EXPECT_EQ(published.count("<tr>"), 7);
@@ -522,12 +536,12 @@ TEST_F(PagedSamples, LargeDocumentsAreShownAPageAtATimeAndEveryReportLinkTurnsTh
 
 TEST_F(ComparedSamples, BackReturnsToTheMainWindowAndClosingEndsTheProgram)
 {
-    results->PushButton8->click();
+    button(*results, "PushButton8")->click();
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(results->isVisible());
 
     // A second comparison shows the same results window again.
-    main.PushButton5->click();
+    button(main, "PushButton5")->click();
     ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
     EXPECT_EQ(host.window(), results);
     EXPECT_FALSE(main.isVisible());

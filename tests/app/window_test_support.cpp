@@ -1,9 +1,14 @@
 #include "app/window_test_support.h"
 
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/settings_store.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +21,12 @@
 #include <gtest/gtest.h>
 
 namespace duolex::test {
+
+QPushButton* button(const QObject& window, const char* name) { return child<QPushButton>(&window, name); }
+QLineEdit* field(const QObject& window, const char* name) { return child<QLineEdit>(&window, name); }
+QLabel* label(const QObject& window, const char* name) { return child<QLabel>(&window, name); }
+QComboBox* sheetList(const QObject& window, const char* name) { return child<QComboBox>(&window, name); }
+QRadioButton* option(const QObject& window, const char* name) { return child<QRadioButton>(&window, name); }
 
 bool waitUntil(const std::function<bool()>& done, int limitMs)
 {
@@ -74,8 +85,15 @@ void forgetResultsWindowSize()
         store.remove(QStringLiteral("Duolex/") + QLatin1String(key));
 }
 
-EndProgramCounter::EndProgramCounter() { appWindows().endProgram = [this] { ++ends; }; }
-EndProgramCounter::~EndProgramCounter() { appWindows().endProgram = [] { QCoreApplication::exit(0); }; }
+EndProgramCounter::EndProgramCounter(AppContext& context) : context(context)
+{
+    context.endProgram = [this] { ++ends; };
+}
+
+EndProgramCounter::~EndProgramCounter()
+{
+    context.endProgram = [] { QCoreApplication::exit(0); };
+}
 
 AtEventPump::AtEventPump(std::function<void()> action)
 {

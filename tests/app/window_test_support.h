@@ -1,14 +1,46 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class QWebEnginePage;
 
+namespace duolex {
+struct AppContext;
+}
+
 namespace duolex::test {
+
+// The control of `window` of that name (as the window names it where it
+// makes it: "PushButton5", "txtRange1"), found as a user finds it by its
+// place rather than by the window's members. A window without it fails the
+// test there.
+template <typename Control>
+Control* child(const QObject* window, const char* name)
+{
+    if (auto* found = window->findChild<Control*>(QLatin1String(name)))
+        return found;
+    throw std::logic_error("the window " + window->objectName().toStdString() + " has no control " + name +
+                           " of that kind");
+}
+
+// The controls the tests use most, by their names in `window`.
+QPushButton* button(const QObject& window, const char* name);
+QLineEdit* field(const QObject& window, const char* name);
+QLabel* label(const QObject& window, const char* name);
+QComboBox* sheetList(const QObject& window, const char* name);
+QRadioButton* option(const QObject& window, const char* name);
 
 // Lets events run until `done` holds; false when it still does not after
 // `limitMs` (a hang guard, not a measure).
@@ -44,10 +76,11 @@ void rememberWorkbooks(const QString& path1, const QString& path2);
 // The results window opens at its first size again.
 void forgetResultsWindowSize();
 
-// Ends of the program are counted instead of quitting the test.
+// Ends of the program (of `context`) are counted instead of quitting the test.
 struct EndProgramCounter {
-    EndProgramCounter();
+    explicit EndProgramCounter(AppContext& context);
     ~EndProgramCounter();
+    AppContext& context;
     int ends = 0;
 };
 

@@ -1,5 +1,5 @@
 // The area window driven through its controls: lists, modes, checks, runs.
-#include "app/app_windows.h"
+#include "app/app_context.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
 #include "app/results_window.h"
@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,13 @@
 namespace duolex {
 namespace {
 
+using test::button;
+using test::child;
+using test::field;
+using test::label;
+using test::option;
+using test::sheetList;
+
 std::string text(const QString& value) { return value.toStdString(); }
 
 // The main window holding narrow-a and narrow-b (sheets Records $A$1:$D$6,
@@ -44,49 +52,57 @@ protected:
             folder.path(), {test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx"))});
         test::rememberWorkbooks(books[0], books[1]);
         main.Form_Load(0);
-        main.chkNext->click();
+        button(main, "chkNext")->click();
     }
     void TearDown() override
     {
-        if (appWindows().session.App1)
-            closeExcelFiles(appWindows().session);
+        if (context.session.App1)
+            closeExcelFiles(context.session);
+    }
+
+    // The user leaves the start field for another field of the window.
+    void leaveStartField()
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field(area, "txtStartColumn"), &out);
     }
 
     // Runs "Start Comparing" and waits for the results; the report's text.
     QString runAndReadReport()
     {
-        area.chkFinish->click();
+        button(area, "chkFinish")->click();
         ResultsWindow* results = host.window();
         if (!test::waitUntil([&] { return results->isVisible() && !results->loading(); }))
             return QStringLiteral("(no results)");
-        return test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.body.innerText")).toString();
+        QWebEngineView* report = child<QWebEngineView>(results, "WebBrowser2");
+        return test::evaluate(report->page(), QStringLiteral("document.body.innerText")).toString();
     }
 
     QTemporaryDir folder;
-    test::RecordingNotifier notices;
-    test::EndProgramCounter ends;
-    ResultsWindowHost host;
-    SpreadsheetWindows spreadsheetWindows;
-    MainWindow main;
-    AreaWindow area;
+    AppContext context;
+    test::RecordingNotifier notices{context.reporting};
+    test::EndProgramCounter ends{context};
+    ResultsWindowHost host{context};
+    SpreadsheetWindows spreadsheetWindows{context};
+    MainWindow main{context};
+    AreaWindow area{context};
 };
 
 TEST_F(AreaWindowTest, OpensWithBothWorkbooksListedAndNothingChosen)
 {
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(main.isVisible());
-    EXPECT_TRUE(area.loaded());
-    EXPECT_TRUE(appWindows().session.isOpen());
-    ASSERT_EQ(area.Combo1->count(), 4);
-    EXPECT_EQ(area.Combo1->itemText(0), QString());
-    EXPECT_EQ(area.Combo1->itemText(3), QStringLiteral("Offset"));
-    EXPECT_EQ(area.Combo2->count(), 4);
-    EXPECT_EQ(area.Combo1->currentIndex(), -1);
-    EXPECT_EQ(area.Combo2->currentIndex(), -1);
-    EXPECT_TRUE(area.Option1->isChecked());
-    EXPECT_FALSE(area.Option2->isEnabled());
-    EXPECT_FALSE(area.Option3->isEnabled());
-    EXPECT_FALSE(area.Frame4->isVisible());
+    EXPECT_TRUE(context.session.isOpen());
+    ASSERT_EQ(sheetList(area, "Combo1")->count(), 4);
+    EXPECT_EQ(sheetList(area, "Combo1")->itemText(0), QString());
+    EXPECT_EQ(sheetList(area, "Combo1")->itemText(3), QStringLiteral("Offset"));
+    EXPECT_EQ(sheetList(area, "Combo2")->count(), 4);
+    EXPECT_EQ(sheetList(area, "Combo1")->currentIndex(), -1);
+    EXPECT_EQ(sheetList(area, "Combo2")->currentIndex(), -1);
+    EXPECT_TRUE(option(area, "Option1")->isChecked());
+    EXPECT_FALSE(option(area, "Option2")->isEnabled());
+    EXPECT_FALSE(option(area, "Option3")->isEnabled());
+    EXPECT_FALSE(child<QGroupBox>(&area, "Frame4")->isVisible());
     EXPECT_EQ(area.windowTitle(), QStringLiteral("Duolex"));
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
 
@@ -94,96 +110,92 @@ TEST_F(AreaWindowTest, OpensWithBothWorkbooksListedAndNothingChosen)
     const QString report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Headers!C3"))) << text(report.left(400));
     EXPECT_TRUE(report.contains(QStringLiteral("Records!")));
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form2"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form2"));
     EXPECT_FALSE(area.isVisible());
-    EXPECT_TRUE(appWindows().session.isOpen()); // opened again for the window's later use
+    EXPECT_TRUE(context.session.isOpen()); // opened again for the window's later use
 }
 
 TEST_F(AreaWindowTest, ChoosingSheetsFillsTheRangesAndEnablesTheKeyedModes)
 {
-    area.Combo1->setCurrentIndex(2);
-    EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$12");
-    EXPECT_TRUE(area.Option2->isEnabled());
-    EXPECT_TRUE(area.Option3->isEnabled());
-    area.Combo2->setCurrentIndex(3);
-    EXPECT_EQ(text(area.txtRange2->text()), "$A$1:$B$3"); // narrow-b's Offset
-    EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$12"); // the other side is left alone
+    sheetList(area, "Combo1")->setCurrentIndex(2);
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$A$1:$D$12");
+    EXPECT_TRUE(option(area, "Option2")->isEnabled());
+    EXPECT_TRUE(option(area, "Option3")->isEnabled());
+    sheetList(area, "Combo2")->setCurrentIndex(3);
+    EXPECT_EQ(text(field(area, "txtRange2")->text()), "$A$1:$B$3"); // narrow-b's Offset
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$A$1:$D$12"); // the other side is left alone
 
-    area.Combo1->setCurrentIndex(0); // the blank entry
-    EXPECT_EQ(area.txtRange1->text(), QString());
-    EXPECT_FALSE(area.Option2->isEnabled());
-    EXPECT_TRUE(area.Option1->isChecked());
-    area.Combo2->setCurrentIndex(0);
-    EXPECT_EQ(area.txtRange2->text(), QString());
-
-    // While a picking button selects an entry, the list does not refill.
-    area.SuppressSheetClick = true;
-    area.Combo1->setCurrentIndex(1);
-    area.SuppressSheetClick = false;
-    EXPECT_EQ(area.txtRange1->text(), QString());
+    sheetList(area, "Combo1")->setCurrentIndex(0); // the blank entry
+    EXPECT_EQ(field(area, "txtRange1")->text(), QString());
+    EXPECT_FALSE(option(area, "Option2")->isEnabled());
+    EXPECT_TRUE(option(area, "Option1")->isChecked());
+    sheetList(area, "Combo2")->setCurrentIndex(0);
+    EXPECT_EQ(field(area, "txtRange2")->text(), QString());
 }
 
 TEST_F(AreaWindowTest, AFailingListHandlerIsReportedWithItsNameAndTheWindowGoesOn)
 {
-    closeExcelFiles(appWindows().session); // the workbooks gone under the window
-    area.Combo2->setCurrentIndex(1);
+    closeExcelFiles(context.session); // the workbooks gone under the window
+    sheetList(area, "Combo2")->setCurrentIndex(1);
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_TRUE(notices.notices[0].text.contains(QStringLiteral("Form2.Combo2_Click"))) << text(notices.notices[0].text);
     EXPECT_EQ(text(notices.notices[0].title), "Application Error");
-    EXPECT_EQ(area.txtRange2->text(), QString());
-    area.Combo1->setCurrentIndex(1);
+    EXPECT_EQ(field(area, "txtRange2")->text(), QString());
+    sheetList(area, "Combo1")->setCurrentIndex(1);
     EXPECT_TRUE(notices.texts().last().contains(QStringLiteral("Form2.Combo1_Click")));
     EXPECT_TRUE(area.isVisible());
 }
 
 TEST_F(AreaWindowTest, ModesRelabelAndRefillTheFields)
 {
-    area.Combo1->setCurrentIndex(3); // Offset, $C$3:$D$5
-    area.Option2->click();
-    EXPECT_TRUE(area.Option2->isChecked());
-    EXPECT_EQ(text(area.txtRange1->text()), "$C:$D");
-    EXPECT_EQ(text(area.lblSelectRange->text()), "Select Columns to include:");
-    EXPECT_EQ(text(area.lblStartColumn->text()), "Start Row:");
-    EXPECT_EQ(text(area.lblEndColumn->text()), "End Row:");
-    EXPECT_EQ(text(area.lblIdentifyingColumns->text()), "Identifying Columns:");
-    EXPECT_EQ(text(area.lblIgnoreColumns->text()), "Ignore Columns:");
-    EXPECT_EQ(text(area.txtStartColumn->text()), "1");
-    EXPECT_TRUE(area.Frame4->isVisible());
-    EXPECT_FALSE(area.txtRange2->isVisible());
-    EXPECT_FALSE(area.PushButton3->isVisible());
-    EXPECT_FALSE(area.lblCompareRange->isVisible());
-    EXPECT_EQ(area.lblCompareRange->text(), QString());
+    sheetList(area, "Combo1")->setCurrentIndex(3); // Offset, $C$3:$D$5
+    option(area, "Option2")->click();
+    EXPECT_TRUE(option(area, "Option2")->isChecked());
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$C:$D");
+    EXPECT_EQ(text(label(area, "lblSelectRange")->text()), "Select Columns to include:");
+    EXPECT_EQ(text(label(area, "lblStartColumn")->text()), "Start Row:");
+    EXPECT_EQ(text(label(area, "lblEndColumn")->text()), "End Row:");
+    EXPECT_EQ(text(label(area, "lblIdentifyingColumns")->text()), "Identifying Columns:");
+    EXPECT_EQ(text(label(area, "lblIgnoreColumns")->text()), "Ignore Columns:");
+    EXPECT_EQ(text(field(area, "txtStartColumn")->text()), "1");
+    EXPECT_TRUE(child<QGroupBox>(&area, "Frame4")->isVisible());
+    EXPECT_FALSE(field(area, "txtRange2")->isVisible());
+    EXPECT_FALSE(button(area, "PushButton3")->isVisible());
+    EXPECT_FALSE(label(area, "lblCompareRange")->isVisible());
+    EXPECT_EQ(label(area, "lblCompareRange")->text(), QString());
 
-    area.txtEndColumn->setText(QStringLiteral("4"));
-    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
-    area.Combo1->setCurrentIndex(1); // another sheet, same mode: its columns
-    EXPECT_EQ(text(area.txtRange1->text()), "$A:$D");
+    field(area, "txtEndColumn")->setText(QStringLiteral("4"));
+    field(area, "txtIdentifyingColumns")->setText(QStringLiteral("A"));
+    sheetList(area, "Combo1")->setCurrentIndex(1); // another sheet, same mode: its columns
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$A:$D");
 
-    area.Option3->click();
-    EXPECT_EQ(text(area.txtRange1->text()), "$1:$6");
-    EXPECT_EQ(text(area.txtStartColumn->text()), "A");
-    EXPECT_EQ(area.txtEndColumn->text(), QString());
-    EXPECT_EQ(area.txtIdentifyingColumns->text(), QString());
-    EXPECT_EQ(text(area.lblSelectRange->text()), "Select Rows to include:");
-    EXPECT_EQ(text(area.lblStartColumn->text()), "Start Columns:");
-    EXPECT_EQ(text(area.lblEndColumn->text()), "End Columns:");
-    EXPECT_EQ(text(area.lblIdentifyingColumns->text()), "Identifying Rows:");
-    EXPECT_EQ(text(area.lblIgnoreColumns->text()), "Ignore Rows:");
+    option(area, "Option3")->click();
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$1:$6");
+    EXPECT_EQ(text(field(area, "txtStartColumn")->text()), "A");
+    EXPECT_EQ(field(area, "txtEndColumn")->text(), QString());
+    EXPECT_EQ(field(area, "txtIdentifyingColumns")->text(), QString());
+    EXPECT_EQ(text(label(area, "lblSelectRange")->text()), "Select Rows to include:");
+    EXPECT_EQ(text(label(area, "lblStartColumn")->text()), "Start Columns:");
+    EXPECT_EQ(text(label(area, "lblEndColumn")->text()), "End Columns:");
+    EXPECT_EQ(text(label(area, "lblIdentifyingColumns")->text()), "Identifying Rows:");
+    EXPECT_EQ(text(label(area, "lblIgnoreColumns")->text()), "Ignore Rows:");
 
-    area.Option1->click();
-    EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$6");
-    EXPECT_EQ(text(area.lblSelectRange->text()), "Range:");
-    EXPECT_EQ(text(area.lblCompareRange->text()), "Range:");
-    EXPECT_TRUE(area.txtRange2->isVisible());
-    EXPECT_TRUE(area.PushButton3->isVisible());
-    EXPECT_FALSE(area.Frame4->isVisible());
+    option(area, "Option1")->click();
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$A$1:$D$6");
+    EXPECT_EQ(text(label(area, "lblSelectRange")->text()), "Range:");
+    EXPECT_EQ(text(label(area, "lblCompareRange")->text()), "Range:");
+    EXPECT_TRUE(field(area, "txtRange2")->isVisible());
+    EXPECT_TRUE(button(area, "PushButton3")->isVisible());
+    EXPECT_FALSE(child<QGroupBox>(&area, "Frame4")->isVisible());
 
     // Long captions stay clear of their fields.
-    area.Option2->click();
-    const std::pair<QLabel*, QWidget*> captions[] = {{area.lblSelectRange, area.txtRange1},
-                                                     {area.lblStartColumn, area.txtStartColumn},
-                                                     {area.lblIdentifyingColumns, area.txtIdentifyingColumns}};
-    for (const auto& [label, field] : captions) {
+    option(area, "Option2")->click();
+    const std::pair<const char*, const char*> captions[] = {{"lblSelectRange", "txtRange1"},
+                                                            {"lblStartColumn", "txtStartColumn"},
+                                                            {"lblIdentifyingColumns", "txtIdentifyingColumns"}};
+    for (const auto& [caption, box] : captions) {
+        const QLabel* label = test::label(area, caption);
+        const QLineEdit* field = test::field(area, box);
         EXPECT_LT(label->geometry().right(), field->x()) << text(label->text());
         EXPECT_GE(label->width() * (label->height() > 2 * label->fontMetrics().height() - 2 ? 2 : 1),
                   label->fontMetrics().horizontalAdvance(label->text()) - 40)
@@ -194,35 +206,35 @@ TEST_F(AreaWindowTest, ModesRelabelAndRefillTheFields)
 
 TEST_F(AreaWindowTest, ChecksStopARunWithTheirMessages)
 {
-    area.Combo1->setCurrentIndex(1);
-    area.Option2->click();
-    area.txtStartColumn->setText(QStringLiteral("x"));
-    area.txtStartColumn_LostFocus();
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    option(area, "Option2")->click();
+    field(area, "txtStartColumn")->setText(QStringLiteral("x"));
+    leaveStartField();
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_EQ(text(notices.notices[0].text), "Please input numeric value");
     EXPECT_EQ(text(notices.notices[0].title), "Non Numeric Value");
     EXPECT_EQ(notices.notices[0].icon, NoticeIcon::Warning);
-    area.txtStartColumn->clear(); // empty text is no number either
-    area.txtStartColumn_LostFocus();
+    field(area, "txtStartColumn")->clear(); // empty text is no number either
+    leaveStartField();
     EXPECT_EQ(notices.notices.size(), 2u);
 
-    area.txtStartColumn->setText(QStringLiteral("10"));
-    area.txtEndColumn->setText(QStringLiteral("9"));
-    area.chkFinish->click();
+    field(area, "txtStartColumn")->setText(QStringLiteral("10"));
+    field(area, "txtEndColumn")->setText(QStringLiteral("9"));
+    button(area, "chkFinish")->click();
     ASSERT_EQ(notices.notices.size(), 3u);
     EXPECT_EQ(text(notices.notices[2].text), "Start row must not be greater than end row.");
     EXPECT_EQ(text(notices.notices[2].title), "Invalid Range");
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    EXPECT_TRUE(appWindows().session.isOpen()); // from the run's first step
+    EXPECT_TRUE(context.session.isOpen()); // from the run's first step
 
-    area.Option3->click();
-    area.txtStartColumn->setText(QStringLiteral("x")); // letters are not checked
-    area.txtStartColumn_LostFocus();
+    option(area, "Option3")->click();
+    field(area, "txtStartColumn")->setText(QStringLiteral("x")); // letters are not checked
+    leaveStartField();
     EXPECT_EQ(notices.notices.size(), 3u);
-    area.txtStartColumn->setText(QStringLiteral("C"));
-    area.txtEndColumn->setText(QStringLiteral("B"));
-    area.chkFinish->click();
+    field(area, "txtStartColumn")->setText(QStringLiteral("C"));
+    field(area, "txtEndColumn")->setText(QStringLiteral("B"));
+    button(area, "chkFinish")->click();
     ASSERT_EQ(notices.notices.size(), 4u);
     EXPECT_EQ(text(notices.notices[3].text), "Start column must not be greater than end column.");
     EXPECT_TRUE(area.isVisible());
@@ -230,19 +242,19 @@ TEST_F(AreaWindowTest, ChecksStopARunWithTheirMessages)
 
 TEST_F(AreaWindowTest, AStartBeyondTheUsedCellsIsSaidToLeaveNothingToCompare)
 {
-    area.Combo1->setCurrentIndex(1);
-    area.Option2->click();
-    area.txtStartColumn->setText(QStringLiteral("20"));
-    area.chkFinish->click();
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    option(area, "Option2")->click();
+    field(area, "txtStartColumn")->setText(QStringLiteral("20"));
+    button(area, "chkFinish")->click();
     ASSERT_EQ(notices.notices.size(), 1u);
     EXPECT_EQ(text(notices.texts()[0]), "The area to compare is empty: the start row, 20, lies beyond row 7, the last "
                                          "that holds a value in either sheet");
     EXPECT_EQ(text(notices.notices[0].title), "Duolex");
-    EXPECT_FALSE(host.made() && !host.window()->lblSummary->text().isEmpty()); // no run's summary
+    EXPECT_FALSE(host.made() && !label(*host.window(), "lblSummary")->text().isEmpty()); // no run's summary
 
-    area.Option3->click();
-    area.txtStartColumn->setText(QStringLiteral("E"));
-    area.chkFinish->click();
+    option(area, "Option3")->click();
+    field(area, "txtStartColumn")->setText(QStringLiteral("E"));
+    button(area, "chkFinish")->click();
     ASSERT_EQ(notices.notices.size(), 2u);
     EXPECT_TRUE(notices.texts()[1].startsWith(QStringLiteral(
         "The area to compare is empty: the start column, E, lies beyond column D, the last that holds a value in "
@@ -253,87 +265,126 @@ TEST_F(AreaWindowTest, AStartBeyondTheUsedCellsIsSaidToLeaveNothingToCompare)
 TEST_F(AreaWindowTest, RunsEachModeAndComesBackToTheSameFields)
 {
     // Range: rows 2 to 4 of Records on both sides.
-    area.Combo1->setCurrentIndex(1);
-    area.Combo2->setCurrentIndex(1);
-    area.txtRange1->setText(QStringLiteral("$A$2:$D$4"));
-    area.txtRange2->setText(QStringLiteral("$A$2:$D$4"));
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    sheetList(area, "Combo2")->setCurrentIndex(1);
+    field(area, "txtRange1")->setText(QStringLiteral("$A$2:$D$4"));
+    field(area, "txtRange2")->setText(QStringLiteral("$A$2:$D$4"));
     QString report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
-    EXPECT_EQ(text(host.window()->lblSummary->text()), "2 differences: 2 different, 0 missing");
+    EXPECT_EQ(text(label(*host.window(), "lblSummary")->text()), "2 differences: 2 different, 0 missing");
     EXPECT_FALSE(report.contains(QStringLiteral("Records!A6")));
     EXPECT_FALSE(report.contains(QStringLiteral("Headers!")));
-    EXPECT_EQ(appWindows().ReturnWindow, QStringLiteral("Form2"));
+    EXPECT_EQ(context.ReturnWindow, QStringLiteral("Form2"));
 
-    host.window()->PushButton8->click(); // "< Back"
+    button(*host.window(), "PushButton8")->click(); // "< Back"
     EXPECT_TRUE(area.isVisible());
-    EXPECT_EQ(text(area.txtRange1->text()), "$A$2:$D$4");
-    EXPECT_EQ(area.Combo1->currentIndex(), 1);
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$A$2:$D$4");
+    EXPECT_EQ(sheetList(area, "Combo1")->currentIndex(), 1);
 
     // Rows keyed by column A: record 1006, row 7, is only in file #2.
-    area.Option2->click();
-    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
+    option(area, "Option2")->click();
+    field(area, "txtIdentifyingColumns")->setText(QStringLiteral("A"));
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Identifying columns: A"))) << text(report);
     EXPECT_TRUE(report.contains(QStringLiteral("narrow-a.xlsx!Records!A7"))) << text(report);
-    EXPECT_EQ(text(host.window()->lblSummary->text()), "3 differences in the identifying columns A: 1 different, 2 missing");
-    host.window()->PushButton8->click();
+    EXPECT_EQ(text(label(*host.window(), "lblSummary")->text()),
+              "3 differences in the identifying columns A: 1 different, 2 missing");
+    button(*host.window(), "PushButton8")->click();
 
     // Columns of Headers keyed by row 1: "South" and "Central" each on one side.
-    area.Combo1->setCurrentIndex(2);
-    area.Option3->click();
-    area.txtIdentifyingColumns->setText(QStringLiteral("1"));
+    sheetList(area, "Combo1")->setCurrentIndex(2);
+    option(area, "Option3")->click();
+    field(area, "txtIdentifyingColumns")->setText(QStringLiteral("1"));
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Headers!"))) << text(report.left(600));
-    EXPECT_EQ(text(host.window()->lblSummary->text()), "4 differences in the identifying rows 1: 4 different, 0 missing");
+    EXPECT_EQ(text(label(*host.window(), "lblSummary")->text()),
+              "4 differences in the identifying rows 1: 4 different, 0 missing");
     EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 
     // Back to the main window and into the area window again: as left.
-    host.window()->PushButton8->click();
-    area.chkBack->click();
+    button(*host.window(), "PushButton8")->click();
+    button(area, "chkBack")->click();
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(area.isVisible());
-    main.chkNext->click();
+    button(main, "chkNext")->click();
     EXPECT_TRUE(area.isVisible());
-    EXPECT_TRUE(area.Option3->isChecked());
-    EXPECT_EQ(area.Combo1->currentIndex(), 2);
-    EXPECT_EQ(text(area.txtIdentifyingColumns->text()), "1");
+    EXPECT_TRUE(option(area, "Option3")->isChecked());
+    EXPECT_EQ(sheetList(area, "Combo1")->currentIndex(), 2);
+    EXPECT_EQ(text(field(area, "txtIdentifyingColumns")->text()), "1");
 }
 
 TEST_F(AreaWindowTest, TheAlignBoxIsOneSavedSettingOfBothWindowsAndAlignsTheRuns)
 {
-    main.chkAlign->setChecked(false);
-    EXPECT_FALSE(area.chkAlign->isChecked());
-    EXPECT_EQ(text(area.chkAlign->text()), "Align inserted and deleted rows and columns");
+    child<QCheckBox>(&main, "chkAlign")->setChecked(false);
+    EXPECT_FALSE(child<QCheckBox>(&area, "chkAlign")->isChecked());
+    EXPECT_EQ(text(child<QCheckBox>(&area, "chkAlign")->text()), "Align inserted and deleted rows and columns");
 
-    // Checked here: saved, and checked in the main window too.
-    area.chkAlign->click();
-    EXPECT_TRUE(area.chkAlign->isChecked());
-    EXPECT_TRUE(main.chkAlign->isChecked());
+    // Checked here: saved, and checked in the main window once it shows again.
+    child<QCheckBox>(&area, "chkAlign")->click();
+    EXPECT_TRUE(child<QCheckBox>(&area, "chkAlign")->isChecked());
     EXPECT_EQ(GetSetting(setting::kAlign, {}), QStringLiteral("1"));
 
     // Rows keyed by column A, aligned: records paired by their IDs.
-    area.Combo1->setCurrentIndex(1);
-    area.Combo2->setCurrentIndex(1);
-    area.Option2->click();
-    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    sheetList(area, "Combo2")->setCurrentIndex(1);
+    option(area, "Option2")->click();
+    field(area, "txtIdentifyingColumns")->setText(QStringLiteral("A"));
     QString report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Rows aligned by key:"))) << text(report.left(600));
-    host.window()->PushButton8->click();
+    button(*host.window(), "PushButton8")->click();
 
     // The whole workbooks from the main window, aligned by content.
-    area.chkBack->click();
-    main.PushButton5->click();
+    button(area, "chkBack")->click();
+    EXPECT_TRUE(child<QCheckBox>(&main, "chkAlign")->isChecked());
+    button(main, "PushButton5")->click();
     ResultsWindow* results = host.window();
     ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
-    report = test::evaluate(results->WebBrowser2->page(), QStringLiteral("document.body.innerText")).toString();
+    report = test::evaluate(child<QWebEngineView>(results, "WebBrowser2")->page(),
+                            QStringLiteral("document.body.innerText"))
+                 .toString();
     EXPECT_TRUE(report.contains(QStringLiteral("Records: columns aligned by content:"))) << text(report.left(600));
-    results->PushButton8->click();
+    button(*results, "PushButton8")->click();
 
     // Unchecked in the main window: saved, and the area window shows it when it opens.
-    main.chkAlign->click();
+    child<QCheckBox>(&main, "chkAlign")->click();
     EXPECT_EQ(GetSetting(setting::kAlign, {}), QStringLiteral("0"));
-    main.chkNext->click();
-    EXPECT_FALSE(area.chkAlign->isChecked());
+    button(main, "chkNext")->click();
+    EXPECT_FALSE(child<QCheckBox>(&area, "chkAlign")->isChecked());
+    EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
+}
+
+TEST_F(AreaWindowTest, TheFormulasBoxIsOneSavedSettingOfBothWindowsAndHasFormulasRead)
+{
+    // The area window read its workbooks without formulas; checked there,
+    // the box has them read again with their formulas for the next run.
+    button(area, "chkBack")->click();
+    const QStringList books = test::copiesIn(folder.path(), {test::fixture(QStringLiteral("formula-pair-a.xlsx")),
+                                                             test::fixture(QStringLiteral("formula-pair-b.xlsx"))});
+    field(main, "Text1")->setText(books[0]);
+    field(main, "Text2")->setText(books[1]);
+    EXPECT_FALSE(child<QCheckBox>(&main, "chkFormulas")->isChecked());
+    EXPECT_EQ(text(child<QCheckBox>(&main, "chkFormulas")->text()), "Compare formulas");
+    button(main, "chkNext")->click();
+    EXPECT_FALSE(context.session.options.formulas);
+    child<QCheckBox>(&area, "chkFormulas")->click();
+    EXPECT_EQ(GetSetting(setting::kFormulas, {}), QStringLiteral("1"));
+    QString report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Different formula"))) << text(report.left(600));
+    EXPECT_TRUE(text(label(*host.window(), "lblSummary")->text()).find(" formulas") != std::string::npos)
+        << text(label(*host.window(), "lblSummary")->text());
+    EXPECT_TRUE(context.session.options.formulas);
+    button(*host.window(), "PushButton8")->click();
+
+    // Shown checked in the main window; unchecked there, no formula counts.
+    button(area, "chkBack")->click();
+    EXPECT_TRUE(child<QCheckBox>(&main, "chkFormulas")->isChecked());
+    child<QCheckBox>(&main, "chkFormulas")->click();
+    EXPECT_EQ(GetSetting(setting::kFormulas, {}), QStringLiteral("0"));
+    button(main, "PushButton5")->click();
+    ResultsWindow* results = host.window();
+    ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
+    EXPECT_EQ(text(label(*results, "lblSummary")->text()).find("formula"), std::string::npos)
+        << text(label(*results, "lblSummary")->text());
     EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 }
 
@@ -343,30 +394,31 @@ TEST_F(AreaWindowTest, BoundsToTheGridsEdgeCostOnlyTheCellsThatExist)
     // and columns beyond Records' cells fold, so the run reports the same
     // differences and draws little more than for the used area.
     const auto drawing = [&] {
-        return test::evaluate(host.window()->WebBrowser1->page(), QStringLiteral("document.body.innerHTML")).toString();
+        QWebEngineView* drawingPane = child<QWebEngineView>(host.window(), "WebBrowser1");
+        return test::evaluate(drawingPane->page(), QStringLiteral("document.body.innerHTML")).toString();
     };
-    area.Combo1->setCurrentIndex(1);
-    area.txtRange1->setText(QStringLiteral("$A$1:$XFD$1048575"));
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    field(area, "txtRange1")->setText(QStringLiteral("$A$1:$XFD$1048575"));
     QString report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
     EXPECT_TRUE(report.contains(QStringLiteral("Records!A7"))) << text(report.left(600));
     EXPECT_TRUE(drawing().contains(QStringLiteral("empty rows")));
     EXPECT_LT(drawing().size(), 10000);
-    host.window()->PushButton8->click();
+    button(*host.window(), "PushButton8")->click();
 
-    area.Option2->click();
-    area.txtRange1->setText(QStringLiteral("$A:$XFD"));
-    area.txtEndColumn->setText(QStringLiteral("1048576"));
+    option(area, "Option2")->click();
+    field(area, "txtRange1")->setText(QStringLiteral("$A:$XFD"));
+    field(area, "txtEndColumn")->setText(QStringLiteral("1048576"));
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
     EXPECT_TRUE(report.contains(QStringLiteral("Start column: A; end column: XFD"))) << text(report.left(600));
     EXPECT_TRUE(drawing().contains(QStringLiteral("empty rows")));
     EXPECT_LT(drawing().size(), 10000);
-    host.window()->PushButton8->click();
+    button(*host.window(), "PushButton8")->click();
 
-    area.Option3->click();
-    area.txtRange1->setText(QStringLiteral("$1:$1048576"));
-    area.txtEndColumn->setText(QStringLiteral("XFD"));
+    option(area, "Option3")->click();
+    field(area, "txtRange1")->setText(QStringLiteral("$1:$1048576"));
+    field(area, "txtEndColumn")->setText(QStringLiteral("XFD"));
     report = runAndReadReport();
     EXPECT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
     EXPECT_TRUE(report.contains(QStringLiteral("end row: 1048576"))) << text(report.left(600));
@@ -375,45 +427,109 @@ TEST_F(AreaWindowTest, BoundsToTheGridsEdgeCostOnlyTheCellsThatExist)
     EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 }
 
+// What the session holds of one workbook: its instance, its workbook and
+// the cells its reader produced. A workbook read again has new ones.
+struct HeldWorkbook {
+    std::shared_ptr<SpreadsheetApp> app;
+    std::shared_ptr<Workbook> book;
+    const WorkbookData* cells;
+
+    bool operator==(const HeldWorkbook&) const = default;
+};
+
+HeldWorkbook held(const SpreadsheetSession& session, int file)
+{
+    const std::shared_ptr<Workbook>& book = file == 1 ? session.Book1 : session.Book2;
+    return {file == 1 ? session.App1 : session.App2, book, book ? &book->data() : nullptr};
+}
+
+TEST_F(AreaWindowTest, RunsAgainOnTheWorkbooksItReadUntilAFileChangesOnDisk)
+{
+    // Read once, as the window opened.
+    const HeldWorkbook first1 = held(context.session, 1), first2 = held(context.session, 2);
+    ASSERT_TRUE(first1.book && first2.book);
+
+    // Two runs, in two modes, and neither reads a workbook again.
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    sheetList(area, "Combo2")->setCurrentIndex(1);
+    field(area, "txtRange1")->setText(QStringLiteral("$A$2:$D$4"));
+    field(area, "txtRange2")->setText(QStringLiteral("$A$2:$D$4"));
+    EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!C3")));
+    button(*host.window(), "PushButton8")->click();
+    EXPECT_TRUE(held(context.session, 1) == first1 && held(context.session, 2) == first2);
+    option(area, "Option2")->click();
+    field(area, "txtIdentifyingColumns")->setText(QStringLiteral("A"));
+    EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!A7")));
+    button(*host.window(), "PushButton8")->click();
+    EXPECT_TRUE(held(context.session, 1) == first1 && held(context.session, 2) == first2);
+    EXPECT_FALSE(first1.app->hasQuit() || first2.app->hasQuit());
+
+    // File 2 saved again, now holding file 1's cells: the next run reads it
+    // (with file 1, as the session opens both afresh) and compares what it
+    // holds now.
+    const QString path2 = context.session.path2;
+    ASSERT_TRUE(QFile::remove(path2));
+    ASSERT_TRUE(QFile::copy(context.session.path1, path2));
+    QFile saved(path2);
+    ASSERT_TRUE(saved.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(saved.setFileTime(context.session.modified2.addSecs(5), QFileDevice::FileModificationTime));
+    saved.close();
+    runAndReadReport();
+    EXPECT_EQ(text(label(*host.window(), "lblSummary")->text()), "No differences in the identifying columns A");
+    const HeldWorkbook second2 = held(context.session, 2);
+    ASSERT_TRUE(second2.book);
+    EXPECT_NE(second2.book, first2.book);
+    EXPECT_NE(second2.cells, first2.cells);
+    EXPECT_TRUE(first2.app->hasQuit() && first2.book->isClosed());
+    EXPECT_NE(held(context.session, 1).book, first1.book);
+
+    // And the run after that reads nothing again.
+    const HeldWorkbook second1 = held(context.session, 1);
+    button(*host.window(), "PushButton8")->click();
+    runAndReadReport();
+    EXPECT_TRUE(held(context.session, 1) == second1 && held(context.session, 2) == second2);
+    EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
+}
+
 TEST_F(AreaWindowTest, ComingBackAfterAMainWindowRunOrWithOtherFiles)
 {
-    area.Combo1->setCurrentIndex(1);
-    area.chkBack->click();
-    main.PushButton5->click(); // a whole-workbook run closes the session
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    button(area, "chkBack")->click();
+    button(main, "PushButton5")->click(); // a whole-workbook run closes the session
     ASSERT_TRUE(test::waitUntil([&] { return host.window()->isVisible(); }));
-    EXPECT_FALSE(appWindows().session.App1);
-    host.window()->PushButton8->click();
-    main.chkNext->click();
-    EXPECT_TRUE(appWindows().session.isOpen()); // reopened for the window
-    EXPECT_EQ(area.Combo1->currentIndex(), 1);  // same files: lists kept
-    EXPECT_EQ(text(area.txtRange1->text()), "$A$1:$D$6");
+    EXPECT_FALSE(context.session.App1);
+    button(*host.window(), "PushButton8")->click();
+    button(main, "chkNext")->click();
+    EXPECT_TRUE(context.session.isOpen()); // reopened for the window
+    EXPECT_EQ(sheetList(area, "Combo1")->currentIndex(), 1);  // same files: lists kept
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$A$1:$D$6");
 
-    area.chkBack->click();
-    main.Text1->setText(test::fixture(QStringLiteral("compare-a.xlsx")));
-    main.chkNext->click();
-    EXPECT_EQ(area.Combo1->currentIndex(), -1); // other files: listed afresh
-    EXPECT_NE(area.Combo1->itemText(1), QStringLiteral("Records"));
-    EXPECT_EQ(area.txtRange1->text(), QString());
-    EXPECT_FALSE(area.Option2->isEnabled());
-    EXPECT_EQ(text(appWindows().session.Book1->FullName()), text(main.Text1->text()));
+    button(area, "chkBack")->click();
+    field(main, "Text1")->setText(test::fixture(QStringLiteral("compare-a.xlsx")));
+    button(main, "chkNext")->click();
+    EXPECT_EQ(sheetList(area, "Combo1")->currentIndex(), -1); // other files: listed afresh
+    EXPECT_NE(sheetList(area, "Combo1")->itemText(1), QStringLiteral("Records"));
+    EXPECT_EQ(field(area, "txtRange1")->text(), QString());
+    EXPECT_FALSE(option(area, "Option2")->isEnabled());
+    EXPECT_EQ(text(context.session.Book1->FullName()), text(field(main, "Text1")->text()));
 
     area.close();
     EXPECT_EQ(ends.ends, 1);
-    EXPECT_FALSE(appWindows().session.App1);
+    EXPECT_FALSE(context.session.App1);
 }
 
 TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
 {
-    area.Combo1->setCurrentIndex(1);
-    area.Combo2->setCurrentIndex(1);
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    sheetList(area, "Combo2")->setCurrentIndex(1);
     const QString report = runAndReadReport();
     ASSERT_TRUE(report.contains(QStringLiteral("Records!C3"))) << text(report.left(600));
-    host.window()->PushButton8->click();
+    button(*host.window(), "PushButton8")->click();
 
     // A range that names no cells: said once, and the window stays with its
     // fields; the results window does not come back with the last run's rows.
-    area.txtRange1->setText(QStringLiteral("not a range"));
-    area.chkFinish->click();
+    field(area, "txtRange1")->setText(QStringLiteral("not a range"));
+    button(area, "chkFinish")->click();
     // A field that does not read is the user's to put right: a message of its
     // own, quoting the field, not the error trap's report.
     ASSERT_EQ(notices.notices.size(), 1u) << text(notices.texts().join(u'\n'));
@@ -422,23 +538,23 @@ TEST_F(AreaWindowTest, AFailedRunShowsNoResultsNeitherEmptyNorAnEarlierRuns)
     EXPECT_EQ(text(notices.notices[0].title), "Duolex");
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.window()->isVisible());
-    EXPECT_EQ(text(area.txtRange1->text()), "not a range");
-    EXPECT_TRUE(appWindows().session.isOpen()); // for the window's picking, as after a run
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "not a range");
+    EXPECT_TRUE(context.session.isOpen()); // for the window's picking, as after a run
 
     // Put right, the next run shows its own results.
-    area.txtRange1->setText(QStringLiteral("$A$2:$D$4"));
-    area.txtRange2->setText(QStringLiteral("$A$2:$D$4"));
+    field(area, "txtRange1")->setText(QStringLiteral("$A$2:$D$4"));
+    field(area, "txtRange2")->setText(QStringLiteral("$A$2:$D$4"));
     EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!C3")));
     EXPECT_EQ(notices.notices.size(), 1u);
-    host.window()->PushButton8->click();
+    button(*host.window(), "PushButton8")->click();
 
     // The keyed modes' fields likewise, each named.
-    area.Option2->click();
-    area.txtIdentifyingColumns->setText(QStringLiteral("A, 2"));
-    area.chkFinish->click();
-    area.txtIdentifyingColumns->setText(QStringLiteral("A"));
-    area.txtEndColumn->setText(QStringLiteral("5x"));
-    area.chkFinish->click();
+    option(area, "Option2")->click();
+    field(area, "txtIdentifyingColumns")->setText(QStringLiteral("A, 2"));
+    button(area, "chkFinish")->click();
+    field(area, "txtIdentifyingColumns")->setText(QStringLiteral("A"));
+    field(area, "txtEndColumn")->setText(QStringLiteral("5x"));
+    button(area, "chkFinish")->click();
     ASSERT_EQ(notices.notices.size(), 3u) << text(notices.texts().join(u'\n'));
     EXPECT_EQ(text(notices.texts()[1]), "Identifying columns \"A, 2\": \"2\" is not a column (column letters such "
                                          "as A or AB, or a run such as B-D)");
@@ -452,43 +568,44 @@ TEST_F(AreaWindowTest, ARunShowsItsProgressHereAndClicksMeanwhileAreHeldBack)
 {
     // Nothing chosen: the whole workbooks, which let events run per row.
     int progressMaximum = -1;
-    ASSERT_TRUE(appWindows().session.isOpen());
+    ASSERT_TRUE(context.session.isOpen());
     std::shared_ptr<SpreadsheetApp> running;
     test::AtEventPump user([&] {
-        running = appWindows().session.App1;
-        progressMaximum = area.ProgressBar1->maximum();
-        for (QPushButton* button : {area.chkFinish, area.chkBack, area.PushButton7, area.PushButton3})
-            QTest::mouseClick(button, Qt::LeftButton);
-        QTest::mouseClick(area.Option2, Qt::LeftButton);
-        area.chkFinish->click();
-        EXPECT_EQ(appWindows().session.App1, running);
+        running = context.session.App1;
+        progressMaximum = child<QProgressBar>(&area, "ProgressBar1")->maximum();
+        for (const char* name : {"chkFinish", "chkBack", "PushButton7", "PushButton3"})
+            QTest::mouseClick(button(area, name), Qt::LeftButton);
+        QTest::mouseClick(option(area, "Option2"), Qt::LeftButton);
+        button(area, "chkFinish")->click();
+        EXPECT_EQ(context.session.App1, running);
     }); // while comparing: the workbooks stay open from the window's start
     const QString report = runAndReadReport();
     ASSERT_TRUE(user.acted());
     ASSERT_TRUE(running);
     EXPECT_TRUE(report.contains(QStringLiteral("Headers!C3"))) << text(report.left(400));
     EXPECT_GT(progressMaximum, 1); // this window's bar, not the hidden main window's
-    EXPECT_EQ(main.ProgressBar1->maximum(), 100);
+    EXPECT_EQ(child<QProgressBar>(&main, "ProgressBar1")->maximum(), 100);
     EXPECT_FALSE(main.isVisible());
-    EXPECT_TRUE(area.Option1->isChecked());
+    EXPECT_TRUE(option(area, "Option1")->isChecked());
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
-    host.window()->PushButton8->click();
+    button(*host.window(), "PushButton8")->click();
     EXPECT_TRUE(area.isVisible());
-    EXPECT_EQ(area.ProgressBar1->value(), area.ProgressBar1->minimum());
+    const QProgressBar* progress = child<QProgressBar>(&area, "ProgressBar1");
+    EXPECT_EQ(progress->value(), progress->minimum());
 }
 
 TEST_F(AreaWindowTest, ClosingTheWindowDuringARunCancelsItAndEndsTheProgram)
 {
     test::AtEventPump user([&] {
-        ASSERT_TRUE(appWindows().session.isOpen()); // comparing
+        ASSERT_TRUE(context.session.isOpen()); // comparing
         area.close();
     });
-    area.chkFinish->click();
+    button(area, "chkFinish")->click();
     ASSERT_TRUE(user.acted());
     EXPECT_EQ(ends.ends, 1);
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    EXPECT_FALSE(appWindows().session.App1 || appWindows().session.App2);
+    EXPECT_FALSE(context.session.App1 || context.session.App2);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -509,36 +626,38 @@ void expectBeside(const QLabel* label, const QWidget* field, const QWidget* befo
 
 TEST_F(AreaWindowTest, WidensWithItsListsAndFieldsAndEveryLabelEndsBeforeItsField)
 {
-    area.Combo1->setCurrentIndex(1);
+    sheetList(area, "Combo1")->setCurrentIndex(1);
     const int height = area.height();
-    const QRect list = area.Combo1->geometry(), range = area.txtRange1->geometry(), pick = area.PushButton7->geometry(),
-                start = area.chkFinish->geometry(), bound = area.txtStartColumn->geometry();
+    const QRect list = sheetList(area, "Combo1")->geometry(), range = field(area, "txtRange1")->geometry(),
+                pick = button(area, "PushButton7")->geometry(), start = button(area, "chkFinish")->geometry(),
+                bound = field(area, "txtStartColumn")->geometry();
     for (const int extra : {0, 400}) {
         area.resize(area.minimumWidth() + extra, height + 100);
         ASSERT_TRUE(test::waitUntil([&] { return area.width() == area.minimumWidth() + extra; }));
         EXPECT_EQ(area.height(), height);
-        EXPECT_EQ(area.Combo1->width(), list.width() + extra / 2);
-        EXPECT_EQ(area.txtRange1->geometry(), range.adjusted(extra / 2, 0, extra, 0));
-        EXPECT_EQ(area.PushButton7->x(), pick.x() + extra);
-        EXPECT_EQ(area.chkFinish->geometry(), start.adjusted(0, 0, extra, 0));
-        EXPECT_EQ(area.txtStartColumn->geometry(), bound);
-        for (QRadioButton* mode : {area.Option1, area.Option2, area.Option3}) {
+        EXPECT_EQ(sheetList(area, "Combo1")->width(), list.width() + extra / 2);
+        EXPECT_EQ(field(area, "txtRange1")->geometry(), range.adjusted(extra / 2, 0, extra, 0));
+        EXPECT_EQ(button(area, "PushButton7")->x(), pick.x() + extra);
+        EXPECT_EQ(button(area, "chkFinish")->geometry(), start.adjusted(0, 0, extra, 0));
+        EXPECT_EQ(field(area, "txtStartColumn")->geometry(), bound);
+        for (QRadioButton* mode : {option(area, "Option1"), option(area, "Option2"), option(area, "Option3")}) {
             mode->click();
-            expectBeside(area.Label1_0, area.Combo1, nullptr);
-            expectBeside(area.Label1_1, area.Combo2, nullptr);
-            expectBeside(area.lblSelectRange, area.txtRange1, area.Combo1);
-            if (mode == area.Option1) {
-                expectBeside(area.lblCompareRange, area.txtRange2, area.Combo2);
+            expectBeside(label(area, "Label1_0"), sheetList(area, "Combo1"), nullptr);
+            expectBeside(label(area, "Label1_1"), sheetList(area, "Combo2"), nullptr);
+            expectBeside(label(area, "lblSelectRange"), field(area, "txtRange1"), sheetList(area, "Combo1"));
+            if (mode == option(area, "Option1")) {
+                expectBeside(label(area, "lblCompareRange"), field(area, "txtRange2"), sheetList(area, "Combo2"));
                 continue;
             }
-            expectBeside(area.lblStartColumn, area.txtStartColumn, nullptr);
-            expectBeside(area.lblEndColumn, area.txtEndColumn, nullptr);
-            expectBeside(area.lblIdentifyingColumns, area.txtIdentifyingColumns, area.PushButton2);
-            expectBeside(area.lblIgnoreColumns, area.txtIgnoreColumns, area.PushButton8);
+            expectBeside(label(area, "lblStartColumn"), field(area, "txtStartColumn"), nullptr);
+            expectBeside(label(area, "lblEndColumn"), field(area, "txtEndColumn"), nullptr);
+            expectBeside(label(area, "lblIdentifyingColumns"), field(area, "txtIdentifyingColumns"),
+                         button(area, "PushButton2"));
+            expectBeside(label(area, "lblIgnoreColumns"), field(area, "txtIgnoreColumns"), button(area, "PushButton8"));
         }
     }
     // The two "Worksheet:" captions in line with each other.
-    EXPECT_EQ(area.Label1_0->geometry(), area.Label1_1->geometry());
+    EXPECT_EQ(label(area, "Label1_0")->geometry(), label(area, "Label1_1")->geometry());
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
 }
 
@@ -550,17 +669,18 @@ namespace {
 
 TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
 {
+    AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     QTemporaryDir folder;
     const QString damaged = test::writeFile(folder.path(), QStringLiteral("damaged.xlsx"), "PK\x03\x04 not really");
     SaveSetting(setting::kExcelFile, test::fixture(QStringLiteral("narrow-a.xlsx")));
     SaveSetting(setting::kCompareWith, damaged);
-    test::RecordingNotifier notices;
-    ResultsWindowHost host;
-    MainWindow main;
-    AreaWindow area;
+    test::RecordingNotifier notices(context.reporting);
+    ResultsWindowHost host(context);
+    MainWindow main(context);
+    AreaWindow area(context);
     main.Form_Load(0);
-    main.chkNext->click();
+    button(main, "chkNext")->click();
     EXPECT_TRUE(area.isVisible());
     // Said once, naming the file and what is wrong with it; the lists that
     // need it are left empty without a word more.
@@ -568,20 +688,21 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
     EXPECT_TRUE(notices.texts()[0].startsWith(QStringLiteral("Cannot open \"%1\": ").arg(damaged)))
         << text(notices.texts()[0]);
     EXPECT_EQ(text(notices.notices[0].title), "Duolex");
-    EXPECT_EQ(area.Combo1->count(), 4); // file #1 is listed all the same
-    EXPECT_EQ(area.Combo2->count(), 1);
+    EXPECT_EQ(sheetList(area, "Combo1")->count(), 4); // file #1 is listed all the same
+    EXPECT_EQ(sheetList(area, "Combo2")->count(), 1);
 
     // Starting a run: the same single message, and no results window.
-    area.chkFinish->click();
+    button(area, "chkFinish")->click();
     ASSERT_EQ(notices.notices.size(), 2u) << text(notices.texts().join(u'\n'));
     EXPECT_TRUE(notices.texts()[1].contains(QStringLiteral("damaged.xlsx"))) << text(notices.texts()[1]);
     EXPECT_TRUE(area.isVisible());
     EXPECT_FALSE(host.made() && host.window()->isVisible());
-    appWindows().session = SpreadsheetSession{}; // instance 2 never started
+    context.session = SpreadsheetSession{}; // instance 2 never started
 }
 
 TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
 {
+    AppContext context;
     // 32,768 sheets, one more than a 16-bit count holds: a worksheet, then charts.
     using namespace test;
     BiffBuilder biff;
@@ -597,18 +718,18 @@ TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
     const QString path = writeCompoundFile(folder.path(), QStringLiteral("many.xls"), "Workbook", biff.stream());
 
     rememberWorkbooks(path, path);
-    RecordingNotifier notices;
-    ResultsWindowHost host;
-    MainWindow main;
-    AreaWindow area;
+    RecordingNotifier notices(context.reporting);
+    ResultsWindowHost host(context);
+    MainWindow main(context);
+    AreaWindow area(context);
     main.Form_Load(0);
-    main.chkNext->click();
+    button(main, "chkNext")->click();
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));
-    ASSERT_EQ(area.Combo1->count(), 32769); // the blank entry and every sheet
-    EXPECT_EQ(text(area.Combo1->itemText(32768)), "C32767");
-    area.Combo1->setCurrentIndex(1);
-    EXPECT_EQ(text(area.txtRange1->text()), "$A$1");
-    closeExcelFiles(appWindows().session);
+    ASSERT_EQ(sheetList(area, "Combo1")->count(), 32769); // the blank entry and every sheet
+    EXPECT_EQ(text(sheetList(area, "Combo1")->itemText(32768)), "C32767");
+    sheetList(area, "Combo1")->setCurrentIndex(1);
+    EXPECT_EQ(text(field(area, "txtRange1")->text()), "$A$1");
+    closeExcelFiles(context.session);
 }
 
 } // namespace

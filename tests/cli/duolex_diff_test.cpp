@@ -1,5 +1,6 @@
 // The command-line tool as a user runs it: exit status, summary and messages.
 #include "support/biff_builder.h"
+#include "support/package_builder.h"
 #include "support/test_support.h"
 #include "support/xlsx_builder.h"
 
@@ -426,6 +427,128 @@ TEST(DuolexDiff, AlignNeverInventsRowsOrColumnsAndCountsWhatItReports)
     const Result wide = run({wide1.write(dir.path(), "wide1.xlsx"), wide2.write(dir.path(), "wide2.xlsx"),
                              QStringLiteral("--align"), QStringLiteral("both")});
     EXPECT_EQ(wide.out, QStringLiteral("300 differences: 300 different, 0 missing\n"));
+}
+
+TEST(DuolexDiff, FormulasAreComparedWhenAskedAndMovedAlongAnAlignment)
+{
+    // formula-pair-b: a row inserted at 5 (its totals 0), the Pear total
+    // written the other way round (same value), a constant where the Date
+    // total's formula was, and the mean rounded to one digit.
+    const QString a = test::fixture(QStringLiteral("formula-pair-a.xlsx"));
+    const QString b = test::fixture(QStringLiteral("formula-pair-b.xlsx"));
+    const QStringList expected{
+        QStringLiteral("Model!D3: formula \"=B3*C3\" -> \"=C3*B3\""),
+        QStringLiteral("Model!5:5: row added in FILE2"),
+        QStringLiteral("Model!A5: missing in FILE1 (\"Peach\")"),
+        QStringLiteral("Model!B5: missing in FILE1 (\"7\")"),
+        QStringLiteral("Model!C5: missing in FILE1 (\"0\")"),
+        QStringLiteral("Model!D5: missing in FILE1 (\"0\")"),
+        QStringLiteral("Model!D8 (FILE2: Model!D9): formula \"=B8*C8\" -> \"\""),
+        QStringLiteral("Model!D15 (FILE2: Model!D16): \"3.88\" -> \"4.2\" (formula \"=ROUND(AVERAGE(B2:B9),2)\" -> "
+                       "\"=ROUND(AVERAGE(B2:B10),1)\")")};
+    for (const char* format : {"xlsx", "xlsm", "ods"}) {
+        const QString fileA = test::fixture(QStringLiteral("formula-pair-a.") + QLatin1String(format));
+        const QString fileB = test::fixture(QStringLiteral("formula-pair-b.") + QLatin1String(format));
+        // Every SUM over the inserted row, moved along it, is no change.
+        const Result text = run({fileA, fileB, QStringLiteral("--formulas"), QStringLiteral("--align"),
+                                 QStringLiteral("rows"), QStringLiteral("--format"), QStringLiteral("text")});
+        EXPECT_EQ(text.status, 1) << format;
+        EXPECT_EQ(text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected) << format;
+    }
+    const Result counts = run({a, b, QStringLiteral("--formulas"), QStringLiteral("--align"), QStringLiteral("rows"),
+                               QStringLiteral("-o"), QTemporaryDir().path()});
+    EXPECT_EQ(counts.out, QStringLiteral("7 differences: 1 different, 4 missing, 2 formulas\n"));
+    // Not asked for, formulas count for nothing.
+    const Result values = run({a, b, QStringLiteral("--align"), QStringLiteral("rows"), QStringLiteral("--format"),
+                               QStringLiteral("text")});
+    EXPECT_FALSE(values.out.contains(QStringLiteral("formula")));
+    EXPECT_EQ(values.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 6);
+
+    // JSON: the kind of its own, both formulas, and both on a different value.
+    const Result json = run({a, b, QStringLiteral("--formulas"), QStringLiteral("--align"), QStringLiteral("rows"),
+                             QStringLiteral("--format"), QStringLiteral("json")});
+    const QStringList lines = json.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().contains(QStringLiteral(R"("formula1":"=B3*C3","formula2":"=C3*B3","kind":"formula-different")")))
+        << lines.front().toStdString();
+    EXPECT_TRUE(json.out.contains(QStringLiteral(R"("formula1":"=B8*C8","formula2":null,"kind":"formula-different")")));
+    EXPECT_TRUE(json.out.contains(
+        QStringLiteral(R"x("formula1":"=ROUND(AVERAGE(B2:B9),2)","formula2":"=ROUND(AVERAGE(B2:B10),1)","kind":"different")x")));
+    EXPECT_TRUE(lines.back().contains(QStringLiteral(R"("formulaDifferent":2)")));
+
+    // The documents: a row of its own in the report, a cell of its own colour
+    // with both formulas in its title in the drawing.
+    QTemporaryDir out;
+    run({a, b, QStringLiteral("--formulas"), QStringLiteral("--align"), QStringLiteral("rows"), QStringLiteral("-o"),
+         out.path()});
+    QFile report(QDir(out.path()).filePath(QStringLiteral("report.htm")));
+    QFile drawing(QDir(out.path()).filePath(QStringLiteral("visualized.htm")));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly) && drawing.open(QIODevice::ReadOnly));
+    const QString reportText = QString::fromUtf8(report.readAll());
+    const QString drawingText = QString::fromUtf8(drawing.readAll());
+    EXPECT_TRUE(reportText.contains(QStringLiteral("<tr><td align=left>Different formula</td><td><a href=\"visualized.htm#Model!D3\"")));
+    EXPECT_TRUE(reportText.contains(QStringLiteral("<td>=B3*C3</td><td>=C3*B3</td></tr>")));
+    EXPECT_TRUE(drawingText.contains(QStringLiteral(
+        "<td class='data' style='background-color:#D9CCF2' title='Formula in file 1: =B3*C3; in file 2: =C3*B3'>")));
+    EXPECT_TRUE(drawingText.contains(QStringLiteral("title='Formula in file 1: =B8*C8; in file 2: none'")));
+
+    // The formulas as git's textconv lists them.
+    const Result cells = run({QStringLiteral("--cells"), a, QStringLiteral("--formulas")});
+    EXPECT_TRUE(cells.out.contains(QStringLiteral("Model!D3\t10\t=B3*C3\n")));
+    EXPECT_TRUE(cells.out.contains(QStringLiteral("Model!D14\t94\t{=SUM(B2:B9*C2:C9)}\n")));
+    EXPECT_FALSE(run({QStringLiteral("--cells"), a}).out.contains(QLatin1Char('=')));
+}
+
+TEST(DuolexDiff, FormulasCopiedToAnotherPlaceAreTheSameFormula)
+{
+    // The same block at C3 in file 1 and at A1 in file 2: formulas copied
+    // with it read alike in relative form, and so do those naming the same
+    // cell absolutely; a relative reference to the same cell from another
+    // place is another formula, however alike its text.
+    QTemporaryDir dir;
+    test::PackageParts parts1 = test::xlsxParts(
+        R"(<row r="3"><c r="C3"><v>1</v></c><c r="D3"><f>C3*2</f><v>2</v></c><c r="E3"><f>$A$1</f><v>0</v></c><c r="F3"><f>A1</f><v>0</v></c></row>)");
+    test::PackageParts parts2 = test::xlsxParts(
+        R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><f>A1*2</f><v>2</v></c><c r="C1"><f>$A$1</f><v>0</v></c><c r="D1"><f>A1</f><v>0</v></c></row>)");
+    const QString a = test::writePackage(dir.path(), QStringLiteral("offset-a.xlsx"), parts1);
+    const QString b = test::writePackage(dir.path(), QStringLiteral("offset-b.xlsx"), parts2);
+    const Result range = run({a, b, QStringLiteral("--mode"), QStringLiteral("range"), QStringLiteral("--sheet1"),
+                              QStringLiteral("1"), QStringLiteral("--range1"), QStringLiteral("C3:F3"),
+                              QStringLiteral("--range2"), QStringLiteral("A1:D1"), QStringLiteral("--formulas"),
+                              QStringLiteral("--format"), QStringLiteral("text")});
+    EXPECT_EQ(range.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              QStringList{QStringLiteral("S!F3 (FILE2: S!D1): formula \"=A1\" -> \"=A1\"")});
+}
+
+TEST(DuolexDiff, SharedFormulasReadAsTheFormulasTheyFill)
+{
+    // File 1 fills B1:B4 with one shared formula whose reference to the
+    // grid's last row wraps round to row 1 from B2 on; file 2 writes each
+    // cell's formula out, B3's changed. Only B3 differs, named by the
+    // formulas as each cell holds them.
+    QTemporaryDir dir;
+    const QString a = test::writePackage(
+        dir.path(), QStringLiteral("shared.xlsx"),
+        test::xlsxParts(R"(<row r="1"><c r="B1"><f t="shared" ref="B1:B4" si="0">A1*2+A1048576</f><v>0</v></c></row>)"
+                        R"(<row r="2"><c r="B2"><f t="shared" si="0"/><v>0</v></c></row>)"
+                        R"(<row r="3"><c r="B3"><f t="shared" si="0"/><v>0</v></c></row>)"
+                        R"(<row r="4"><c r="B4"><f t="shared" si="0"/><v>1</v></c></row>)"));
+    const QString b = test::writePackage(
+        dir.path(), QStringLiteral("own.xlsx"),
+        test::xlsxParts(R"(<row r="1"><c r="B1"><f>A1*2+A1048576</f><v>0</v></c></row>)"
+                        R"(<row r="2"><c r="B2"><f>A2*2+A1</f><v>0</v></c></row>)"
+                        R"(<row r="3"><c r="B3"><f>A3*5+A2</f><v>0</v></c></row>)"
+                        R"(<row r="4"><c r="B4"><f>A4*2+A3</f><v>2</v></c></row>)"));
+    const Result text = run({a, b, QStringLiteral("--formulas"), QStringLiteral("--format"), QStringLiteral("text")});
+    EXPECT_EQ(text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("S!B3: formula \"=A3*2+A2\" -> \"=A3*5+A2\""),
+                           QStringLiteral("S!B4: \"1\" -> \"2\"")}));
+    const Result json = run({a, b, QStringLiteral("--formulas"), QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_TRUE(json.out.contains(QStringLiteral("\"formula1\":\"=A4*2+A3\",\"formula2\":\"=A4*2+A3\"")))
+        << qPrintable(json.out);
+    const Result cells = run({QStringLiteral("--cells"), a, QStringLiteral("--formulas")});
+    EXPECT_EQ(cells.out, QStringLiteral("S!B1\t0\t=A1*2+A1048576\nS!B2\t0\t=A2*2+A1\nS!B3\t0\t=A3*2+A2\n"
+                                        "S!B4\t1\t=A4*2+A3\n"));
 }
 
 } // namespace

@@ -13,8 +13,9 @@ namespace {
 
 TEST(ErrorTrap, ReportsTheFailingStatementAndGoesOnWithTheNext)
 {
-    test::RecordingNotifier notices;
-    ErrorTrap trap("Excel1", "initializeExcelFiles");
+    Reporting reporting;
+    test::RecordingNotifier notices(reporting);
+    ErrorTrap trap(reporting, "Excel1", "initializeExcelFiles");
     std::vector<int> ran;
 
     EXPECT_TRUE(trap.run(100, [&] { ran.push_back(100); }));
@@ -52,18 +53,19 @@ struct BusyWhile {
 
 TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
 {
-    test::RecordingNotifier notices;
+    Reporting reporting;
+    test::RecordingNotifier notices(reporting);
     bool busy = false;
     std::vector<int> ran;
     // A module procedure (Excel1) called from a window's statement hands the
     // failure on; the window's trap reports it and runs nothing more.
     const auto engine = [&] {
-        ErrorTrap trap("Excel1", "DoItByFile");
+        ErrorTrap trap(reporting, "Excel1", "DoItByFile");
         trap.run(100, [&] { ran.push_back(100); });
         trap.run(150, [] { throw std::bad_alloc(); });
         trap.run(182, [&] { ran.push_back(182); }); // publishing: never reached
     };
-    ErrorTrap window("Form1", "PushButton5_Click");
+    ErrorTrap window(reporting, "Form1", "PushButton5_Click");
     EXPECT_TRUE(window.run(104, [&] { ran.push_back(104); }));
     EXPECT_FALSE(window.run(106, [&] {
         const BusyWhile pointer(busy);
@@ -80,10 +82,10 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
     // Called from no statement, a module procedure ends itself; a reader's
     // description of what ran out is kept; a silent trap still says it.
     notices.notices.clear();
-    ErrorTrap session("Excel1", "initializeExcelFiles");
+    ErrorTrap session(reporting, "Excel1", "initializeExcelFiles");
     session.run(132, [] { throw OutOfMemory(QStringLiteral("Cannot open \"a.xlsx\": there is not enough memory to read it.")); });
     EXPECT_FALSE(session.run(136, [&] { ran.push_back(136); }));
-    ErrorTrap picking("Form2", "PushButton7_Click", ErrorTrap::Reporting::Silent);
+    ErrorTrap picking(reporting, "Form2", "PushButton7_Click", ErrorTrap::Reports::Silent);
     picking.run(100, [] { throw std::bad_alloc(); });
     picking.run(102, [] { throw Failure(QStringLiteral("cancelled")); });
     EXPECT_EQ(ran, (std::vector<int>{104, 100}));
@@ -92,11 +94,11 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
     EXPECT_TRUE(notices.notices[1].text.startsWith(QStringLiteral("Out of memory\r\nin Duolex11/7/2013.Form2.")));
 
     // Nested module procedures hand it on to the outermost statement.
-    ErrorTrap outer("DuolexDiff", "Compare");
-    outer.run(100, [] {
-        ErrorTrap first("Excel1", "DoItByFile");
-        first.run(182, [] {
-            ErrorTrap second("Excel1", "GetExcelColumn");
+    ErrorTrap outer(reporting, "DuolexDiff", "Compare");
+    outer.run(100, [&] {
+        ErrorTrap first(reporting, "Excel1", "DoItByFile");
+        first.run(182, [&] {
+            ErrorTrap second(reporting, "Excel1", "GetExcelColumn");
             second.run(102, [] { throw std::bad_alloc(); });
             ADD_FAILURE() << "resumed after the failed allocation";
         });
@@ -111,11 +113,11 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
     // that waited goes on.
     notices.notices.clear();
     bool handlerWentOn = false;
-    ErrorTrap saving("Form3", "PushButton6_Click");
+    ErrorTrap saving(reporting, "Form3", "PushButton6_Click");
     EXPECT_TRUE(saving.run(110, [&] {
         QEventLoop loop;
         QTimer::singleShot(0, [&] {
-            ErrorTrap column("Excel1", "GetExcelColumn");
+            ErrorTrap column(reporting, "Excel1", "GetExcelColumn");
             column.run(102, [] { throw std::bad_alloc(); });
             handlerWentOn = true;
             loop.quit();
@@ -123,10 +125,10 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
         loop.exec();
     }));
     EXPECT_TRUE(handlerWentOn);
-    ErrorTrap comparison("Excel1", "DoItByFile");
-    EXPECT_TRUE(comparison.run(138, [] {
-        const ErrorTrap::EventsRun events;
-        ErrorTrap column("Excel1", "GetExcelColumn");
+    ErrorTrap comparison(reporting, "Excel1", "DoItByFile");
+    EXPECT_TRUE(comparison.run(138, [&] {
+        const ErrorTrap::EventsRun events(reporting);
+        ErrorTrap column(reporting, "Excel1", "GetExcelColumn");
         column.run(102, [] { throw std::bad_alloc(); });
     }));
     ASSERT_EQ(notices.notices.size(), 2u);
@@ -136,19 +138,20 @@ TEST(ErrorTrap, RunningOutOfMemoryEndsTheWholeRunWithOneReport)
 
 TEST(ErrorTrap, ACancelledRunEndsLikeOneOutOfMemoryButSaysNothingAndFailuresAreCounted)
 {
-    test::RecordingNotifier notices;
+    Reporting reporting;
+    test::RecordingNotifier notices(reporting);
     bool busy = false;
     std::vector<int> ran;
-    const long long before = ErrorTrap::failuresCounted();
+    const long long before = reporting.failuresCounted();
     // Cancelled at an event pump inside the engine: handed on to the
     // window's statement, which ends its procedure without a report.
     const auto engine = [&] {
-        ErrorTrap trap("Excel1", "DoItByFile");
+        ErrorTrap trap(reporting, "Excel1", "DoItByFile");
         trap.run(100, [&] { ran.push_back(100); });
         trap.run(138, [] { throw RunCancelled(); });
         trap.run(182, [&] { ran.push_back(182); });
     };
-    ErrorTrap window("Form1", "PushButton5_Click");
+    ErrorTrap window(reporting, "Form1", "PushButton5_Click");
     EXPECT_FALSE(window.run(106, [&] {
         const BusyWhile pointer(busy);
         engine();
@@ -159,26 +162,27 @@ TEST(ErrorTrap, ACancelledRunEndsLikeOneOutOfMemoryButSaysNothingAndFailuresAreC
     EXPECT_FALSE(busy); // gone with the statement, before the report
     EXPECT_TRUE(notices.notices.empty());
     EXPECT_EQ(window.failures(), 0); // a cancel is no failure
-    EXPECT_EQ(ErrorTrap::failuresCounted(), before);
+    EXPECT_EQ(reporting.failuresCounted(), before);
 
     // Every failure of every trap counts, the silent ones too.
-    ErrorTrap session("Excel1", "initializeExcelFiles");
+    ErrorTrap session(reporting, "Excel1", "initializeExcelFiles");
     session.run(136, [] { throw Failure(QStringLiteral("Cannot open")); });
-    ErrorTrap picking("Form2", "PushButton7_Click", ErrorTrap::Reporting::Silent);
+    ErrorTrap picking(reporting, "Form2", "PushButton7_Click", ErrorTrap::Reports::Silent);
     picking.run(100, [] { throw Failure(QStringLiteral("cancelled")); });
-    EXPECT_EQ(ErrorTrap::failuresCounted(), before + 2);
+    EXPECT_EQ(reporting.failuresCounted(), before + 2);
     EXPECT_EQ(notices.notices.size(), 1u);
 }
 
 TEST(ErrorTrap, AMistakeOfTheUsersIsItsOwnMessageAndACancelledQuestionSaysNothing)
 {
-    test::RecordingNotifier notices;
-    const long long before = ErrorTrap::failuresCounted();
+    Reporting reporting;
+    test::RecordingNotifier notices(reporting);
+    const long long before = reporting.failuresCounted();
     std::vector<int> ran;
     // A mistake: the message as it stands (escaped), titled "Duolex", without
     // the place and the support address; the procedure goes on as after any
     // failure.
-    ErrorTrap session("Excel1", "initializeExcelFiles");
+    ErrorTrap session(reporting, "Excel1", "initializeExcelFiles");
     EXPECT_FALSE(session.run(132, [] { throw UserMistake(QStringLiteral("Cannot open \"a\nb.xlsx\": it is a folder.")); }));
     EXPECT_TRUE(session.run(136, [&] { ran.push_back(136); }));
     ASSERT_EQ(notices.notices.size(), 1u);
@@ -187,7 +191,7 @@ TEST(ErrorTrap, AMistakeOfTheUsersIsItsOwnMessageAndACancelledQuestionSaysNothin
     EXPECT_EQ(notices.notices[0].kind, NoticeKind::Mistake);
     EXPECT_EQ(session.failures(), 1);
     // A silent trap says nothing of it either.
-    ErrorTrap picking("Form2", "PickRange", ErrorTrap::Reporting::Silent);
+    ErrorTrap picking(reporting, "Form2", "PickRange", ErrorTrap::Reports::Silent);
     picking.run(100, [] { throw UserMistake(QStringLiteral("wrong")); });
     EXPECT_EQ(notices.notices.size(), 1u);
 
@@ -195,11 +199,11 @@ TEST(ErrorTrap, AMistakeOfTheUsersIsItsOwnMessageAndACancelledQuestionSaysNothin
     // window's statement, which fails without a word; the window's
     // procedure goes on.
     const auto opening = [&] {
-        ErrorTrap trap("Excel1", "initializeExcelFiles");
+        ErrorTrap trap(reporting, "Excel1", "initializeExcelFiles");
         trap.run(132, [] { throw QuestionCancelled(); });
         trap.run(136, [&] { ran.push_back(1136); }); // file 2 is not asked for
     };
-    ErrorTrap window("Form1", "PushButton5_Click");
+    ErrorTrap window(reporting, "Form1", "PushButton5_Click");
     EXPECT_FALSE(window.run(104, opening));
     EXPECT_TRUE(window.run(106, [&] { ran.push_back(106); }));
     EXPECT_FALSE(window.ended());
@@ -207,7 +211,7 @@ TEST(ErrorTrap, AMistakeOfTheUsersIsItsOwnMessageAndACancelledQuestionSaysNothin
     EXPECT_EQ(ran, (std::vector<int>{136, 106}));
     EXPECT_EQ(notices.notices.size(), 1u);
     // Each counted, so that no results follow.
-    EXPECT_EQ(ErrorTrap::failuresCounted(), before + 3);
+    EXPECT_EQ(reporting.failuresCounted(), before + 3);
 }
 
 TEST(MessageText, QuotedTextIsShortAndCannotActOnATerminal)

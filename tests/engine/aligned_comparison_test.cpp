@@ -28,7 +28,7 @@ protected:
         DifferenceLines textLines(DifferenceLines::Format::Text,
                                   [&](const QByteArray& line) { lines << QString::fromUtf8(line).trimmed(); });
         SinkFanOut both{&run.sink(), &textLines};
-        test::compareFiles(request, both);
+        test::compareFiles(run.context, request, both);
     }
 
     // Every link of the report lands on an anchor of the drawing.
@@ -201,7 +201,7 @@ TEST_F(AlignedComparisonTest, NoAlignmentReportsMoreThanComparingByPosition)
         plain.AlignColumns = columns;
         plain.Mode = CompareMode::WholeWorkbook;
         ComparisonSummary summary;
-        test::compareFiles(plain, summary);
+        test::compareFiles(run.context, plain, summary);
         return summary.differences();
     };
     for (int round = 0; round < 60; ++round) {
@@ -246,7 +246,7 @@ TEST_F(AlignedComparisonTest, FarFlungCellsAreAlignedAsAnySheetAndDrawnInPart)
     request.FilePath1 = a;
     request.FilePath2 = b;
     request.Mode = CompareMode::WholeWorkbook;
-    test::compareFiles(request, run.sink());
+    test::compareFiles(run.context, request, run.sink());
     EXPECT_EQ(run.summary.differences(), 1);
     EXPECT_EQ(run.summary.addedRows(), 1);
     EXPECT_TRUE(run.notices.texts().isEmpty());

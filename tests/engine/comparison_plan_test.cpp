@@ -15,7 +15,7 @@ class ComparisonPlanTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        initializeExcelFiles(session, test::fixture(QStringLiteral("narrow-a.xlsx")),
+        initializeExcelFiles(context, session, test::fixture(QStringLiteral("narrow-a.xlsx")),
                              test::fixture(QStringLiteral("narrow-b.xls")));
         ASSERT_TRUE(session.isOpen());
         request.FilePath1 = session.path1;
@@ -34,6 +34,7 @@ protected:
         return {};
     }
 
+    SpreadsheetContext context;
     SpreadsheetSession session;
     ComparisonRequest request;
     ComparisonPlan plan;

@@ -86,7 +86,7 @@ protected:
         request.Mode = mode;
         if (mode != CompareMode::WholeWorkbook)
             request.Sheet1 = 1;
-        test::compareFiles(request, run.sink());
+        test::compareFiles(run.context, request, run.sink());
         ASSERT_EQ(run.shown, ++published) << "the run published nothing";
     }
 

@@ -23,7 +23,7 @@ protected:
         request.FilePath2 = test::fixture(QString::fromLatin1(file2));
         request.Mode = mode;
         request.Sheet1 = sheet;
-        test::compareFiles(request, run.sink());
+        test::compareFiles(run.context, request, run.sink());
     }
 
     // The drawing's header cells, in order ("A", "C", "D" ...).
@@ -245,7 +245,7 @@ TEST_F(NarrowedComparisonTest, RowsBeyond32767AreComparedInEveryMode)
         request.FilePath2 = pathB;
         request.Mode = mode;
         request.Sheet1 = 1;
-        test::compareFiles(request, run.sink());
+        test::compareFiles(run.context, request, run.sink());
         return reports(QStringLiteral("long-a!B40000"));
     };
     EXPECT_TRUE(compareLong(CompareMode::Range));

@@ -25,7 +25,7 @@ protected:
         request.FilePath1 = test::fixture(QString::fromLatin1(file1));
         request.FilePath2 = test::fixture(QString::fromLatin1(file2));
         request.Mode = CompareMode::WholeWorkbook;
-        test::compareFiles(request, run.sink());
+        test::compareFiles(run.context, request, run.sink());
     }
 
     test::ComparisonRun run;
@@ -139,7 +139,7 @@ TEST_F(WholeWorkbookTest, ASheetWhosePartIsMissingIsComparedAsEmptyWithOneNotice
     request.FilePath1 = damaged;
     request.FilePath2 = test::fixture(QStringLiteral("compare-a.xlsx"));
     request.Mode = CompareMode::WholeWorkbook;
-    test::compareFiles(request, run.sink());
+    test::compareFiles(run.context, request, run.sink());
     ASSERT_EQ(run.notices.texts(),
               QStringList(QStringLiteral("In \"%1\", the sheet \"Offset\" is listed in the workbook, but its part is "
                                          "missing: it is compared as an empty sheet.")
@@ -164,17 +164,17 @@ TEST_F(WholeWorkbookTest, TheCallersWorkbooksStayOpenAndCompareAgainAlike)
     // The comparison neither opens nor closes a workbook: the caller's stay
     // open after it, and a second run on them writes the same documents.
     SpreadsheetSession session;
-    initializeExcelFiles(session, test::fixture(QStringLiteral("compare-a.xlsx")),
+    initializeExcelFiles(run.context, session, test::fixture(QStringLiteral("compare-a.xlsx")),
                          test::fixture(QStringLiteral("compare-b.xlsx")));
     ASSERT_TRUE(session.isOpen());
     request.FilePath1 = session.path1;
     request.FilePath2 = session.path2;
     request.Mode = CompareMode::WholeWorkbook;
     const ComparedWorkbooks books = session.workbooks();
-    DoItByFile(readPlan(request, books), books, run.sink(), RunControl::none());
+    DoItByFile(readPlan(request, books), books, run.sink(), run.context.reporting, RunControl::none());
     const QString report = run.report, drawing = run.visualized;
     EXPECT_TRUE(session.isOpen() && !session.Book1->isClosed() && !session.Book2->isClosed());
-    DoItByFile(readPlan(request, books), books, run.sink(), RunControl::none());
+    DoItByFile(readPlan(request, books), books, run.sink(), run.context.reporting, RunControl::none());
     EXPECT_EQ(run.shown, 2);
     EXPECT_EQ(run.report, report);
     EXPECT_EQ(run.visualized, drawing);
@@ -195,7 +195,7 @@ TEST_F(WholeWorkbookTest, TheRunsEndSaysWhetherEveryStatementWentThrough)
     ComparisonSummary after;
     SinkFanOut listeners{&failing, &after};
     run.notices.notices.clear();
-    test::compareFiles(request, listeners);
+    test::compareFiles(run.context, request, listeners);
     EXPECT_EQ(after.differences(), 7); // counted as they came
     EXPECT_FALSE(after.published());
     EXPECT_FALSE(after.succeeded());
@@ -230,7 +230,7 @@ TEST_F(WholeWorkbookTest, RunningOutOfMemoryEndsTheRunAndPublishesNothing)
     request.FilePath2 = test::fixture(QStringLiteral("compare-a.ods"));
     {
         FailingAllocation failing(2); // after the second row
-        test::compareFiles(request, run.sink(), failing);
+        test::compareFiles(run.context, request, run.sink(), failing);
     }
     ASSERT_EQ(run.notices.notices.size(), 1u);
     EXPECT_TRUE(run.notices.texts()[0].startsWith(
@@ -244,7 +244,7 @@ TEST_F(WholeWorkbookTest, RunningOutOfMemoryEndsTheRunAndPublishesNothing)
     request.Mode = CompareMode::Range;
     request.Sheet1 = 1;
     FailingAllocation failing(1);
-    EXPECT_THROW(test::compareFiles(request, run.sink(), failing), std::bad_alloc);
+    EXPECT_THROW(test::compareFiles(run.context, request, run.sink(), failing), std::bad_alloc);
     EXPECT_EQ(run.shown, 1);
     EXPECT_EQ(run.notices.notices.size(), 1u);
 }

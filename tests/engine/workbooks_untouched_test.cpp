@@ -56,7 +56,7 @@ TEST(WorkbooksUntouched, EveryModeOnEveryFormatOnlyReads)
             request.IdentifyingColumns = QStringLiteral("1");
             if (mode == CompareMode::Rows)
                 request.IdentifyingColumns = QStringLiteral("A");
-            test::compareFiles(request, run.sink());
+            test::compareFiles(run.context, request, run.sink());
             EXPECT_EQ(run.shown, 1) << format;
         }
         EXPECT_TRUE(stateOf(path1) == before1) << format;

@@ -153,10 +153,12 @@ TEST(DocumentBody, AWriteThatFillsTheDiskFailsItsDocumentNotEveryRow)
 TEST(DocumentFolder, EachProcessHasItsOwnRemovedWhenItEnds)
 {
     // Run again in two processes of their own, this test writes a document
-    // where the program writes its documents and says where that was.
+    // where the program writes its documents and says where that was; the
+    // folder goes with the process's own (a program's context holds it).
     if (qEnvironmentVariableIsSet("DUOLEX_DOCUMENT_FOLDER_CHILD")) {
-        writeDocumentFile(reportDocumentPath(), "this process's");
-        std::printf("FOLDER %s\n", qPrintable(documentFolder()));
+        DocumentFolder documents;
+        writeDocumentFile(documents.reportPath(), "this process's");
+        std::printf("FOLDER %s\n", qPrintable(documents.path()));
         return;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

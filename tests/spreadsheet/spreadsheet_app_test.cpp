@@ -1,6 +1,7 @@
 #include "common/failure.h"
 #include "engine/cell_text.h"
 #include "spreadsheet/spreadsheet_app.h"
+#include "spreadsheet/spreadsheet_context.h"
 #include "spreadsheet/spreadsheet_host.h"
 #include "support/test_support.h"
 
@@ -79,7 +80,8 @@ TEST(SpreadsheetApp, ClosedWorkbooksAndQuitInstancesRefuseFurtherUse)
 
 TEST(SpreadsheetApp, WindowOperationsNeedAHost)
 {
-    auto app = SpreadsheetApp::create();
+    SpreadsheetContext context;
+    auto app = SpreadsheetApp::create(&context);
     EXPECT_EQ(failureOf([&] { app->setVisible(true); }), QStringLiteral("No window is available to show the spreadsheet"));
     EXPECT_FALSE(app->Visible());
 
@@ -96,7 +98,7 @@ TEST(SpreadsheetApp, WindowOperationsNeedAHost)
         QString lastPrompt;
         QString lastTitle;
     } host;
-    setSpreadsheetWindowHost(&host);
+    context.windowHost = &host;
     app->Workbooks().Open(test::fixture(QStringLiteral("values.xlsx")));
     app->setVisible(true);
     EXPECT_TRUE(host.shown && app->Visible());
@@ -111,7 +113,6 @@ TEST(SpreadsheetApp, WindowOperationsNeedAHost)
     EXPECT_FALSE(failureOf([&] { app->InputBox({}, {}, 2); }).isEmpty());
     app->Quit();
     EXPECT_FALSE(host.shown);
-    setSpreadsheetWindowHost(nullptr);
 }
 
 } // namespace

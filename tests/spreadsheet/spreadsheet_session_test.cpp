@@ -11,14 +11,15 @@ namespace {
 
 class SpreadsheetSessionTest : public testing::Test {
 protected:
+    SpreadsheetContext context;
+    test::RecordingNotifier notices{context.reporting};
     SpreadsheetSession session;
-    test::RecordingNotifier notices;
 };
 
 TEST_F(SpreadsheetSessionTest, OpensEachFileInAFreshInstanceOfItsOwn)
 {
     const QString path = test::fixture(QStringLiteral("values.xlsx"));
-    initializeExcelFiles(session, path, path);
+    initializeExcelFiles(context, session, path, path);
     ASSERT_TRUE(session.isOpen());
     EXPECT_NE(session.App1, session.App2);
     EXPECT_NE(session.Book1, session.Book2);
@@ -26,7 +27,7 @@ TEST_F(SpreadsheetSessionTest, OpensEachFileInAFreshInstanceOfItsOwn)
 
     const auto firstApp = session.App1;
     const auto firstBook = session.Book1;
-    initializeExcelFiles(session, path, test::fixture(QStringLiteral("simple.ods")));
+    initializeExcelFiles(context, session, path, test::fixture(QStringLiteral("simple.ods")));
     EXPECT_TRUE(firstApp->hasQuit());
     EXPECT_TRUE(firstBook->isClosed());
     EXPECT_NE(session.App1, firstApp);
@@ -42,7 +43,7 @@ TEST_F(SpreadsheetSessionTest, HoldsItsFilesUntilOneChangesOnDisk)
     ASSERT_TRUE(QFile::copy(test::fixture(QStringLiteral("values.xlsx")), path1));
     ASSERT_TRUE(QFile::copy(test::fixture(QStringLiteral("values.xlsx")), path2));
     EXPECT_FALSE(session.holds(path1, path2));
-    initializeExcelFiles(session, path1, path2);
+    initializeExcelFiles(context, session, path1, path2);
     EXPECT_TRUE(session.holds(path1, path2));
     EXPECT_FALSE(session.holds(path2, path1));
     // Saved again by another program: its modification time moves.
@@ -55,12 +56,12 @@ TEST_F(SpreadsheetSessionTest, HoldsItsFilesUntilOneChangesOnDisk)
 
 TEST_F(SpreadsheetSessionTest, AnEmptyPathLeavesTheSessionAsItIs)
 {
-    initializeExcelFiles(session, test::fixture(QStringLiteral("values.xlsx")), QString());
+    initializeExcelFiles(context, session, test::fixture(QStringLiteral("values.xlsx")), QString());
     EXPECT_FALSE(session.App1);
     const QString path = test::fixture(QStringLiteral("values.ods"));
-    initializeExcelFiles(session, path, path);
+    initializeExcelFiles(context, session, path, path);
     const auto app = session.App1;
-    initializeExcelFiles(session, QString(), path);
+    initializeExcelFiles(context, session, QString(), path);
     EXPECT_EQ(session.App1, app);
     EXPECT_FALSE(app->hasQuit());
 }
@@ -68,7 +69,7 @@ TEST_F(SpreadsheetSessionTest, AnEmptyPathLeavesTheSessionAsItIs)
 TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedOnceAndTheOtherStillOpens)
 {
     const QString missing = QStringLiteral("/nonexistent/book.xlsx");
-    initializeExcelFiles(session, missing, test::fixture(QStringLiteral("values.xlsx")));
+    initializeExcelFiles(context, session, missing, test::fixture(QStringLiteral("values.xlsx")));
     // The user's mistake, not a fault of the program: its own message, with
     // neither the place it failed at nor whom to tell.
     ASSERT_EQ(notices.notices.size(), 1u) << notices.texts().join(u'\n').toStdString();
@@ -81,7 +82,7 @@ TEST_F(SpreadsheetSessionTest, AFileThatCannotBeOpenedIsReportedOnceAndTheOtherS
 
     // The same for file 2: its reason at 136, and file 1 open.
     QTemporaryDir folder;
-    initializeExcelFiles(session, test::fixture(QStringLiteral("values.xlsx")), folder.path());
+    initializeExcelFiles(context, session, test::fixture(QStringLiteral("values.xlsx")), folder.path());
     ASSERT_EQ(notices.notices.size(), 2u) << notices.texts().join(u'\n').toStdString();
     EXPECT_EQ(notices.notices[1].text, QStringLiteral("Cannot open \"%1\": it is a folder, not a file.").arg(folder.path()));
     EXPECT_TRUE(session.App1 && session.Book1);
@@ -96,7 +97,7 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
     const QString agile = test::fixture(QStringLiteral("encrypted-agile.xlsx"));
     const QString rc4 = test::fixture(QStringLiteral("encrypted-rc4.xls"));
     notices.passwords = {QStringLiteral("guess"), QStringLiteral("secret"), QStringLiteral("secret")};
-    initializeExcelFiles(session, agile, rc4);
+    initializeExcelFiles(context, session, agile, rc4);
     EXPECT_TRUE(session.isOpen());
     EXPECT_TRUE(notices.notices.empty());
     ASSERT_EQ(notices.prompts.size(), 3u);
@@ -112,7 +113,7 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
     // the workbook of an instance that never started is not asked for).
     notices.prompts.clear();
     notices.passwords = {std::nullopt};
-    initializeExcelFiles(session, rc4, test::fixture(QStringLiteral("default-agile.xlsx")));
+    initializeExcelFiles(context, session, rc4, test::fixture(QStringLiteral("default-agile.xlsx")));
     ASSERT_EQ(notices.prompts.size(), 1u);
     EXPECT_TRUE(notices.notices.empty()) << notices.texts().join(u'\n').toStdString();
     EXPECT_FALSE(session.App1);
@@ -123,8 +124,8 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
     session = SpreadsheetSession{};
     notices.prompts.clear();
     notices.passwords = {std::nullopt};
-    ErrorTrap window("Form1", "PushButton5_Click");
-    EXPECT_FALSE(window.run(104, [&] { initializeExcelFiles(session, agile, rc4); }));
+    ErrorTrap window(context.reporting, "Form1", "PushButton5_Click");
+    EXPECT_FALSE(window.run(104, [&] { initializeExcelFiles(context, session, agile, rc4); }));
     EXPECT_EQ(window.failures(), 1);
     EXPECT_FALSE(window.ended()); // its next statements run
     EXPECT_EQ(notices.prompts.size(), 1u);
@@ -135,7 +136,7 @@ TEST_F(SpreadsheetSessionTest, EncryptedWorkbooksAskForTheirPasswords)
 TEST_F(SpreadsheetSessionTest, ClosingEndsBothInstancesAndFailsOnAnEmptyHandle)
 {
     const QString path = test::fixture(QStringLiteral("values.xlsx"));
-    initializeExcelFiles(session, path, path);
+    initializeExcelFiles(context, session, path, path);
     const auto app1 = session.App1;
     const auto app2 = session.App2;
     closeExcelFiles(session);

@@ -8,7 +8,7 @@
 namespace duolex::test {
 
 ComparisonRun::ComparisonRun()
-    : documents_(DocumentPublishing{folder.filePath(QStringLiteral("temp")), this,
+    : shownNotices_(context.reporting), documents_(DocumentPublishing{folder.filePath(QStringLiteral("temp")), this,
                                     [] { return QDateTime(QDate(2013, 11, 7), QTime(18, 45, 0)); }}),
       listeners_{&shownNotices_, &documents_, &summary}
 {
@@ -25,13 +25,14 @@ void ComparisonRun::showDocuments(const QString& reportPath, const QString& visu
     bomWritten = reportBom && visualizedBom;
 }
 
-bool compareFiles(const ComparisonRequest& request, ComparisonSink& result, RunControl& control)
+bool compareFiles(SpreadsheetContext& context, const ComparisonRequest& request, ComparisonSink& result,
+                  RunControl& control)
 {
     SpreadsheetSession session;
-    initializeExcelFiles(session, request.FilePath1, request.FilePath2);
+    initializeExcelFiles(context, session, request.FilePath1, request.FilePath2);
     if (!session.isOpen())
         return false;
-    runComparison(request, session.workbooks(), result, control);
+    runComparison(request, session.workbooks(), result, context.reporting, control);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "report/notice_display.h"
 #include "report/report_documents.h"
 #include "report/results_display.h"
+#include "spreadsheet/spreadsheet_context.h"
 #include "support/test_support.h"
 
 #include <QDateTime>
@@ -14,11 +15,11 @@
 
 namespace duolex::test {
 
-// A comparison run in a test: documents go to a temporary folder, the clock
-// reads 11/7/2013 6:45:00 PM, notices are recorded, and the documents that
-// the display was handed are read back as text (without the byte-order mark).
-// sink() is what the comparison reports to: its notices shown, the documents,
-// and `summary`.
+// A comparison run in a test, in a context of its own: documents go to a
+// temporary folder, the clock reads 11/7/2013 6:45:00 PM, notices are
+// recorded, and the documents that the display was handed are read back as
+// text (without the byte-order mark). sink() is what the comparison reports
+// to: its notices shown, the documents, and `summary`.
 class ComparisonRun : public ResultsDisplay {
 public:
     ComparisonRun();
@@ -28,10 +29,11 @@ public:
     ComparisonSink& sink() { return listeners_; }
     QString documentsFolder() const { return folder.filePath(QStringLiteral("temp")); }
 
+    SpreadsheetContext context;
     QString report;
     QString visualized;
     int shown = 0;
-    RecordingNotifier notices;
+    RecordingNotifier notices{context.reporting};
     QTemporaryDir folder;
     bool bomWritten = false;
     ComparisonSummary summary;
@@ -50,11 +52,11 @@ QString readDocument(const QString& path, bool* hadBom = nullptr);
 // new golden text first (review the change before committing it).
 QString golden(const char* name, const QString& actual);
 
-// What a window's run does with two workbooks: opens both (the failures
-// of opening reported as the windows report them), reads the request's
-// texts into a plan, compares, and closes them. The first failure of a
-// narrowed comparison reaches the caller. Returns whether both opened.
-bool compareFiles(const ComparisonRequest& request, ComparisonSink& result,
+// What a window's run does with two workbooks, in `context`: opens both (the
+// failures of opening reported as the windows report them), reads the
+// request's texts into a plan, compares, and closes them. The first failure
+// of a narrowed comparison reaches the caller. Returns whether both opened.
+bool compareFiles(SpreadsheetContext& context, const ComparisonRequest& request, ComparisonSink& result,
                   RunControl& control = RunControl::none());
 
 } // namespace duolex::test

@@ -29,6 +29,7 @@ public:
     void setError(std::uint32_t row, std::uint32_t column, ErrorValue) override { calls.push_back({row, column, "error", 0}); }
     bool formulasWanted() const override { return false; }
     void setFormula(std::uint32_t, std::uint32_t, const QString&) override {}
+    void setCopiedFormula(std::uint32_t, std::uint32_t, const QString&, std::uint32_t, std::uint32_t) override {}
     void endSheet() override {}
     void markPart() override { mark_ = calls.size(); }
     void restartPart() override { calls.resize(mark_); }

@@ -22,8 +22,12 @@ QString fixture(const QString& name)
     return QDir(QStringLiteral(DUOLEX_FIXTURES_DIR)).filePath(name);
 }
 
-RecordingNotifier::RecordingNotifier() : previous_(setNotifier(this)) {}
-RecordingNotifier::~RecordingNotifier() { setNotifier(previous_); }
+RecordingNotifier::RecordingNotifier(Reporting& reporting)
+    : reporting_(reporting), previous_(reporting.setNotifier(this))
+{
+}
+
+RecordingNotifier::~RecordingNotifier() { reporting_.setNotifier(previous_); }
 
 QStringList RecordingNotifier::texts() const
 {
@@ -33,10 +37,10 @@ QStringList RecordingNotifier::texts() const
     return result;
 }
 
-QString openFailure(const QString& path)
+QString openFailure(const QString& path, const LibreOffice& libreOffice)
 {
     try {
-        loadWorkbook(path);
+        loadWorkbook(path, {}, {}, libreOffice);
     } catch (const Failure& failure) {
         return failure.description();
     }

@@ -2,6 +2,8 @@
 
 #include "common/error_trap.h"
 #include "common/notifier.h"
+#include "common/reporting.h"
+#include "workbook/libreoffice_converter.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,14 +40,16 @@ inline constexpr bool kAddressSanitized = false;
 // The path of a committed fixture file.
 QString fixture(const QString& name);
 
-// Records every notice instead of showing it; installed for its lifetime.
-// Password prompts are recorded and answered from `passwords` in turn; an
-// answer of nothing, and every prompt once they run out, is the user
-// cancelling the dialog.
+// Records every notice instead of showing it: the notifier of `reporting`
+// for its lifetime. Password prompts are recorded and answered from
+// `passwords` in turn; an answer of nothing, and every prompt once they run
+// out, is the user cancelling the dialog.
 class RecordingNotifier final : public Notifier {
 public:
-    RecordingNotifier();
+    explicit RecordingNotifier(Reporting& reporting);
     ~RecordingNotifier() override;
+    RecordingNotifier(const RecordingNotifier&) = delete;
+    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
     void show(const Notice& notice) override
     {
         if (++shown == outOfMemoryAt)
@@ -69,12 +73,13 @@ public:
     std::size_t shown = 0;
 
 private:
+    Reporting& reporting_;
     Notifier* previous_;
 };
 
 // What opening the workbook at `path` fails with: the Failure's text, or
 // "<opened>" when it opens.
-QString openFailure(const QString& path);
+QString openFailure(const QString& path, const LibreOffice& libreOffice = {});
 
 // Writes `bytes` to a new file in the folder and returns its path.
 QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes);

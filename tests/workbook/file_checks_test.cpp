@@ -125,10 +125,8 @@ TEST(OpeningFiles, ANameThatIsNotUtf8Opens)
             .arg(log, test::fixture(QStringLiteral("simple.slk")), test::fixture(QStringLiteral("simple.xlsx")))
             .toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setLibreOfficeProgram(script);
     const QString slk = raw.file("Daten \xFE/alt\xFF.slk", contentsOf(test::fixture(QStringLiteral("simple.slk"))));
-    EXPECT_EQ(test::openFailure(slk), QStringLiteral("<opened>"));
-    setLibreOfficeProgram(QString());
+    EXPECT_EQ(test::openFailure(slk, LibreOffice{script}), QStringLiteral("<opened>"));
     EXPECT_TRUE(contentsOf(log).endsWith("/alt\xEF\xBF\xBD.slk\n")) << contentsOf(log).toStdString();
 }
 

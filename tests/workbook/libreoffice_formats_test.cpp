@@ -15,11 +15,6 @@
 namespace duolex {
 namespace {
 
-struct ProgramOverride {
-    explicit ProgramOverride(const QString& program) { setLibreOfficeProgram(program); }
-    ~ProgramOverride() { setLibreOfficeProgram(QString()); }
-};
-
 QByteArray digest(const QString& path)
 {
     QFile file(path);
@@ -52,12 +47,12 @@ TEST(LibreOfficeFormats, AConvertedCopyIsReadAndItsFolderRemoved)
             .arg(log, test::fixture(QStringLiteral("simple.xlsx")))
             .toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ProgramOverride fake(script);
+    const LibreOffice fake{script};
 
     const QString source = QDir(dir.path()).filePath(QStringLiteral("numbers.numbers"));
     QFile::copy(test::fixture(QStringLiteral("simple.slk")), source);
     const QByteArray before = digest(source);
-    const auto workbook = loadWorkbook(source);
+    const auto workbook = loadWorkbook(source, {}, {}, fake);
     expectSimpleCells(*workbook);
 
     QFile arguments(log);
@@ -74,10 +69,10 @@ TEST(LibreOfficeFormats, AConvertedCopyIsReadAndItsFolderRemoved)
 
 TEST(LibreOfficeFormats, WithoutLibreOfficeTheMessageNamesTheFormat)
 {
-    ProgramOverride none{QStringLiteral("")};
-    const auto failure = [](const QString& path) {
+    const LibreOffice none{QStringLiteral("")};
+    const auto failure = [&](const QString& path) {
         try {
-            loadWorkbook(path);
+            loadWorkbook(path, {}, {}, none);
         } catch (const Failure& error) {
             return error.description();
         }
@@ -92,7 +87,7 @@ TEST(LibreOfficeFormats, WithoutLibreOfficeTheMessageNamesTheFormat)
 
 TEST(LibreOfficeFormats, RealLibreOfficeConvertsOtherFormats)
 {
-    if (libreOfficeProgram().isEmpty())
+    if (LibreOffice().find().isEmpty())
         GTEST_SKIP() << "LibreOffice is not installed";
     for (const char* name : {"simple-2003.xml", "simple.slk"}) {
         const auto workbook = loadWorkbook(test::fixture(QString::fromLatin1(name)));

@@ -3,6 +3,8 @@
 #include "common/failure.h"
 #include "workbook/cell_reference.h"
 #include "workbook/date_serial.h"
+#include "workbook/formula_text.h"
+#include "workbook/ods/ods_formula.h"
 #include "workbook/reader_limits.h"
 #include "workbook/workbook_sink.h"
 
@@ -180,7 +182,20 @@ void OdsContentHandler::startCell(const XmlAttributes& attributes)
     paragraphs_ = 0;
     text_.clear();
     cellRepeat_ = repeatCount(attributes.get(kTable, "number-columns-repeated"));
-    cell_ = PendingCell{column_, cellRepeat_, CellType::Empty, ErrorValue::NA, 0.0, 0};
+    cell_ = PendingCell{column_, cellRepeat_, CellType::Empty, ErrorValue::NA, 0.0, 0, {}, 1, 1, false};
+    if (sink_.formulasWanted()) {
+        if (const char* formula = attributes.get(kTable, "formula")) {
+            cell_.formula = excelFormulaFromOpenFormula(QString::fromUtf8(formula));
+            // An array formula, however few cells it spans, says how many.
+            const char* rows = attributes.get(kTable, "number-matrix-rows-spanned");
+            const char* columns = attributes.get(kTable, "number-matrix-columns-spanned");
+            if (rows || columns) {
+                cell_.matrixRows = std::uint32_t(std::min<std::uint64_t>(repeatCount(rows), kMaxRows));
+                cell_.matrixColumns = std::uint32_t(std::min<std::uint64_t>(repeatCount(columns), kMaxColumns));
+                cell_.array = true;
+            }
+        }
+    }
     cellHasValue_ = false;
     textIsValue_ = false;
 
@@ -368,7 +383,7 @@ void OdsContentHandler::endCell()
             cell_.text = sink_.addString(cellText(text_));
         cellHasValue_ = true;
     }
-    if (cellHasValue_ && cell_.type != CellType::Empty)
+    if ((cellHasValue_ && cell_.type != CellType::Empty) || !cell_.formula.isEmpty())
         rowCells_.push_back(cell_);
     column_ = advance(column_, cellRepeat_, kMaxColumns);
 }
@@ -400,11 +415,32 @@ void OdsContentHandler::endRow()
                         break;
                     }
                     storeCell(std::uint32_t(row), std::uint32_t(column), cell);
+                    if (!cell.formula.isEmpty())
+                        storeFormula(std::uint32_t(row), std::uint32_t(column), cell, r, k);
                 }
             }
         }
     }
     row_ = advance(row_, rowRepeat_, kMaxRows);
+}
+
+// A repeated cell's formula reads as the first's, its references moved by as
+// many rows and columns; an array's fills every cell the array spans.
+void OdsContentHandler::storeFormula(std::uint32_t row, std::uint32_t column, const PendingCell& cell,
+                                     std::uint64_t rowOffset, std::uint64_t columnOffset)
+{
+    const QString formula = rowOffset == 0 && columnOffset == 0
+                                ? cell.formula
+                                : movedFormula(cell.formula, std::int64_t(rowOffset), std::int64_t(columnOffset),
+                                               kMaxRows, kMaxColumns);
+    if (!cell.array) {
+        sink_.setFormula(row, column, formula);
+        return;
+    }
+    const QString array = QLatin1Char('{') + formula + QLatin1Char('}');
+    for (std::uint32_t r = 0; r < cell.matrixRows && row + r <= kMaxRows; ++r)
+        for (std::uint32_t c = 0; c < cell.matrixColumns && column + c <= kMaxColumns; ++c)
+            sink_.setFormula(row + r, column + c, array);
 }
 
 void OdsContentHandler::storeCell(std::uint32_t row, std::uint32_t column, const PendingCell& cell)

@@ -37,6 +37,12 @@ private:
         ErrorValue error;
         double number;
         std::uint32_t text;
+        // Formulas wanted: the cell's formula as Excel shows it, and the
+        // rows and columns of the array it fills.
+        QString formula;
+        std::uint32_t matrixRows = 1;
+        std::uint32_t matrixColumns = 1;
+        bool array = false;
     };
     // A run of columns and the kind of number their default cell style gives.
     struct ColumnStyle {
@@ -52,6 +58,8 @@ private:
     void startInCell(const XmlName& name, const XmlAttributes& attributes);
     void endRow();
     void storeCell(std::uint32_t row, std::uint32_t column, const PendingCell& cell);
+    void storeFormula(std::uint32_t row, std::uint32_t column, const PendingCell& cell, std::uint64_t rowOffset,
+                      std::uint64_t columnOffset);
     OdsNumberKind numberKind(const XmlAttributes& attributes);
     OdsNumberKind kindOfStyle(const char* styleName);
     void appendText(std::string_view text);

@@ -12,6 +12,8 @@
 #include "workbook/zip_archive.h"
 
 #include <charconv>
+#include <optional>
+#include <unordered_map>
 
 namespace duolex {
 namespace {
@@ -80,7 +82,9 @@ public:
                 startCell(attributes);
             break;
         case kValue:
-            if (local == "v") {
+            if (local == "f" && sink_.formulasWanted()) {
+                startFormula(attributes);
+            } else if (local == "v") {
                 value_.clear();
                 hasValue_ = true;
                 textDepth_ = depth_;
@@ -109,6 +113,7 @@ public:
             if (inlineDepth_ != 0)
                 appendXlsxRun(value_, run_, space_.preserve());
             textDepth_ = 0;
+            inFormula_ = false;
         }
         switch (depth_) {
         case kSheetData:
@@ -120,6 +125,8 @@ public:
         case kCell:
             if (inCell_ && hasValue_)
                 emitCell();
+            if (inCell_ && hasFormula_)
+                emitFormula();
             inCell_ = false;
             break;
         case kValue:
@@ -137,7 +144,7 @@ public:
     {
         if (textDepth_ == 0)
             return;
-        std::string& into = inlineDepth_ != 0 ? run_ : value_;
+        std::string& into = inFormula_ ? formula_ : inlineDepth_ != 0 ? run_ : value_;
         if (into.size() < kMaxXlsxItemBytes)
             into.append(text.substr(0, kMaxXlsxItemBytes - into.size()));
     }
@@ -153,6 +160,7 @@ private:
     {
         inCell_ = true;
         hasValue_ = false;
+        hasFormula_ = false;
         type_ = XlsxCellType::Number;
         style_ = 0;
         bool positioned = false;
@@ -176,6 +184,98 @@ private:
         });
         if (!positioned)
             ++column_;
+    }
+
+    // <f t=".." ref=".." si=".." r1=".." r2=".." dt2D=".." dtr="..">text</f>
+    void startFormula(const XmlAttributes& attributes)
+    {
+        hasFormula_ = true;
+        inFormula_ = true;
+        formula_.clear();
+        formulaKind_ = FormulaKind::Normal;
+        formulaRef_.clear();
+        sharedIndex_ = UINT32_MAX;
+        tableInputs_[0].clear();
+        tableInputs_[1].clear();
+        tableTwoWay_ = tableRowInput_ = false;
+        attributes.forEach([&](const XmlName& attribute, std::string_view value) {
+            if (!attribute.ns.empty())
+                return;
+            if (attribute.local == "t")
+                formulaKind_ = value == "shared"      ? FormulaKind::Shared
+                               : value == "array"     ? FormulaKind::Array
+                               : value == "dataTable" ? FormulaKind::DataTable
+                                                      : FormulaKind::Normal;
+            else if (attribute.local == "ref")
+                formulaRef_.assign(value);
+            else if (attribute.local == "si")
+                sharedIndex_ = readUnsigned(value, UINT32_MAX);
+            else if (attribute.local == "r1")
+                tableInputs_[0].assign(value);
+            else if (attribute.local == "r2")
+                tableInputs_[1].assign(value);
+            else if (attribute.local == "dt2D")
+                tableTwoWay_ = value == "1" || value == "true";
+            else if (attribute.local == "dtr")
+                tableRowInput_ = value == "1" || value == "true";
+        });
+        textDepth_ = depth_;
+    }
+
+    // The formula of the cell read, or of the cells of its array or data
+    // table; a shared formula's master kept for the cells that share it.
+    void emitFormula()
+    {
+        const QString text = xlsxFormulaText(formula_);
+        switch (formulaKind_) {
+        case FormulaKind::Normal:
+            if (!text.isEmpty())
+                sink_.setFormula(row_, column_, QLatin1Char('=') + text);
+            break;
+        case FormulaKind::Shared: {
+            if (!text.isEmpty()) {
+                // The master: its own formula, kept for the cells that share it.
+                const QString formula = QLatin1Char('=') + text;
+                if (sharedIndex_ != UINT32_MAX)
+                    shared_[sharedIndex_] = SharedFormula{formula, row_, column_};
+                sink_.setFormula(row_, column_, formula);
+                break;
+            }
+            const auto master = shared_.find(sharedIndex_);
+            if (master != shared_.end())
+                sink_.setCopiedFormula(row_, column_, master->second.text, master->second.row, master->second.column);
+            break;
+        }
+        case FormulaKind::Array:
+            setOverRange(QStringLiteral("{=") + text + QLatin1Char('}'));
+            break;
+        case FormulaKind::DataTable: {
+            // One input: a row input (dtr) or a column input; two: both.
+            const QString first = QString::fromUtf8(tableInputs_[0].data(), qsizetype(tableInputs_[0].size()));
+            const QString second = QString::fromUtf8(tableInputs_[1].data(), qsizetype(tableInputs_[1].size()));
+            const QString inputs = tableTwoWay_     ? first + QLatin1Char(',') + second
+                                   : tableRowInput_ ? first + QLatin1Char(',')
+                                                    : QLatin1Char(',') + first;
+            setOverRange(QStringLiteral("{=TABLE(") + inputs + QStringLiteral(")}"));
+            break;
+        }
+        }
+    }
+
+    // A formula of every cell of the range the formula names (its own cell
+    // when it names none).
+    void setOverRange(const QString& text)
+    {
+        const std::optional<std::vector<RangeArea>> areas =
+            parseRangeAddress(QString::fromUtf8(formulaRef_.data(), qsizetype(formulaRef_.size())), kLargestGrid);
+        if (!areas || areas->size() != 1) {
+            sink_.setFormula(row_, column_, text);
+            return;
+        }
+        const RangeArea& area = areas->front();
+        for (std::uint32_t r = area.firstRow; r <= area.lastRow; ++r)
+            for (std::uint32_t c = area.firstColumn; c <= area.lastColumn; ++c)
+                sink_.setFormula(r, c, text);
     }
 
     XlsxNumberStyle numberStyle() const
@@ -261,6 +361,23 @@ private:
     bool inCell_ = false;
     bool inRun_ = false;
     bool hasValue_ = false;
+    // The cell's formula, when formulas are wanted.
+    enum class FormulaKind { Normal, Shared, Array, DataTable };
+    struct SharedFormula {
+        QString text;
+        std::uint32_t row;
+        std::uint32_t column;
+    };
+    bool hasFormula_ = false;
+    bool inFormula_ = false;
+    std::string formula_;
+    FormulaKind formulaKind_ = FormulaKind::Normal;
+    std::string formulaRef_;
+    std::uint32_t sharedIndex_ = UINT32_MAX;
+    std::string tableInputs_[2];
+    bool tableTwoWay_ = false;
+    bool tableRowInput_ = false;
+    std::unordered_map<std::uint32_t, SharedFormula> shared_; // masters by shared index
 };
 
 } // namespace

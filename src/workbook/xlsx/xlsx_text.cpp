@@ -71,4 +71,37 @@ bool xlsxBoolean(const char* value)
     return value && (std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0 || std::strcmp(value, "on") == 0);
 }
 
+QString xlsxFormulaText(std::string_view utf8)
+{
+    QString text = decodeXlsxText(utf8);
+    if (!text.contains(u'_'))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"')
+            inString = !inString;
+        if (!inString && c == u'_') {
+            const QStringView rest = QStringView(text).mid(i);
+            const bool wordStart = i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == u'_' || text[i - 1] == u'.');
+            if (wordStart) {
+                bool cut = false;
+                for (const char16_t* prefix : {u"_xlfn.", u"_xlws.", u"_xludf."}) {
+                    if (rest.startsWith(prefix, Qt::CaseInsensitive)) {
+                        i += QStringView(prefix).size() - 1;
+                        cut = true;
+                        break;
+                    }
+                }
+                if (cut)
+                    continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 } // namespace duolex

@@ -13,6 +13,11 @@ class XmlAttributes;
 // use for control characters (_x000D_ for a carriage return) decoded.
 QString decodeXlsxText(std::string_view utf8);
 
+// A cell's <f> text as Excel's formula bar shows it (without its "="): the
+// escapes decoded, and the prefixes the file gives newer functions
+// ("_xlfn.IFS", "_xlws.SORT", "_xludf.MYFUNC") left out outside strings.
+QString xlsxFormulaText(std::string_view utf8);
+
 // "1", "true" and "on" read as true, as the format's boolean attributes allow.
 bool xlsxBoolean(const char* value);
 

@@ -1,0 +1,184 @@
+#include "workbook/ods/ods_formula.h"
+
+#include "workbook/cell_reference.h"
+#include "workbook/formula_text.h"
+
+namespace duolex {
+namespace {
+
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'.'; }
+
+// Past the quoted text that opens at `at` (a doubled quote stands for one).
+qsizetype pastQuoted(QStringView text, qsizetype at)
+{
+    const QChar quote = text[at];
+    qsizetype i = at + 1;
+    while (i < text.size()) {
+        if (text[i] == quote) {
+            if (i + 1 < text.size() && text[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return text.size();
+}
+
+// One part of an OpenFormula reference: "$Sheet1.$A$1", ".A1", "'My sheet'.B2",
+// ".A" (a column), ".3" (a row).
+struct ReferencePart {
+    QString sheet; // as named, unquoted; empty for the formula's own sheet
+    QString cell;  // as written after the sheet's "."
+};
+
+ReferencePart partOf(QStringView text)
+{
+    // The cell part follows the last "." outside quotes.
+    qsizetype dot = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\'') {
+            i = pastQuoted(text, i) - 1;
+            continue;
+        }
+        if (text[i] == u'.')
+            dot = i;
+    }
+    ReferencePart part;
+    if (dot < 0) {
+        part.cell = text.toString();
+        return part;
+    }
+    QStringView sheet = text.left(dot);
+    if (sheet.startsWith(u'$'))
+        sheet = sheet.mid(1);
+    if (sheet.startsWith(u'\'') && sheet.endsWith(u'\'') && sheet.size() >= 2) {
+        QString name = sheet.mid(1, sheet.size() - 2).toString();
+        name.replace(QLatin1String("''"), QLatin1String("'"));
+        part.sheet = name;
+    } else {
+        part.sheet = sheet.toString();
+    }
+    part.cell = text.mid(dot + 1).toString();
+    return part;
+}
+
+// The inside of [...]: one reference, or two joined by ":".
+QString referenceText(QStringView inside)
+{
+    if (inside.contains(u"#REF!"))
+        return QStringLiteral("#REF!");
+    // Another document: 'file:///x.ods'#$Sheet1.A1 keeps its document.
+    QString document;
+    if (inside.startsWith(u'\'')) {
+        const qsizetype quoted = pastQuoted(inside, 0);
+        if (quoted < inside.size() && inside[quoted] == u'#') {
+            document = QLatin1Char('[') + inside.mid(1, quoted - 2).toString() + QLatin1Char(']');
+            inside = inside.mid(quoted + 1);
+        }
+    }
+    qsizetype colon = -1;
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        if (inside[i] == u'\'') {
+            i = pastQuoted(inside, i) - 1;
+            continue;
+        }
+        if (inside[i] == u':') {
+            colon = i;
+            break;
+        }
+    }
+    const ReferencePart first = partOf(colon < 0 ? inside : inside.left(colon));
+    const ReferencePart second = colon < 0 ? ReferencePart{} : partOf(inside.mid(colon + 1));
+    QString sheets;
+    if (!first.sheet.isEmpty()) {
+        // Sheet1:Sheet3!A1 where the two parts name other sheets.
+        // Quoted as a whole when either name needs quotes.
+        if (!second.sheet.isEmpty() && second.sheet != first.sheet) {
+            const bool plain =
+                quotedSheetName(first.sheet) == first.sheet && quotedSheetName(second.sheet) == second.sheet;
+            const QString both = first.sheet + QLatin1Char(':') + second.sheet;
+            sheets = plain ? both : quotedSheetName(both);
+        } else {
+            sheets = quotedSheetName(first.sheet);
+        }
+        sheets = document + sheets + QLatin1Char('!');
+    }
+    return colon < 0 ? sheets + first.cell : sheets + first.cell + QLatin1Char(':') + second.cell;
+}
+
+} // namespace
+
+QString excelFormulaFromOpenFormula(QStringView formula)
+{
+    for (const char16_t* prefix : {u"of:", u"oooc:"}) {
+        if (formula.startsWith(prefix)) {
+            formula = formula.mid(QStringView(prefix).size());
+            break;
+        }
+    }
+    if (formula.startsWith(u"msoxl:"))
+        return formula.mid(6).toString();
+    QString out;
+    out.reserve(formula.size());
+    int arrays = 0; // depth of {...}
+    for (qsizetype i = 0; i < formula.size();) {
+        const QChar c = formula[i];
+        if (c == u'"') {
+            const qsizetype end = pastQuoted(formula, i);
+            out += formula.mid(i, end - i);
+            i = end;
+        } else if (c == u'[') {
+            // A reference; quotes inside may hold "]".
+            qsizetype end = i + 1;
+            while (end < formula.size() && formula[end] != u']')
+                end = formula[end] == u'\'' ? pastQuoted(formula, end) : end + 1;
+            out += referenceText(formula.mid(i + 1, end - i - 1));
+            i = std::min(formula.size(), end + 1);
+        } else if (c == u'{') {
+            ++arrays;
+            out += c;
+            ++i;
+        } else if (c == u'}') {
+            arrays = std::max(0, arrays - 1);
+            out += c;
+            ++i;
+        } else if (c == u';') {
+            out += u','; // between arguments, or between the columns of an array
+            ++i;
+        } else if (c == u'|' && arrays > 0) {
+            out += u';';
+            ++i;
+        } else if (c == u'~') {
+            out += u','; // union
+            ++i;
+        } else if (c == u'!') {
+            out += u' '; // intersection
+            ++i;
+        } else if (c.isLetter() || c == u'_') {
+            qsizetype end = i;
+            while (end < formula.size() && isWordCharacter(formula[end]))
+                ++end;
+            QStringView word = formula.mid(i, end - i);
+            const bool function = end < formula.size() && formula[end] == u'(';
+            if (function && word.startsWith(u"COM.MICROSOFT.", Qt::CaseInsensitive))
+                word = word.mid(14);
+            // OpenFormula's logical constants are functions without arguments.
+            if (function && end + 1 < formula.size() && formula[end + 1] == u')' &&
+                (word.compare(u"TRUE", Qt::CaseInsensitive) == 0 || word.compare(u"FALSE", Qt::CaseInsensitive) == 0)) {
+                out += word.toString().toUpper();
+                i = end + 2;
+                continue;
+            }
+            out += function ? word.toString().toUpper() : word.toString();
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace duolex
