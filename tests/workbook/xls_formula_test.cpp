@@ -126,8 +126,8 @@ struct Formulas {
     explicit Formulas(const QByteArray& stream) { readXls(stream, QStringLiteral("Book"), book); }
     QString at(int sheet, std::uint32_t row, std::uint32_t column) const
     {
-        const QString* found = book.formula(book.sheet(sheet), row, column);
-        return found ? *found : QStringLiteral("(none)");
+        const QString found = book.formula(book.sheet(sheet), row, column);
+        return found.isNull() ? QStringLiteral("(none)") : found;
     }
 };
 
@@ -154,8 +154,8 @@ TEST(XlsFormulas, ReadsTheFormulasLibreOfficeWritesAsExcelShowsThem)
 {
     const auto read = loadWorkbook(fixture(QStringLiteral("xls-formulas.xls")), {}, ReadOptions{true});
     const auto at = [&](int sheet, std::uint32_t row, std::uint32_t column) {
-        const QString* found = read->formula(read->sheet(sheet), row, column);
-        return found ? *found : QStringLiteral("(none)");
+        const QString found = read->formula(read->sheet(sheet), row, column);
+        return found.isNull() ? QStringLiteral("(none)") : found;
     };
     ASSERT_EQ(read->sheet(1).name(), QStringLiteral("Formulas"));
     const std::pair<std::uint32_t, const char*> formulas[] = {
@@ -518,6 +518,10 @@ TEST(XlsFormulas, NothingOfFormulasIsReadWhenTheSinkWantsNone)
         void setError(std::uint32_t, std::uint32_t, ErrorValue) override { ++values; }
         bool formulasWanted() const override { return wanted_; }
         void setFormula(std::uint32_t, std::uint32_t, const QString&) override { ++formulas; }
+        void setCopiedFormula(std::uint32_t, std::uint32_t, const QString&, std::uint32_t, std::uint32_t) override
+        {
+            ++formulas;
+        }
         void endSheet() override {}
         void markPart() override {}
         void restartPart() override {}
