@@ -34,7 +34,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 for book in "$fixtures"/*.xlsx; do
   name=$(basename "$book" .xlsx)
-  rm -rf "$scratch/x" && mkdir "$scratch/x" && unzip -q "$book" -d "$scratch/x"
+  # The encrypted fixtures are no zip packages: they have no parts to start from.
+  rm -rf "$scratch/x" && mkdir "$scratch/x"
+  unzip -q "$book" -d "$scratch/x" 2>/dev/null || continue
   # The parts the harness cuts its input into, joined by zero bytes.
   for part in xl/workbook.xml xl/_rels/workbook.xml.rels xl/worksheets/sheet1.xml xl/sharedStrings.xml xl/styles.xml; do
     cat "$scratch/x/$part" 2>/dev/null || true

@@ -446,7 +446,7 @@ TEST(DuolexDiff, FormulasAreComparedWhenAskedAndMovedAlongAnAlignment)
         QStringLiteral("Model!D8 (FILE2: Model!D9): formula \"=B8*C8\" -> \"\""),
         QStringLiteral("Model!D15 (FILE2: Model!D16): \"3.88\" -> \"4.2\" (formula \"=ROUND(AVERAGE(B2:B9),2)\" -> "
                        "\"=ROUND(AVERAGE(B2:B10),1)\")")};
-    for (const char* format : {"xlsx", "xlsm", "ods"}) {
+    for (const char* format : {"xlsx", "xlsm", "ods", "xls"}) {
         const QString fileA = test::fixture(QStringLiteral("formula-pair-a.") + QLatin1String(format));
         const QString fileB = test::fixture(QStringLiteral("formula-pair-b.") + QLatin1String(format));
         // Every SUM over the inserted row, moved along it, is no change.

@@ -67,9 +67,9 @@ TEST(FormulaReading, OpenFormulaReadsAsExcelWritesIt)
 
 TEST(FormulaReading, FixturesHoldTheirFormulasInEveryFormatAlike)
 {
-    // Made by LibreOffice from one source: the same formulas in xlsx, xlsm and ods.
+    // Made by LibreOffice from one source: the same formulas in xlsx, xlsm, ods and xls.
     QStringList first;
-    for (const char* format : {"xlsx", "xlsm", "ods"}) {
+    for (const char* format : {"xlsx", "xlsm", "ods", "xls"}) {
         const auto workbook =
             loadWorkbook(test::fixture(QStringLiteral("formula-pair-a.") + QLatin1String(format)), {}, ReadOptions{true});
         const QStringList formulas = formulasOf(*workbook);

@@ -47,6 +47,19 @@ inline constexpr std::uint16_t kFormula3 = 0x0206;
 inline constexpr std::uint16_t kFormula4 = 0x0406;
 inline constexpr std::uint16_t kString = 0x0207;
 inline constexpr std::uint16_t kString2 = 0x0007;
+// Formulas: their shared, array and data-table parts, and what they name.
+inline constexpr std::uint16_t kShrFmla = 0x04BC;
+inline constexpr std::uint16_t kShrFmlaOld = 0x00BC; // the id some writers of Excel 5/95 files give it
+inline constexpr std::uint16_t kArray = 0x0221;
+inline constexpr std::uint16_t kArray2 = 0x0021;
+inline constexpr std::uint16_t kTable = 0x0236;
+inline constexpr std::uint16_t kTable2 = 0x0036;
+inline constexpr std::uint16_t kName = 0x0018; // BIFF2, and BIFF5 to BIFF8
+inline constexpr std::uint16_t kName3 = 0x0218;
+inline constexpr std::uint16_t kExternSheet = 0x0017;
+inline constexpr std::uint16_t kExternName = 0x0023; // BIFF2, and BIFF5 to BIFF8
+inline constexpr std::uint16_t kExternName3 = 0x0223;
+inline constexpr std::uint16_t kSupBook = 0x01AE;
 
 inline constexpr std::uint16_t kBiff8 = 0x0600;
 inline constexpr std::uint16_t kBiff5 = 0x0500;

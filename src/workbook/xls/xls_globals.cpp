@@ -188,8 +188,11 @@ XlsGlobals readXlsGlobals(const QByteArray& stream, BiffVersion version, Workboo
     reader.next(record); // the BOF
     XlsGlobals globals(version);
     globals.settings.decrypted = decrypted;
+    const bool formulas = sink.formulasWanted();
     while (reader.next(record) && record.id != biff::kEof) {
         if (readSettingRecord(record, globals.settings))
+            continue;
+        if (formulas && globals.links.read(record, version, globals.settings.codePage))
             continue;
         if (record.id == biff::kSst && version == BiffVersion::Biff8) {
             readSharedStrings(record, globals, sink);
@@ -198,6 +201,8 @@ XlsGlobals readXlsGlobals(const QByteArray& stream, BiffVersion version, Workboo
             if (entry.offset >= std::size_t(stream.size()))
                 throw Failure(QStringLiteral("its sheet \"%1\" starts outside the workbook stream").arg(entry.name));
             sink.addSheet(entry.name, entry.kind);
+            if (formulas)
+                globals.links.sheets.push_back(entry.name);
             globals.sheets.push_back(std::move(entry));
         }
     }

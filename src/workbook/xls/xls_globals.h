@@ -2,6 +2,7 @@
 
 #include "workbook/workbook_sink.h"
 #include "workbook/xls/biff_stream.h"
+#include "workbook/xls/xls_links.h"
 #include "workbook/xls/xls_text.h"
 
 #include <QByteArray>
@@ -73,7 +74,7 @@ struct XlsSettings {
 };
 
 // The workbook globals substream of BIFF5 and BIFF8: the settings, the shared
-// texts and where each sheet starts.
+// texts and where each sheet starts; the link table when formulas are wanted.
 struct XlsGlobals {
     explicit XlsGlobals(BiffVersion version) : settings(version) {}
 
@@ -81,6 +82,7 @@ struct XlsGlobals {
     std::vector<std::uint32_t> sharedStrings; // sink ids by SST index
     std::vector<XlsSheetEntry> sheets;        // in workbook order
     std::size_t end = 0;                      // where the globals end in the stream
+    XlsLinks links;                           // read only when the sink wants formulas
 };
 
 // Applies a record that changes the settings (CODEPAGE, DATEMODE, FONT,

@@ -44,7 +44,7 @@ void readWorkbook(const QByteArray& stream, BiffVersion version, WorkbookSink& s
             throw Failure(QStringLiteral("its sheet \"%1\" starts inside another part of the workbook stream")
                               .arg(entry.name));
         const std::size_t end = readXlsSheet(stream, entry.offset, globals.settings, globals.sharedStrings, int(i),
-                                             entry.name, true, sink);
+                                             entry.name, true, sink, &globals.links);
         sheetBytes += end - entry.offset;
         if (sheetBytes > std::size_t(stream.size()))
             throw Failure(QStringLiteral("its sheet \"%1\" runs into another part of the workbook stream")
