@@ -55,6 +55,9 @@ private:
     bool ordered_ = true;
 };
 
+// The value of a stored cell of one side (none: an empty cell).
+CellValue valueOf(const Sheet* sheet, const StoredCell* cell) { return cell ? sheet->valueOf(*cell) : CellValue{}; }
+
 // A stored cell of one side's row, at its block column.
 struct Placed {
     std::uint32_t column;
@@ -310,9 +313,8 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
         texts1.resize(met.size());
         texts2.resize(met.size());
         const auto textsOf = [&](std::size_t m) {
-            const CellValue value1 = met[m].cell1 ? sheet1->valueOf(*met[m].cell1) : CellValue{};
-            const CellValue value2 = met[m].cell2 ? sheet2->valueOf(*met[m].cell2) : CellValue{};
-            compareCellTexts(value1, value2, texts1[m], texts2[m], format);
+            compareCellTexts(valueOf(sheet1, met[m].cell1), valueOf(sheet2, met[m].cell2), texts1[m], texts2[m],
+                             format);
         };
         const auto isKey = [&](std::size_t m) {
             return how == RowComparison::Keys || (how == RowComparison::Record && block.keyColumns[met[m].column]);
@@ -336,13 +338,18 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
             if (how == RowComparison::Record && !isKey(m)) {
                 // Outside the key, a record is shown with file 1's values.
                 shown = met[m].cell1 ? CompareCellText(sheet1->valueOf(*met[m].cell1), format) : QString();
-                result.cellCompared({r1, c1, r2, c2, shown, none, CellOutcome::Uncompared, false, column});
+                ComparedCell uncompared{r1, c1, r2, c2, shown, none, CellOutcome::Uncompared, false, column};
+                uncompared.value1 = valueOf(sheet1, met[m].cell1);
+                uncompared.value2 = valueOf(sheet2, met[m].cell2);
+                result.cellCompared(uncompared);
                 continue;
             }
             if (how != RowComparison::Record)
                 textsOf(m);
             ComparedCell compared{r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m],
                                   cellOutcome(texts1[m], texts2[m]), isKey(m), column};
+            compared.value1 = valueOf(sheet1, met[m].cell1);
+            compared.value2 = valueOf(sheet2, met[m].cell2);
             if (block.formulas && (met[m].formula1 || met[m].formula2)) {
                 compared.formulasDiffer = formulasDiffer(met[m].formula1, met[m].formula2, r2, c2);
                 if (compared.formulasDiffer && compared.outcome == CellOutcome::Equal)

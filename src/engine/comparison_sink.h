@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/comparison_plan.h"
+#include "workbook/cell_value.h"
 
 #include <QString>
 #include <QStringList>
@@ -141,6 +142,11 @@ private:
 // identifying cell of a keyed row (a keyed column's key cells are those of
 // its identifying rows). In an aligned block, a cell of a row or column
 // that only one file has gives 0 as the other file's row or column.
+// The values the texts were read from come with them, for listeners that
+// write values as what they are (numbers, dates, texts): each file's value
+// of the cell (empty where that file's cell is empty), given also for a cell
+// shown with file 1's text alone (a keyed row's cell outside its key). A
+// text value points into its workbook, valid during the event.
 struct ComparedCell {
     std::uint32_t row1;
     std::uint32_t column1;
@@ -157,6 +163,8 @@ struct ComparedCell {
     CellFormula formula1;
     CellFormula formula2;
     bool formulasDiffer = false;
+    CellValue value1;
+    CellValue value2;
 };
 
 // How a run ended: the number of failed statements it went on after (the
