@@ -1,4 +1,4 @@
-// corpus_check [FOLDER] [--libreoffice] [--out DIR] [--jobs N] [--match TEXT]
+// corpus_check [FOLDER] [--libreoffice] [--formulas] [--out DIR] [--jobs N] [--match TEXT]
 //
 // Tries the readers on every workbook of a folder (by default the public
 // workbooks in ../shared/real-workbooks/files beside the source tree): each
@@ -7,7 +7,8 @@
 // --libreoffice, LibreOffice also saves each file as xlsx and the cells where
 // its reading and ours differ are listed, grouped by cause. Writes files.tsv
 // (one line per file), cells.tsv (with --libreoffice) and summary.txt into the
-// output folder, and prints the summary.
+// output folder, and prints the summary. With --formulas the self-comparisons
+// read and compare the formulas too.
 #include "corpus/bounded_child.h"
 #include "corpus/cell_comparison.h"
 #include "corpus/formula_cells.h"
@@ -389,7 +390,10 @@ int main(int argc, char** argv)
     const QCommandLineOption memoryOption(QStringLiteral("memory-mb"),
                                           QStringLiteral("Address-space bound per file (default 1536)."),
                                           QStringLiteral("N"), QStringLiteral("1536"));
-    parser.addOptions({libreOfficeOption, outOption, jobsOption, matchOption, secondsOption, memoryOption});
+    const QCommandLineOption formulasOption(QStringLiteral("formulas"),
+                                            QStringLiteral("Compare each file's formulas with themselves too."));
+    parser.addOptions(
+        {libreOfficeOption, formulasOption, outOption, jobsOption, matchOption, secondsOption, memoryOption});
     parser.process(application);
     endChildrenOnTermination();
 
@@ -433,6 +437,8 @@ int main(int argc, char** argv)
         const QString output = QDir(documents.path()).filePath(QString::number(i));
         QDir().mkpath(output);
         commands.push_back(selfComparisonCommand(duolexDiff, record.path, output));
+        if (parser.isSet(formulasOption))
+            commands.back().arguments << QStringLiteral("--formulas");
     }
     std::size_t finished = 0;
     runBounded(commands, bounds, parser.value(jobsOption).toInt(), [&](std::size_t index, ChildOutcome outcome) {

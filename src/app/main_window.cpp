@@ -40,8 +40,8 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
 {
     setObjectName(QStringLiteral("Form1"));
     setFont(windowFont());
-    resize(px(8040), px(4830));
-    setMinimumSize(px(8040), px(4830));
+    resize(px(8040), px(5190));
+    setMinimumSize(px(8040), px(5190));
     setMaximumHeight(px(4830));
 
     Frame1 = named(new QGroupBox(QStringLiteral("Excel File #1"), this), "Frame1");
@@ -66,6 +66,8 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
     placeAt(ProgressBar1, 120, 3940, 7800, 405);
     chkAlign = named(new QCheckBox(QString::fromLatin1(kAlignCaption), this), "chkAlign");
     placeAt(chkAlign, 120, 4440, 7800, 285);
+    chkFormulas = named(new QCheckBox(QString::fromLatin1(kFormulasCaption), this), "chkFormulas");
+    placeAt(chkFormulas, 120, 4800, 7800, 285);
     PushButton2 = pushButtonAt(this, "PushButton2", "Clear Files", 4080, 120, 3840, 405);
     PushButton3 = pushButtonAt(this, "PushButton3", "Load Sample/Example Files", 120, 120, 3840, 405);
 
@@ -91,6 +93,7 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
     setTabOrder(PushButton1, PushButton2);
     setTabOrder(PushButton2, PushButton3);
     setTabOrder(PushButton3, chkAlign);
+    setTabOrder(chkAlign, chkFormulas);
 
     // Every change of a path box is stored at once, keystroke by keystroke,
     // except while paths named on the command line are held.
@@ -106,6 +109,7 @@ MainWindow::MainWindow(AppContext& context) : context_(context), layout_(QSize(p
     Text2->installEventFilter(this);
     setAcceptDrops(true);
     connect(chkAlign, &QCheckBox::toggled, this, [](bool on) { saveAlignSetting(on); });
+    connect(chkFormulas, &QCheckBox::toggled, this, [](bool on) { saveFormulasSetting(on); });
 
     connect(PushButton1, &QPushButton::clicked, this, &MainWindow::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
@@ -346,9 +350,13 @@ void MainWindow::PushButton5_Click()
     ProgressBar1->setValue(ProgressBar1->minimum());
     const RunOutcome outcome(context_);
     request.AlignRows = request.AlignColumns = chkAlign->isChecked();
+    request.Formulas = chkFormulas->isChecked();
     SpreadsheetSession& session = context_.session;
     WindowRunControl control(context_, ProgressBar1);
-    trap.run(104, [&] { initializeExcelFiles(context_, session, request.FilePath1, request.FilePath2, control); });
+    trap.run(104, [&] {
+        initializeExcelFiles(context_, session, request.FilePath1, request.FilePath2, control,
+                             ReadOptions{request.Formulas});
+    });
     // A workbook that cannot be opened has been reported with its reason;
     // nothing that needs it runs, and no results (old or empty) are shown.
     if (outcome.openFailed(trap, session)) {
@@ -411,6 +419,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // setting, which the area window may have changed meanwhile.
     ProgressBar1->setValue(ProgressBar1->minimum());
     chkAlign->setChecked(alignSetting());
+    chkFormulas->setChecked(formulasSetting());
     QWidget::showEvent(event);
 }
 

@@ -70,6 +70,7 @@ private:
     QPushButton* chkNext;     // "Optional: Select Smaller Area"
     QProgressBar* ProgressBar1;
     QCheckBox* chkAlign; // "Align inserted and deleted rows and columns", one setting with the area window's
+    QCheckBox* chkFormulas; // "Compare formulas", one setting with the area window's
     QGroupBox* Frame1;
     QGroupBox* Frame2;
 

@@ -25,8 +25,20 @@ void SaveSetting(const char* key, const QString& value)
     settings.setValue(keyOf(key), value);
 }
 
-bool alignSetting() { return GetSetting(setting::kAlign, QStringLiteral("0")) == QLatin1String("1"); }
+namespace {
 
-void saveAlignSetting(bool on) { SaveSetting(setting::kAlign, on ? QStringLiteral("1") : QStringLiteral("0")); }
+bool switchSetting(const char* key) { return GetSetting(key, QStringLiteral("0")) == QLatin1String("1"); }
+
+void saveSwitchSetting(const char* key, bool on) { SaveSetting(key, on ? QStringLiteral("1") : QStringLiteral("0")); }
+
+} // namespace
+
+bool alignSetting() { return switchSetting(setting::kAlign); }
+
+void saveAlignSetting(bool on) { saveSwitchSetting(setting::kAlign, on); }
+
+bool formulasSetting() { return switchSetting(setting::kFormulas); }
+
+void saveFormulasSetting(bool on) { saveSwitchSetting(setting::kFormulas, on); }
 
 } // namespace duolex

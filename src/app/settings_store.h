@@ -19,6 +19,8 @@ inline constexpr auto kResultsWindowMaximized = "Results Window Maximized";
 inline constexpr auto kResultsPanesSplit = "Results Panes Split";
 // "1" when inserted and deleted rows and columns are aligned, "0" otherwise.
 inline constexpr auto kAlign = "Align";
+// "1" when formulas are compared as well as values, "0" otherwise.
+inline constexpr auto kFormulas = "Formulas";
 } // namespace setting
 
 QString GetSetting(const char* key, const QString& defaultValue);
@@ -29,5 +31,10 @@ void SaveSetting(const char* key, const QString& value);
 inline constexpr auto kAlignCaption = "Align inserted and deleted rows and columns";
 bool alignSetting();
 void saveAlignSetting(bool on);
+
+// The same for the check box that has formulas compared.
+inline constexpr auto kFormulasCaption = "Compare formulas";
+bool formulasSetting();
+void saveFormulasSetting(bool on);
 
 } // namespace duolex

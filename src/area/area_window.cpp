@@ -88,17 +88,17 @@ QLineEdit* fieldAt(QWidget* parent, const char* name, const char* text, int left
 
 } // namespace
 
-AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(px(9120), px(5895)))
+AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(px(9120), px(6255)))
 {
     setObjectName(QStringLiteral("Form2"));
     setFont(windowFont());
-    resize(px(9120), px(5895));
-    setMinimumSize(px(9120), px(5895));
-    setMaximumHeight(px(5895));
+    resize(px(9120), px(6255));
+    setMinimumSize(px(9120), px(6255));
+    setMaximumHeight(px(6255));
 
     chkBack = pushButtonAt(this, "chkBack", "< Back", 120, 120, 8895, 405);
     Frame1 = named(new QGroupBox(QStringLiteral("Compare Smaller Area"), this), "Frame1");
-    placeAt(Frame1, 120, 600, 8880, 4110);
+    placeAt(Frame1, 120, 600, 8880, 4470);
     Option1 = named(new QRadioButton(QStringLiteral("Range"), Frame1), "Option1");
     placeAt(Option1, 240, 315, 1005, 285);
     Option1->setChecked(true);
@@ -113,6 +113,9 @@ AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(p
     // One setting for both windows: a change here shows in the main window
     // when it is shown again.
     connect(chkAlign, &QCheckBox::toggled, this, [](bool on) { saveAlignSetting(on); });
+    chkFormulas = named(new QCheckBox(QString::fromLatin1(kFormulasCaption), Frame1), "chkFormulas");
+    placeAt(chkFormulas, 240, 4050, 4800, 285);
+    connect(chkFormulas, &QCheckBox::toggled, this, [](bool on) { saveFormulasSetting(on); });
 
     Frame2 = named(new QGroupBox(QStringLiteral("Excel File #1"), Frame1), "Frame2");
     placeAt(Frame2, 240, 720, 8400, 825);
@@ -148,12 +151,12 @@ AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(p
     txtIgnoreColumns = fieldAt(Frame4, "txtIgnoreColumns", "", 5700, 810, 2040, 345);
     PushButton10 = pushButtonAt(Frame4, "PushButton10", "...", 7760, 810, 325, 345);
 
-    chkFinish = pushButtonAt(this, "chkFinish", "Start Comparing", 120, 4830, 8880, 405);
+    chkFinish = pushButtonAt(this, "chkFinish", "Start Comparing", 120, 5190, 8880, 405);
     ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setAccessibleName(QStringLiteral("Progress Bar"));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setValue(0);
-    placeAt(ProgressBar1, 120, 5355, 8880, 405);
+    placeAt(ProgressBar1, 120, 5715, 8880, 405);
 
     setTabOrder(Option1, Combo1);
     setTabOrder(Combo1, txtRange1);
@@ -163,6 +166,7 @@ AreaWindow::AreaWindow(AppContext& context) : context_(context), layout_(QSize(p
     setTabOrder(txtStartColumn, txtIdentifyingColumns);
     setTabOrder(txtIdentifyingColumns, txtEndColumn);
     setTabOrder(txtEndColumn, txtIgnoreColumns);
+    setTabOrder(txtIgnoreColumns, chkFormulas);
 
     // A list entry chosen in any way counts as a click, as the list's own
     // selection in the picking buttons does (hence SuppressSheetClick).
@@ -247,6 +251,7 @@ void AreaWindow::showEvent(QShowEvent* event)
     ProgressBar1->setValue(ProgressBar1->minimum());
     QWidget::showEvent(event);
     chkAlign->setChecked(alignSetting());
+    chkFormulas->setChecked(formulasSetting());
     if (!loaded_)
         Form_Load();
     else
@@ -261,7 +266,9 @@ void AreaWindow::Form_Load()
     trap.run(102, [&] { CenterForm(this); });
     trap.run(104, [&] { useButtonPointer(this); });
     const RunOutcome opening(context_);
-    trap.run(106, [&] { initializeExcelFiles(context_, session(), pathOfFile(1), pathOfFile(2)); });
+    trap.run(106, [&] {
+        initializeExcelFiles(context_, session(), pathOfFile(1), pathOfFile(2), RunControl::none(), readOptions());
+    });
     trap.run(108, [&] {
         setWindowTitle(QString::fromLatin1(kApplicationTitle));
         setWindowIcon(QApplication::windowIcon());
@@ -319,10 +326,12 @@ void AreaWindow::catchUpWithMainWindow()
 {
     ErrorTrap trap(context_.reporting, "Form2", "Form_Activate");
     const bool sameFiles = pathOfFile(1) == listedPath1_ && pathOfFile(2) == listedPath2_;
-    if (sameFiles && session().holds(pathOfFile(1), pathOfFile(2)))
+    if (sameFiles && session().holds(pathOfFile(1), pathOfFile(2), readOptions()))
         return;
     const RunOutcome opening(context_);
-    trap.run(100, [&] { initializeExcelFiles(context_, session(), pathOfFile(1), pathOfFile(2)); });
+    trap.run(100, [&] {
+        initializeExcelFiles(context_, session(), pathOfFile(1), pathOfFile(2), RunControl::none(), readOptions());
+    });
     if (sameFiles)
         return;
     // Other workbooks: their sheets, and nothing of the old ones' areas.
@@ -468,6 +477,9 @@ void AreaWindow::txtStartColumn_LostFocus()
     trap.run(102, [&] { txtStartColumn->setFocus(Qt::OtherFocusReason); });
 }
 
+// The workbooks are read with their formulas while the box asks for them.
+ReadOptions AreaWindow::readOptions() const { return ReadOptions{chkFormulas->isChecked()}; }
+
 ComparisonRequest AreaWindow::request() const
 {
     ComparisonRequest request;
@@ -483,6 +495,7 @@ ComparisonRequest AreaWindow::request() const
     request.IdentifyingColumns = txtIdentifyingColumns->text();
     request.IgnoreColumns = txtIgnoreColumns->text();
     request.AlignRows = request.AlignColumns = chkAlign->isChecked();
+    request.Formulas = chkFormulas->isChecked();
     return request;
 }
 
@@ -499,8 +512,9 @@ void AreaWindow::chkFinish_Click()
     // The workbooks stay open between runs; a file changed on disk since it
     // was read is read again.
     trap.run(100, [&] {
-        if (!session().holds(asked.FilePath1, asked.FilePath2))
-            initializeExcelFiles(context_, session(), asked.FilePath1, asked.FilePath2, control);
+        if (!session().holds(asked.FilePath1, asked.FilePath2, ReadOptions{asked.Formulas}))
+            initializeExcelFiles(context_, session(), asked.FilePath1, asked.FilePath2, control,
+                                 ReadOptions{asked.Formulas});
     });
     // A workbook that cannot be opened has been reported with its reason:
     // nothing that needs it runs, and the window stays as it is.

@@ -2,6 +2,7 @@
 
 #include "app/window_geometry.h"
 #include "engine/comparison_request.h"
+#include "workbook/workbook_loader.h"
 
 #include <QWidget>
 #include <memory>
@@ -63,6 +64,7 @@ private:
     QRadioButton* Option2; // "Rows"
     QRadioButton* Option3; // "Columns"
     QCheckBox* chkAlign;   // "Align inserted and deleted rows and columns", one setting with the main window's
+    QCheckBox* chkFormulas; // "Compare formulas", one setting with the main window's
     QGroupBox* Frame2;     // file #1
     QLabel* Label1_0;
     QComboBox* Combo1;
@@ -101,6 +103,7 @@ private:
     AreaOption chosenOption() const;
     // The request that "Start Comparing" hands to the engines.
     ComparisonRequest request() const;
+    ReadOptions readOptions() const;
     // Each label ends a little before its field, on the field's centre line.
     void fitLabels();
     // Fills the lists of the workbooks that did open, after a failure to

@@ -69,7 +69,8 @@ QDateTime modifiedAt(const QString& path) { return QFileInfo(path).lastModified(
 
 bool SpreadsheetSession::holds(const QString& filePath1, const QString& filePath2, ReadOptions read) const
 {
-    return isOpen() && path1 == filePath1 && path2 == filePath2 && options == read &&
+    // Workbooks read with formulas serve a run without them too.
+    return isOpen() && path1 == filePath1 && path2 == filePath2 && (options.formulas || !read.formulas) &&
            modified1 == modifiedAt(filePath1) && modified2 == modifiedAt(filePath2);
 }
 

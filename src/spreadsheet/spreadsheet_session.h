@@ -31,8 +31,8 @@ struct SpreadsheetSession {
     // Both workbooks, for a comparison (the session must be open).
     ComparedWorkbooks workbooks() const { return {*Book1, *Book2}; }
     // Whether the session holds these two files as they are on disk now,
-    // read with these options: no other path, and neither file changed since
-    // it was opened.
+    // read with (at least) these options: no other path, and neither file
+    // changed since it was opened.
     bool holds(const QString& filePath1, const QString& filePath2, ReadOptions read = {}) const;
 };
 

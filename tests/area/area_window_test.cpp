@@ -353,6 +353,41 @@ TEST_F(AreaWindowTest, TheAlignBoxIsOneSavedSettingOfBothWindowsAndAlignsTheRuns
     EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
 }
 
+TEST_F(AreaWindowTest, TheFormulasBoxIsOneSavedSettingOfBothWindowsAndHasFormulasRead)
+{
+    // The area window read its workbooks without formulas; checked there,
+    // the box has them read again with their formulas for the next run.
+    button(area, "chkBack")->click();
+    const QStringList books = test::copiesIn(folder.path(), {test::fixture(QStringLiteral("formula-pair-a.xlsx")),
+                                                             test::fixture(QStringLiteral("formula-pair-b.xlsx"))});
+    field(main, "Text1")->setText(books[0]);
+    field(main, "Text2")->setText(books[1]);
+    EXPECT_FALSE(child<QCheckBox>(&main, "chkFormulas")->isChecked());
+    EXPECT_EQ(text(child<QCheckBox>(&main, "chkFormulas")->text()), "Compare formulas");
+    button(main, "chkNext")->click();
+    EXPECT_FALSE(context.session.options.formulas);
+    child<QCheckBox>(&area, "chkFormulas")->click();
+    EXPECT_EQ(GetSetting(setting::kFormulas, {}), QStringLiteral("1"));
+    QString report = runAndReadReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("Different formula"))) << text(report.left(600));
+    EXPECT_TRUE(text(label(*host.window(), "lblSummary")->text()).find(" formulas") != std::string::npos)
+        << text(label(*host.window(), "lblSummary")->text());
+    EXPECT_TRUE(context.session.options.formulas);
+    button(*host.window(), "PushButton8")->click();
+
+    // Shown checked in the main window; unchecked there, no formula counts.
+    button(area, "chkBack")->click();
+    EXPECT_TRUE(child<QCheckBox>(&main, "chkFormulas")->isChecked());
+    child<QCheckBox>(&main, "chkFormulas")->click();
+    EXPECT_EQ(GetSetting(setting::kFormulas, {}), QStringLiteral("0"));
+    button(main, "PushButton5")->click();
+    ResultsWindow* results = host.window();
+    ASSERT_TRUE(test::waitUntil([&] { return results->isVisible() && !results->loading(); }));
+    EXPECT_EQ(text(label(*results, "lblSummary")->text()).find("formula"), std::string::npos)
+        << text(label(*results, "lblSummary")->text());
+    EXPECT_EQ(notices.notices.size(), 0u) << text(notices.texts().join(u'\n'));
+}
+
 TEST_F(AreaWindowTest, BoundsToTheGridsEdgeCostOnlyTheCellsThatExist)
 {
     // Each mode asked to the last row and column of the grid: the empty rows
