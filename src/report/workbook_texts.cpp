@@ -223,12 +223,6 @@ QStringList sheetColumns(bool formulas)
 QString differencesSheetsHeading() { return QStringLiteral("Differences listed on"); }
 QString differencesRowsLabel() { return QStringLiteral("rows"); }
 
-QString notDrawnNote(int drawnSheets)
-{
-    return QStringLiteral("Not drawn: the report draws the first %1 compared sheets; its differences are listed")
-        .arg(drawnSheets);
-}
-
 QString rowsCutNote() { return QStringLiteral("Drawn down to the last row a sheet holds; every difference is listed"); }
 QString columnsCutNote()
 {

@@ -93,8 +93,7 @@ QString sheetsHeading();
 QStringList sheetColumns(bool formulas);
 QString differencesSheetsHeading();
 QString differencesRowsLabel();
-// Why a compared sheet is not drawn, or drawn in part.
-QString notDrawnNote(int drawnSheets);
+// Why a compared sheet is drawn in part (Excel's grid ends first).
 QString rowsCutNote();
 QString columnsCutNote();
 

@@ -50,12 +50,14 @@ struct CellStyle {
 // Values are written as what they are: numbers as numbers, dates and times
 // as such (in ISO form: 2024-03-01, 2024-03-01 12:30:00, 12:30:00), texts as
 // texts, never as formulas. A text that Excel would take for a formula once
-// edited (beginning with "=", "+", "-" or "@") is marked to stay a text.
+// edited (beginning with "=", "+", "-" or "@") gets the text format "@", so
+// that it stays a text when edited too.
 // Every failure throws Failure naming the file and what went wrong.
 class XlsxOutput {
 public:
-    // The workbook goes to `path` when closed; the temporary files of its
-    // sheets in `scratchFolder` (unlinked as they are made).
+    // The workbook goes to `path` when closed, written under a private name
+    // beside it until then; the temporary files of its sheets go into
+    // `scratchFolder` (unlinked as they are made; empty: the system's).
     XlsxOutput(const QString& path, const QString& scratchFolder);
     // A workbook not closed is dropped, nothing of it written.
     ~XlsxOutput();
@@ -108,6 +110,7 @@ private:
     void check(int error, const char* what) const;
 
     QString path_;
+    QString temporary_; // where the workbook is written until it is complete
     QByteArray scratch_; // kept for the library, which holds the pointer
     lxw_workbook* workbook_ = nullptr;
     std::map<int, lxw_format*> formats_;
