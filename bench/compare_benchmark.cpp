@@ -17,7 +17,10 @@
 //                   --align rows, by content and by key; then the hard cases
 //                   for the alignment: every row different, every row equal,
 //                   and 20,000 equal rows with 200 others inserted among them
-// With "aligned" it runs only the aligned cases. --runs N repeats each case N
+//   xlsx:           the workbook of the differences (--format xlsx) beside the
+//                   two documents, on the 1,000,000-cell pair, the records
+//                   that all differ, the aligned pair and the formulas
+// With "aligned" (or "xlsx") it runs only those cases. --runs N repeats each case N
 // times and adds the best and the spread. Given two workbooks (and
 // duolex-diff's options), it measures that one run:
 //   build/bench/compare_benchmark [--runs N] FILE1 FILE2 [--mode rows --end 1048576 ...]
@@ -54,6 +57,8 @@ struct Run {
     double floor = 0;
     double reportMb = 0;
     double drawingMb = 0;
+    double workbookMb = 0;
+    double cpu = 0; // user and system seconds
 };
 
 // Runs duolex-diff with `arguments`; its summary line reaches the terminal,
@@ -63,7 +68,12 @@ Run runOnce(const QString& program, const QStringList& arguments)
     QTemporaryDir output;
     const QString errors = QDir(output.path()).filePath(QStringLiteral("stderr.txt"));
     QStringList all = arguments;
-    all << QStringLiteral("-o") << output.path() << QStringLiteral("--timings");
+    // The workbook of the differences alone, or the two documents.
+    const QString workbook = QDir(output.path()).filePath(QStringLiteral("differences.xlsx"));
+    if (arguments.contains(QStringLiteral("xlsx")))
+        all << QStringLiteral("--output-file") << workbook << QStringLiteral("--timings");
+    else
+        all << QStringLiteral("-o") << output.path() << QStringLiteral("--timings");
     std::vector<QByteArray> storage{program.toLocal8Bit()};
     for (const QString& argument : all)
         storage.push_back(argument.toLocal8Bit());
@@ -92,12 +102,14 @@ Run runOnce(const QString& program, const QStringList& arguments)
     wait4(child, &status, 0, &usage);
     run.wall = clock.nsecsElapsed() / 1e9;
     run.peakMb = usage.ru_maxrss / 1024.0;
+    run.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     const auto size = [&](const char* name) {
         return QFileInfo(QDir(output.path()).filePath(QLatin1String(name))).size() / 1e6;
     };
     run.reportMb = size("report.htm");
     run.drawingMb = size("visualized.htm");
+    run.workbookMb = size("differences.xlsx");
     QFile file(errors);
     if (file.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : file.readAll().split('\n')) {
@@ -138,11 +150,15 @@ void measure(const char* title, const QString& program, const QStringList& argum
         std::printf("  ");
         Run run = runOnce(program, arguments);
         run.floor = floor;
-        std::printf("  %.3f s wall, peak memory %.0f MB, exit status %d; ", run.wall, run.peakMb, run.status);
+        std::printf("  %.3f s wall, %.3f s CPU, peak memory %.0f MB, exit status %d; ", run.wall, run.cpu, run.peakMb,
+                    run.status);
         if (run.timed)
             std::printf("reading %.3f s (floor %.3f s, %.2fx), comparing %.3f s, writing %.3f s; ", run.reading,
                         run.floor, run.reading / run.floor, run.comparing, run.writing);
-        std::printf("report.htm %.1f MB, visualized.htm %.1f MB\n", run.reportMb, run.drawingMb);
+        if (run.workbookMb > 0)
+            std::printf("differences.xlsx %.1f MB\n", run.workbookMb);
+        else
+            std::printf("report.htm %.1f MB, visualized.htm %.1f MB\n", run.reportMb, run.drawingMb);
         done.push_back(run);
     }
     if (runs > 1) {
@@ -150,6 +166,8 @@ void measure(const char* title, const QString& program, const QStringList& argum
         const Spread reading = spreadOf(done, [](const Run& run) { return run.reading; });
         const Spread floor = spreadOf(done, [](const Run& run) { return run.floor; });
         const Spread peak = spreadOf(done, [](const Run& run) { return run.peakMb; });
+        const Spread cpu = spreadOf(done, [](const Run& run) { return run.cpu; });
+        std::printf("  best of %d: %.3f s CPU (up to %.3f)\n", runs, cpu.best, cpu.worst);
         std::printf("  best of %d: %.3f s wall (up to %.3f), reading %.3f s (up to %.3f), floor %.3f s (up to %.3f): "
                     "reading %.2fx the floor; peak memory %.0f to %.0f MB\n",
                     runs, wall.best, wall.worst, reading.best, reading.worst, floor.best, floor.worst,
@@ -161,6 +179,7 @@ void measure(const char* title, const QString& program, const QStringList& argum
 void measureUnaligned(const QString& program, const QString& a, int runs);
 void measureAligned(const QString& program, const QString& a, int runs);
 void measureFormulas(const QString& program, int runs);
+void measureWorkbook(const QString& program, const QString& a, int runs);
 
 } // namespace
 
@@ -186,6 +205,10 @@ int main(int argc, char** argv)
         return 0;
     }
     const QString a = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
+    if (given == QStringList{QStringLiteral("xlsx")}) {
+        measureWorkbook(program, a, runs);
+        return 0;
+    }
     if (given != QStringList{QStringLiteral("aligned")})
         measureUnaligned(program, a, runs);
     measureAligned(program, a, runs);
@@ -286,6 +309,32 @@ void measureFormulas(const QString& program, int runs)
     measure("formulas in every cell, 100,000 x 10 cells each, --formulas", program, {a, b, "--formulas"}, runs);
     measure("formulas in every cell, 100,000 x 10 cells each, --formulas --align rows", program,
             {a, b, "--formulas", "--align", "rows"}, runs);
+}
+
+// The workbook of the differences against the two HTML documents of the
+// same comparison: it should cost at most half as much again.
+void measureWorkbook(const QString& program, const QString& a, int runs)
+{
+    const QString b = bench::generatedXlsx(QStringLiteral("compare-1m-b.xlsx"), 100000, 10, 10);
+    const QStringList xlsx{QStringLiteral("--format"), QStringLiteral("xlsx")};
+    const QStringList cases[][2] = {
+        {{a, b}, {}},
+        {{a, b}, {"--mode", "rows", "--sheet1", "1", "--identifying", "F"}},
+    };
+    const char* titles[] = {"whole workbook, 100,000 x 10 cells each, one in ten differing",
+                            "rows keyed by column F (every record differs), 100,000 x 10 cells each"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QStringList arguments = cases[i][0] + cases[i][1];
+        measure(qPrintable(QStringLiteral("%1: documents").arg(QLatin1String(titles[i]))), program, arguments, runs);
+        measure(qPrintable(QStringLiteral("%1: workbook").arg(QLatin1String(titles[i]))), program, arguments + xlsx,
+                runs);
+    }
+    const QString fa = bench::generatedFormulaXlsx(QStringLiteral("compare-formulas-a.xlsx"), 100000, 10);
+    const QString fb = bench::generatedFormulaXlsx(QStringLiteral("compare-formulas-b.xlsx"), 100000, 10, 10, 100);
+    measure("formulas in every cell, 100,000 x 10 cells each, --formulas: documents", program, {fa, fb, "--formulas"},
+            runs);
+    measure("formulas in every cell, 100,000 x 10 cells each, --formulas: workbook", program,
+            QStringList{fa, fb, "--formulas"} + xlsx, runs);
 }
 
 } // namespace

@@ -73,6 +73,7 @@ struct WorkbookReport::SheetEntry {
     ComparisonSummary counts;
     bool rowsCut = false;
     bool columnsCut = false;
+    bool commentsCut = false;
 };
 
 // A cell of file 2's row of a keyed record that differs, written after file 1's row.
@@ -116,6 +117,7 @@ void WorkbookReport::runStarted(const ComparisonPlan& plan)
     sheets_.clear();
     listSheets_.clear();
     writingSeconds_ = 0.0;
+    comments_ = 0;
     list_ = nullptr;
     out_.reset();
     out_ = std::make_unique<XlsxOutput>(path_, scratch_.isEmpty() ? QFileInfo(path_).absolutePath() : scratch_);
@@ -130,7 +132,7 @@ void WorkbookReport::runStarted(const ComparisonPlan& plan)
 // The next row of the Differences sheets: a new sheet, headed, first and once the last is full.
 void WorkbookReport::differenceRow()
 {
-    if (list_ && listRow_ < kExcelRows)
+    if (list_ && listRow_ < rowLimit_)
         return;
     if (list_) {
         out_->filter(list_, listRow_ - 1, listColumns_ - 1);
@@ -204,7 +206,7 @@ void WorkbookReport::headColumn(const QString& header, CellFill fill)
     const std::uint32_t j = columnIndex_++;
     const AxisStretch& stretch = layout_.columns().stretchOf(j);
     const std::uint32_t column = drawnColumn(j);
-    if (column >= kExcelColumns) {
+    if (column >= columnLimit_) {
         sheets_.back().columnsCut = true;
         return;
     }
@@ -319,7 +321,7 @@ void WorkbookReport::rowStarted(std::uint32_t row, RowRole role)
             if (i == stretch.first)
                 gapFirstRow_ = row;
             if (i == stretch.last) {
-                if (sheetRow_ >= kExcelRows) {
+                if (sheetRow_ >= rowLimit_) {
                     entry.rowsCut = true;
                     return;
                 }
@@ -331,7 +333,7 @@ void WorkbookReport::rowStarted(std::uint32_t row, RowRole role)
             return;
         }
         const std::uint32_t needed = role == RowRole::OtherRecord ? 2 : 1;
-        rowDrawn_ = sheetRow_ + needed <= kExcelRows;
+        rowDrawn_ = sheetRow_ + needed <= rowLimit_;
         if (!rowDrawn_) {
             entry.rowsCut = true;
             return;
@@ -391,7 +393,7 @@ void WorkbookReport::listCell(const ComparedCell& cell)
 void WorkbookReport::drawCell(const ComparedCell& cell)
 {
     const std::uint32_t column = drawnColumn(cell.blockColumn);
-    if (column >= kExcelColumns) {
+    if (column >= columnLimit_) {
         sheets_.back().columnsCut = true;
         return;
     }
@@ -422,7 +424,7 @@ void WorkbookReport::drawCell(const ComparedCell& cell)
         QString comment = texts::fileOneComment(cell.text1);
         if (cell.formulasDiffer)
             comment += QLatin1Char('\n') + texts::formulasComment(cell.formula1.text(), cell.formula2.text());
-        out_->comment(drawn_, sheetRow_, column, comment);
+        commentCell(column, comment);
         break;
     }
     case CellOutcome::MissingInFile1:
@@ -435,9 +437,22 @@ void WorkbookReport::drawCell(const ComparedCell& cell)
         break;
     case CellOutcome::FormulaDifferent:
         out_->value(drawn_, sheetRow_, column, cell.value1, {CellFill::Formula});
-        out_->comment(drawn_, sheetRow_, column, texts::formulasComment(cell.formula1.text(), cell.formula2.text()));
+        commentCell(column, texts::formulasComment(cell.formula1.text(), cell.formula2.text()));
         break;
     }
+}
+
+// Comments are costly (each is a shape the library holds until the end, and
+// a spreadsheet program draws): the first kCommentLimit changed cells of the
+// workbook have one, the others are listed with both values only.
+void WorkbookReport::commentCell(std::uint32_t column, const QString& text)
+{
+    if (comments_ >= kCommentLimit) {
+        sheets_.back().commentsCut = true;
+        return;
+    }
+    ++comments_;
+    out_->comment(drawn_, sheetRow_, column, text);
 }
 
 void WorkbookReport::rowEnded()
@@ -598,6 +613,8 @@ void WorkbookReport::writeSummary()
             notes << texts::rowsCutNote();
         if (entry.columnsCut)
             notes << texts::columnsCutNote();
+        if (entry.commentsCut)
+            notes << texts::commentsCutNote(kCommentLimit);
         if (!notes.isEmpty())
             out.text(sheet, row, c, notes.join(QStringLiteral("; ")));
         ++row;

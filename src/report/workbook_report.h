@@ -31,7 +31,7 @@ QString reportSheetName(const QString& name, QSet<QString>& taken);
 //  - one sheet per compared sheet, the compared block as the HTML drawing
 //    shows it (drawing_layout.h: long empty runs folded into one labelled
 //    row or column): equal cells plain, a changed cell with file 2's value
-//    and file 1's in its comment, a missing value coloured by the file that
+//    and file 1's in its comment (the first kCommentLimit), a missing value coloured by the file that
 //    lacks it, added and removed rows and columns in the drawing's colours.
 //    What lies past Excel's grid is not drawn (the Summary says so); every
 //    difference is still listed.
@@ -39,6 +39,9 @@ QString reportSheetName(const QString& name, QSet<QString>& taken);
 // a run that fails leaves nothing behind (and an earlier file as it was).
 class WorkbookReport final : public ComparisonSink {
 public:
+    // The changed cells of a workbook that get a comment with file 1's value.
+    static constexpr std::uint32_t kCommentLimit = 10'000;
+
     // `scratchFolder`: where the sheets' temporary files go (empty: the
     // folder of the workbook).
     explicit WorkbookReport(QString path, ReportClock clock = {}, QString scratchFolder = {});
@@ -58,6 +61,13 @@ public:
     void notice(const QString& text) override;
     void comparisonEnded() override;
 
+    // The grid of the written sheets: Excel's, unless a test gives a smaller one.
+    void setGrid(std::uint32_t rows, std::uint32_t columns)
+    {
+        rowLimit_ = rows;
+        columnLimit_ = columns;
+    }
+
     // Seconds the last run spent writing the workbook (its events and its closing).
     double writingSeconds() const { return writingSeconds_; }
 
@@ -71,7 +81,7 @@ private:
     void listLine(const char* kindName, bool rows, std::uint32_t number1, std::uint32_t number2);
     void listCell(const ComparedCell& cell);
     void drawCell(const ComparedCell& cell);
-    void drawEmptyRecordRow();
+    void commentCell(std::uint32_t column, const QString& text);
     void writeSummary();
     std::uint32_t drawnColumn(std::uint32_t blockColumn) const;
 
@@ -107,6 +117,9 @@ private:
     std::uint32_t rowNumber_ = 0;
     std::vector<PendingCell> otherRecord_;
     std::vector<CellFill> columnFills_; // of the drawn columns
+    std::uint32_t comments_ = 0;
+    std::uint32_t rowLimit_ = kExcelRows;
+    std::uint32_t columnLimit_ = kExcelColumns;
     double writingSeconds_ = 0.0;
 };
 

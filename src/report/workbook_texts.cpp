@@ -229,6 +229,13 @@ QString columnsCutNote()
     return QStringLiteral("Drawn up to the last column a sheet holds; every difference is listed");
 }
 
+QString commentsCutNote(std::uint32_t limit)
+{
+    return QStringLiteral("Only the first %1 changed cells of the workbook have a comment with file 1's value; "
+                          "the Differences sheet lists both values of every one")
+        .arg(count(limit));
+}
+
 QString coloursHeading() { return QStringLiteral("Colours of the drawn sheets"); }
 QString differentColour() { return QStringLiteral("Different value: file 2's value, file 1's in the comment"); }
 QString formulaColour() { return QStringLiteral("Different formula, the values agree: both formulas in the comment"); }

@@ -96,6 +96,8 @@ QString differencesRowsLabel();
 // Why a compared sheet is drawn in part (Excel's grid ends first).
 QString rowsCutNote();
 QString columnsCutNote();
+// Changed cells past the first `limit` of the workbook have no comment.
+QString commentsCutNote(std::uint32_t limit);
 
 QString coloursHeading();
 // The legend: one line per colour of the drawings.

@@ -111,6 +111,11 @@ lxw_worksheet* XlsxOutput::addSheet(const QString& name)
 
 lxw_format* XlsxOutput::format(CellStyle style, Shape shape)
 {
+    // The plain cell has the workbook's default format: given as none, since
+    // the library looks up a format equal to the default one anew for every
+    // cell written with it.
+    if (style.fill == CellFill::None && style.weight == CellWeight::Plain && shape == Shape::General)
+        return nullptr;
     const int key = int(style.fill) | int(style.weight) << 8 | int(shape) << 16;
     if (const auto found = formats_.find(key); found != formats_.end())
         return found->second;

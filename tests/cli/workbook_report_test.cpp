@@ -219,6 +219,14 @@ TEST(WorkbookReport, WritesTextsAsTextsAndNumbersAsNumbers)
     if (!xml.isEmpty()) {
         EXPECT_FALSE(xml.contains("<f>"));
         EXPECT_TRUE(xml.contains("<v>2.25</v>"));
+        // File 1's values in the changed cells' comments.
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), QDir(folder.path()).filePath(
+                                                                         QStringLiteral("differences.xlsx")),
+                                              QStringLiteral("xl/comments1.xml")});
+        unzip.waitForFinished();
+        const QByteArray comments = unzip.readAllStandardOutput();
+        EXPECT_TRUE(comments.contains("File 1: =1+1")) << comments.toStdString();
+        EXPECT_TRUE(comments.contains("File 1: 1.5")) << comments.toStdString();
     }
 }
 
