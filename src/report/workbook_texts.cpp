@@ -9,7 +9,12 @@ namespace {
 
 // Counts as people read them: 69,996 (the same in every locale, as the
 // documents write them).
-QString count(std::uint64_t number) { return QLocale::c().toString(qulonglong(number)); }
+QString count(std::uint64_t number)
+{
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions({}); // with the group separator
+    return locale.toString(qulonglong(number));
+}
 
 QString aligned(const char* what, const LinesAligned& lines)
 {
