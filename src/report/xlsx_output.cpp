@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -274,25 +275,40 @@ bool XlsxOutput::looksLikeFormula(const QString& text)
 
 QByteArray XlsxOutput::cellText(const QString& text)
 {
+    // The library refuses a text longer than kExcelTextLength characters as
+    // it stands in the file, escapes included, and Excel cuts one longer than
+    // that many UTF-16 units: the text is cut where its escaped form would
+    // pass either, a character, a pair of surrogates and an escape kept whole.
+    if (text.size() <= kExcelTextLength &&
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'_' || outsideXml(c.unicode()); }))
+        return text.toUtf8();
     QString escaped;
-    escaped.reserve(text.size());
-    qsizetype length = 0; // characters, as Excel counts them once read
-    for (qsizetype i = 0; i < text.size() && length < kExcelTextLength; ++i, ++length) {
+    escaped.reserve(std::min(text.size(), kExcelTextLength));
+    qsizetype length = 0; // UTF-16 units of the escaped form
+    const auto add = [&](const QString& piece, qsizetype characters) {
+        if (length + characters > kExcelTextLength)
+            return false;
+        escaped += piece;
+        length += characters;
+        return true;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
+        bool added = false;
         if (outsideXml(c)) {
-            escaped += QStringLiteral("_x%1_").arg(QString::number(int(c), 16).toUpper().rightJustified(4, u'0'));
-            continue;
+            added = add(QStringLiteral("_x%1_").arg(QString::number(int(c), 16).toUpper().rightJustified(4, u'0')), 7);
+        } else if (c == u'_' && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') && isHex(text[i + 2]) &&
+                   isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == QLatin1Char('_')) {
+            // "_x0041_" in the file reads as "A": a text holding such a run has its "_" escaped.
+            added = add(QStringLiteral("_x005F_"), 7);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            added = add(text.mid(i, 2), 2);
+            ++i;
+        } else {
+            added = add(QString(text[i]), 1);
         }
-        // "_x0041_" in the file reads as "A": a text holding such a run has its "_" escaped.
-        if (c == u'_' && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') && isHex(text[i + 2]) &&
-            isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == QLatin1Char('_')) {
-            escaped += QStringLiteral("_x005F_");
-            continue;
-        }
-        escaped += text[i];
-        // A pair of surrogates is one character.
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            escaped += text[++i];
+        if (!added)
+            break;
     }
     return escaped.toUtf8();
 }

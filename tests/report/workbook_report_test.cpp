@@ -3,6 +3,7 @@
 // stops where the grid does and the Summary says so; read back with our reader.
 #include "engine/cell_text.h"
 #include "report/workbook_report.h"
+#include "report/xlsx_output.h"
 #include "support/comparison_run.h"
 #include "support/test_support.h"
 #include "workbook/cell_reference.h"
@@ -113,6 +114,53 @@ TEST(WorkbookReportGrid, ARunThatEndsWithoutItsResultsLeavesNoWorkbook)
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // the private name
     }
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Texts at and past the longest a cell holds, and texts whose file form needs
+// escapes (which count towards that longest): each is written, cut where it
+// must be, and reads back as it went in as far as it goes.
+TEST(XlsxOutputTexts, LongTextsAreCutToWhatACellHoldsEscapesIncluded)
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("texts.xlsx"));
+    const QString plain(40'000, QLatin1Char('a'));
+    const QString controls(kExcelTextLength, QChar(0x01));
+    QString runs;
+    while (runs.size() < kExcelTextLength)
+        runs += QStringLiteral("_x0041_");
+    QString emoji;
+    for (int i = 0; i < kExcelTextLength; ++i)
+        emoji += QString::fromUcs4(U"\U0001F600", 1); // two UTF-16 units
+    {
+        XlsxOutput out(path, folder.path());
+        lxw_worksheet* sheet = out.addSheet(QStringLiteral("Texts"));
+        out.text(sheet, 0, 0, plain);
+        out.text(sheet, 1, 0, controls);
+        out.text(sheet, 2, 0, runs);
+        out.text(sheet, 3, 0, emoji);
+        out.text(sheet, 4, 0, QStringLiteral("=1+1"));
+        ASSERT_NO_THROW(out.close());
+    }
+    const std::shared_ptr<const WorkbookData> book = loadWorkbook(path);
+    const SheetData& sheet = book->sheet(0);
+    const auto text = [&](std::uint32_t row) {
+        const CellValue value = book->value(sheet, row, 1);
+        return value.type == CellType::Text && value.text ? *value.text : QString();
+    };
+    // Compared whole, shown by their lengths.
+    const auto same = [&](std::uint32_t row, const QString& expected) {
+        const QString read = text(row);
+        EXPECT_TRUE(read == expected) << "row " << row << ": " << read.size() << " read, " << expected.size()
+                                      << " expected";
+    };
+    same(1, plain.left(kExcelTextLength));
+    same(2, controls.left(kExcelTextLength / 7));
+    // Each run takes 13 characters in the file ("_x005F_x0041_"): 2,520 whole
+    // runs, and the escaped "_" of the next fills the cell to the last.
+    same(3, runs.left(2520 * 7 + 1));
+    // Excel counts UTF-16 units: 16,383 whole pairs.
+    same(4, emoji.left(kExcelTextLength - 1));
+    EXPECT_EQ(text(5), QStringLiteral("=1+1"));
 }
 
 } // namespace
