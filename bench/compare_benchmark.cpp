@@ -19,7 +19,7 @@
 //                   and 20,000 equal rows with 200 others inserted among them
 //   xlsx:           the workbook of the differences (--format xlsx) beside the
 //                   two documents, on the 1,000,000-cell pair, the records
-//                   that all differ, the aligned pair and the formulas
+//                   that all differ and the formulas
 // With "aligned" (or "xlsx") it runs only those cases. --runs N repeats each case N
 // times and adds the best and the spread. Given two workbooks (and
 // duolex-diff's options), it measures that one run:
