@@ -20,8 +20,11 @@
 //   rules:          the xlsx pair without rules and with each of them, and all
 //                   together (also aligned); with rules a run should cost at
 //                   most 1.2 times as much
-// With "aligned" it runs only the aligned cases, with "formulas" or "rules"
-// only those. --runs N repeats each case N
+//   xlsx:           the workbook of the differences (--format xlsx) beside the
+//                   two documents, on the 1,000,000-cell pair, the records
+//                   that all differ and the formulas
+// With "aligned" it runs only the aligned cases, with "formulas", "rules" or
+// "xlsx" only those. --runs N repeats each case N
 // times and adds the best and the spread. Given two workbooks (and
 // duolex-diff's options), it measures that one run:
 //   build/bench/compare_benchmark [--runs N] FILE1 FILE2 [--mode rows --end 1048576 ...]
@@ -59,6 +62,7 @@ struct Run {
     double floor = 0;
     double reportMb = 0;
     double drawingMb = 0;
+    double workbookMb = 0;
 };
 
 // Runs duolex-diff with `arguments`; its summary line reaches the terminal,
@@ -68,7 +72,12 @@ Run runOnce(const QString& program, const QStringList& arguments)
     QTemporaryDir output;
     const QString errors = QDir(output.path()).filePath(QStringLiteral("stderr.txt"));
     QStringList all = arguments;
-    all << QStringLiteral("-o") << output.path() << QStringLiteral("--timings");
+    // The workbook of the differences alone, or the two documents.
+    const QString workbook = QDir(output.path()).filePath(QStringLiteral("differences.xlsx"));
+    if (arguments.contains(QStringLiteral("xlsx")))
+        all << QStringLiteral("--output-file") << workbook << QStringLiteral("--timings");
+    else
+        all << QStringLiteral("-o") << output.path() << QStringLiteral("--timings");
     std::vector<QByteArray> storage{program.toLocal8Bit()};
     for (const QString& argument : all)
         storage.push_back(argument.toLocal8Bit());
@@ -105,6 +114,7 @@ Run runOnce(const QString& program, const QStringList& arguments)
     };
     run.reportMb = size("report.htm");
     run.drawingMb = size("visualized.htm");
+    run.workbookMb = size("differences.xlsx");
     QFile file(errors);
     if (file.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : file.readAll().split('\n')) {
@@ -149,7 +159,10 @@ void measure(const char* title, const QString& program, const QStringList& argum
         if (run.timed)
             std::printf("reading %.3f s (floor %.3f s, %.2fx), comparing %.3f s, writing %.3f s; ", run.reading,
                         run.floor, run.reading / run.floor, run.comparing, run.writing);
-        std::printf("report.htm %.1f MB, visualized.htm %.1f MB\n", run.reportMb, run.drawingMb);
+        if (run.workbookMb > 0)
+            std::printf("differences.xlsx %.1f MB\n", run.workbookMb);
+        else
+            std::printf("report.htm %.1f MB, visualized.htm %.1f MB\n", run.reportMb, run.drawingMb);
         done.push_back(run);
     }
     if (runs > 1) {
@@ -170,6 +183,7 @@ void measureUnaligned(const QString& program, const QString& a, int runs);
 void measureAligned(const QString& program, const QString& a, int runs);
 void measureFormulas(const QString& program, int runs);
 void measureRules(const QString& program, const QString& a, int runs);
+void measureWorkbook(const QString& program, const QString& a, int runs);
 
 } // namespace
 
@@ -197,6 +211,10 @@ int main(int argc, char** argv)
     const QString a = bench::generatedXlsx(QStringLiteral("compare-1m-a.xlsx"), 100000, 10);
     if (given == QStringList{QStringLiteral("rules")}) {
         measureRules(program, a, runs);
+        return 0;
+    }
+    if (given == QStringList{QStringLiteral("xlsx")}) {
+        measureWorkbook(program, a, runs);
         return 0;
     }
     if (given != QStringList{QStringLiteral("aligned")})
@@ -320,6 +338,32 @@ void measureRules(const QString& program, const QString& a, int runs)
     measure("rules: none, --align rows", program, {a, b, "--align", "rows"}, runs);
     measure("rules: all of them, --align rows", program,
             {a, b, "--align", "rows", "--tolerance", "1e-9", "--ignore-case", "--ignore-blanks"}, runs);
+}
+
+// The workbook of the differences against the two HTML documents of the
+// same comparison: it should cost at most half as much again.
+void measureWorkbook(const QString& program, const QString& a, int runs)
+{
+    const QString b = bench::generatedXlsx(QStringLiteral("compare-1m-b.xlsx"), 100000, 10, 10);
+    const QStringList xlsx{QStringLiteral("--format"), QStringLiteral("xlsx")};
+    const QStringList cases[][2] = {
+        {{a, b}, {}},
+        {{a, b}, {"--mode", "rows", "--sheet1", "1", "--identifying", "F"}},
+    };
+    const char* titles[] = {"whole workbook, 100,000 x 10 cells each, one in ten differing",
+                            "rows keyed by column F (every record differs), 100,000 x 10 cells each"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QStringList arguments = cases[i][0] + cases[i][1];
+        measure(qPrintable(QStringLiteral("%1: documents").arg(QLatin1String(titles[i]))), program, arguments, runs);
+        measure(qPrintable(QStringLiteral("%1: workbook").arg(QLatin1String(titles[i]))), program, arguments + xlsx,
+                runs);
+    }
+    const QString fa = bench::generatedFormulaXlsx(QStringLiteral("compare-formulas-a.xlsx"), 100000, 10);
+    const QString fb = bench::generatedFormulaXlsx(QStringLiteral("compare-formulas-b.xlsx"), 100000, 10, 10, 100);
+    measure("formulas in every cell, 100,000 x 10 cells each, --formulas: documents", program, {fa, fb, "--formulas"},
+            runs);
+    measure("formulas in every cell, 100,000 x 10 cells each, --formulas: workbook", program,
+            QStringList{fa, fb, "--formulas"} + xlsx, runs);
 }
 
 } // namespace

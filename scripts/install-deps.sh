@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin fonts-liberation
-  libzip-dev libexpat1-dev libgsf-1-dev libssl-dev zlib1g-dev libicu-dev
+  libzip-dev libexpat1-dev libgsf-1-dev libssl-dev zlib1g-dev libicu-dev libxlsxwriter-dev
   googletest libgtest-dev
   git
   desktop-file-utils groff-base

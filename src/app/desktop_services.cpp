@@ -26,6 +26,20 @@ QString DesktopServices::chooseFileToOpen(QWidget* owner, const QString& title, 
     return QDir::toNativeSeparators(dialog.selectedFiles().front());
 }
 
+QString DesktopServices::chooseFileToSave(QWidget* owner, const QString& title, const QString& filter,
+                                          const QString& suggested)
+{
+    QFileDialog dialog(owner, title);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog.selectFile(suggested);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog.selectedFiles().front());
+}
+
 QString DesktopServices::chooseFolder(QWidget* owner, const QString& prompt)
 {
     return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(owner, prompt));

@@ -25,6 +25,10 @@ public:
     // `folder` (empty: where it would anyway).
     virtual QString chooseFileToOpen(QWidget* owner, const QString& title, const QString& filter,
                                      const QString& folder);
+    // The name to save a file under, or empty text when cancelled; the
+    // dialog suggests `suggested` (a full path) and asks before replacing a file.
+    virtual QString chooseFileToSave(QWidget* owner, const QString& title, const QString& filter,
+                                     const QString& suggested);
     // The chosen folder, or empty text when cancelled.
     virtual QString chooseFolder(QWidget* owner, const QString& prompt);
     // Shows one of the windows' own dialogs until it is closed: its result

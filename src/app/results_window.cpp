@@ -1,6 +1,7 @@
 #include "app/results_window.h"
 
 #include "app/app_context.h"
+#include "app/desktop_services.h"
 #include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
@@ -195,8 +196,11 @@ ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(Q
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{paneStyle()}).toJson(QJsonDocument::Compact))));
     profile_->scripts()->insert(style);
 
-    PushButton6 = pushButtonAt(this, "PushButton6", "Save Results", 3960, 9720, 3960, 405);
-    PushButton8 = pushButtonAt(this, "PushButton8", "< Back", 120, 9720, 3720, 405);
+    // The bottom row shares its width in three: back, and saving the
+    // documents or the workbook of the differences.
+    PushButton6 = pushButtonAt(this, "PushButton6", "Save Results", 2640, 9720, 2520, 405);
+    PushButton8 = pushButtonAt(this, "PushButton8", "< Back", 120, 9720, 2400, 405);
+    SaveWorkbookButton = pushButtonAt(this, "SaveWorkbookButton", "Save as Workbook...", 5280, 9720, 2640, 405);
     // The report above and the drawing with its caption below share the
     // height between the report's top and the drawing's bottom.
     PanesSplitter = named(new QSplitter(Qt::Vertical, this), "PanesSplitter");
@@ -253,10 +257,12 @@ ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(Q
     layout_.add(Frame1, {0, 1, 1, 0});
     layout_.add(Text1, {0, 1});
     layout_.add(PushButton7, {1, 0});
-    layout_.add(PushButton8, {0, 0.5, 1, 0});
-    layout_.add(PushButton6, {0.5, 0.5, 1, 0});
+    layout_.add(PushButton8, {0, 1.0 / 3, 1, 0});
+    layout_.add(PushButton6, {1.0 / 3, 1.0 / 3, 1, 0});
+    layout_.add(SaveWorkbookButton, {2.0 / 3, 1.0 / 3, 1, 0});
 
-    setTabOrder(PushButton6, PushButton8);
+    setTabOrder(PushButton6, SaveWorkbookButton);
+    setTabOrder(SaveWorkbookButton, PushButton8);
     setTabOrder(PushButton8, WebBrowser1);
     setTabOrder(WebBrowser1, WebBrowser2);
     setTabOrder(WebBrowser2, Text1);
@@ -265,6 +271,7 @@ ResultsWindow::ResultsWindow(AppContext& context) : context_(context), layout_(Q
     connect(PushButton6, &QPushButton::clicked, this, &ResultsWindow::PushButton6_Click);
     connect(PushButton7, &QPushButton::clicked, this, &ResultsWindow::PushButton7_Click);
     connect(PushButton8, &QPushButton::clicked, this, &ResultsWindow::PushButton8_Click);
+    connect(SaveWorkbookButton, &QPushButton::clicked, this, &ResultsWindow::SaveWorkbookButton_Click);
     connect(Text1, &QLineEdit::textChanged, this, [](const QString& text) { SaveSetting(setting::kOutputFolder, text); });
     // A split the user chose keeps its proportions as the window grows.
     connect(PanesSplitter, &QSplitter::splitterMoved, this, [this] {
@@ -347,7 +354,8 @@ void ResultsWindow::rememberGeometry() const
         SaveSetting(setting::kResultsPanesSplit, numberPairText(sizes[0], sizes[1]));
 }
 
-void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visualizedPath)
+void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visualizedPath,
+                                  const QString& workbookPath)
 {
     if (!kept_) {
         const QString documents = context_.documents.path();
@@ -361,9 +369,14 @@ void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visu
     makeDocumentFolder(folder);
     const QString report = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("report.htm")));
     const QString drawing = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("visualized.htm")));
+    const QString workbook =
+        workbookPath.isEmpty() ? QString()
+                               : QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("differences.xlsx")));
     try {
         keepDocument(reportPath, report);
         keepDocument(visualizedPath, drawing);
+        if (!workbook.isEmpty())
+            keepDocument(workbookPath, workbook);
     } catch (...) {
         QDir(folder).removeRecursively();
         throw;
@@ -372,6 +385,7 @@ void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visu
         staleFolders_ << QFileInfo(shownReport_).path();
     shownReport_ = report;
     shownVisualized_ = drawing;
+    shownWorkbook_ = workbook;
     // A large document is shown a page at a time, its pages written beside
     // the kept copy, which stays whole for saving.
     loadingPanes_ = 2;
@@ -437,6 +451,46 @@ void ResultsWindow::PushButton6_Click()
             const QString where = QDir::toNativeSeparators(QDir::cleanPath(target.absolutePath()));
             context_.reporting.showPlainNotice(
                 QStringLiteral("Saved report.htm and visualized.htm in %1.").arg(escapeControls(where)));
+        });
+}
+
+// The workbook of the differences that the comparison wrote, saved under a
+// name the user chooses (".xlsx" added when the name has no extension),
+// written beside it and put in place whole. A file that cannot be written is
+// the user's to put right: a plain message naming it.
+void ResultsWindow::SaveWorkbookButton_Click()
+{
+    ErrorTrap trap(context_.reporting, "Form3", "SaveWorkbookButton_Click");
+    if (shownWorkbook_.isEmpty()) {
+        trap.run(100, [&] { throw Failure(QStringLiteral("No comparison has shown its results yet")); });
+        return;
+    }
+    QString chosen;
+    trap.run(102, [&] {
+        const QString folder = Text1->text();
+        const QString suggested =
+            QDir(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath())
+                .filePath(QStringLiteral("differences.xlsx"));
+        chosen = context_.desktop->chooseFileToSave(this, QStringLiteral("Save as Workbook"),
+                                                    QStringLiteral("Excel workbooks (*.xlsx)"),
+                                                    QDir::toNativeSeparators(suggested));
+    });
+    if (chosen.isEmpty())
+        return;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".xlsx");
+    const bool saved = trap.run(104, [&] {
+        try {
+            SavedCopy copy(shownWorkbook_, QDir::toNativeSeparators(chosen));
+            copy.commit();
+        } catch (const Failure& failure) {
+            throw UserMistake(failure.description());
+        }
+    });
+    if (saved)
+        trap.run(106, [&] {
+            context_.reporting.showPlainNotice(
+                QStringLiteral("Saved %1.").arg(escapeControls(QDir::toNativeSeparators(chosen))));
         });
 }
 

@@ -45,7 +45,9 @@ public:
     // shown, so that the panes can reload them and "Save Results" saves them,
     // whatever becomes of the published files. Throws Failure when they
     // cannot be kept.
-    void loadDocuments(const QString& reportPath, const QString& visualizedPath);
+    // The workbook of the differences, when the run wrote one, is kept with
+    // them for "Save as Workbook...".
+    void loadDocuments(const QString& reportPath, const QString& visualizedPath, const QString& workbookPath = {});
 
     // Shows the summary of the run whose documents the panes show.
     void showSummary(const QString& text);
@@ -56,6 +58,7 @@ public:
     // The files the panes show (empty before the first comparison).
     QString shownReportPath() const { return shownReport_; }
     QString shownVisualizedPath() const { return shownVisualized_; }
+    QString shownWorkbookPath() const { return shownWorkbook_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +69,7 @@ private slots:
     void PushButton6_Click();
     void PushButton7_Click();
     void PushButton8_Click();
+    void SaveWorkbookButton_Click();
     void Timer1_Timer();
 
 private:
@@ -77,6 +81,7 @@ private:
     QPushButton* PushButton6;    // "Save Results"
     QPushButton* PushButton7;    // choose the output folder
     QPushButton* PushButton8;    // "< Back"
+    QPushButton* SaveWorkbookButton; // "Save as Workbook..."
     QLineEdit* Text1;            // the output folder
     QGroupBox* Frame1;
     QLabel* Label2;
@@ -98,6 +103,7 @@ private:
     int keptRuns_ = 0;
     QString shownReport_;
     QString shownVisualized_;
+    QString shownWorkbook_;
     QStringList staleFolders_; // earlier runs' folders, removed once the panes moved on
 };
 

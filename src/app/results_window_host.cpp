@@ -4,6 +4,10 @@
 #include "app/results_window.h"
 #include "report/notice_display.h"
 #include "report/report_documents.h"
+#include "report/workbook_report.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace duolex {
 
@@ -23,13 +27,18 @@ struct ResultsWindowHost::Run {
     };
 
     explicit Run(ResultsWindowHost& host)
-        : notices(host.context_.reporting), documents(DocumentPublishing{host.context_.documents.path(), &host, {}}),
+        : notices(host.context_.reporting),
+          workbookPath(QDir(host.context_.documents.path()).filePath(QStringLiteral("differences.xlsx"))),
+          workbook(workbookPath), documents(DocumentPublishing{host.context_.documents.path(), &host, {}}),
           summary(host),
-          listeners{&notices, &documents, &summary}
+          listeners{&notices, &workbook, &documents, &summary}
     {
     }
 
     NoticeDisplay notices;
+    // Written before the documents are published, which hands it to the window with them.
+    QString workbookPath;
+    WorkbookReport workbook;
     ReportDocuments documents;
     Summary summary;
     SinkFanOut listeners;
@@ -45,7 +54,11 @@ ResultsWindowHost::~ResultsWindowHost()
 
 void ResultsWindowHost::showDocuments(const QString& reportPath, const QString& visualizedPath)
 {
-    window()->loadDocuments(reportPath, visualizedPath);
+    // The window keeps its own link to the workbook; the published one goes at once.
+    const QString workbook = run_ && QFile::exists(run_->workbookPath) ? run_->workbookPath : QString();
+    window()->loadDocuments(reportPath, visualizedPath, workbook);
+    if (!workbook.isEmpty())
+        QFile::remove(workbook);
 }
 
 ComparisonSink& ResultsWindowHost::listenersOfNewRun()

@@ -14,6 +14,7 @@
 #include "report/difference_lines.h"
 #include "report/notice_display.h"
 #include "report/report_documents.h"
+#include "report/workbook_report.h"
 #include "spreadsheet/spreadsheet_session.h"
 
 #include <QCommandLineParser>
@@ -94,7 +95,8 @@ namespace {
 // What a comparison writes, besides its exit status.
 struct Outputs {
     std::optional<DifferenceLines::Format> format;
-    QString outputFile;      // the lines go there, else to stdout
+    bool workbook = false;   // --format xlsx: the differences as a workbook, into outputFile
+    QString outputFile;      // the lines (or the workbook) go there, else to stdout
     QString documentsFolder; // the documents go there; empty: none are written
     bool countsLine = true;  // "N differences: ..." on stdout
     bool notices = true;     // the readers' notices, as notes on stderr
@@ -136,6 +138,9 @@ int compare(SpreadsheetContext& context, ComparisonRequest request, const Output
     // The lines go to a file that replaces the earlier one only when the run
     // succeeded, or straight to stdout.
     std::optional<QSaveFile> linesFile;
+    std::optional<WorkbookReport> workbook;
+    if (outputs.workbook)
+        workbook.emplace(outputs.outputFile);
     if (outputs.format && !outputs.outputFile.isEmpty()) {
         linesFile.emplace(outputs.outputFile);
         if (!linesFile->open(QIODevice::WriteOnly))
@@ -183,7 +188,7 @@ int compare(SpreadsheetContext& context, ComparisonRequest request, const Output
     NoticeDisplay shownNotices(context.reporting);
     ComparisonSummary summary;
     SinkFanOut result{outputs.notices ? &shownNotices : nullptr, lines ? &*lines : nullptr,
-                      documents ? &*documents : nullptr, &summary};
+                      workbook ? &*workbook : nullptr, documents ? &*documents : nullptr, &summary};
     // A field that does not read, and the narrowed comparisons' first
     // failure, reach this trap.
     ErrorTrap(context.reporting, "DuolexDiff", "Compare").run(100, [&] {
@@ -200,7 +205,8 @@ int compare(SpreadsheetContext& context, ComparisonRequest request, const Output
     if (outputs.countsLine)
         std::printf("%s\n", qPrintable(summary.countsLine()));
     if (outputs.timings) {
-        const double writing = documents ? documents->writingSeconds() : 0.0;
+        const double writing =
+            (documents ? documents->writingSeconds() : 0.0) + (workbook ? workbook->writingSeconds() : 0.0);
         std::fprintf(stderr, "reading %.3f s, comparing %.3f s, writing %.3f s\n", reading,
                      comparingAndWriting - writing, writing);
     }
@@ -245,10 +251,11 @@ int run(int argc, char** argv)
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
         QStringLiteral("Write one line per difference instead of the documents (with -o as well): text, or json "
-                       "(an object per line, then a summary object)."),
+                       "(an object per line, then a summary object); or xlsx, a workbook of the differences (a "
+                       "summary, every difference in a list, each compared sheet drawn), into --output-file."),
         QStringLiteral("FORMAT"));
     const QCommandLineOption outputFileOption(
-        QStringLiteral("output-file"), QStringLiteral("Write the --format lines into FILE (default: stdout)."),
+        QStringLiteral("output-file"), QStringLiteral("Write the --format lines into FILE (default: stdout), or the xlsx workbook."),
         QStringLiteral("FILE"));
     const QCommandLineOption cellsOption(
         QStringLiteral("cells"),
@@ -324,10 +331,15 @@ int run(int argc, char** argv)
                 outputs.format = DifferenceLines::Format::Text;
             else if (format == QLatin1String("json"))
                 outputs.format = DifferenceLines::Format::Json;
+            else if (format == QLatin1String("xlsx"))
+                outputs.workbook = true;
             else
-                return fail(QStringLiteral("unknown format \"%1\": it is text or json").arg(quotedText(format)));
+                return fail(
+                    QStringLiteral("unknown format \"%1\": it is text, json or xlsx").arg(quotedText(format)));
         }
-        if (parser.isSet(outputFileOption) && !outputs.format)
+        if (outputs.workbook && !parser.isSet(outputFileOption))
+            return fail(QStringLiteral("--format xlsx writes a workbook: give its name with --output-file FILE.xlsx"));
+        if (parser.isSet(outputFileOption) && !outputs.format && !outputs.workbook)
             return fail(QStringLiteral("--output-file takes the lines of --format"));
         // An empty name is no place: the documents or lines would go nowhere
         // said (or to stdout).
@@ -337,7 +349,7 @@ int run(int argc, char** argv)
             return fail(QStringLiteral("--output-file names no file: give the file for the lines"));
         outputs.outputFile = parser.value(outputFileOption);
         // The documents: with -o, or when no other output is asked for.
-        if (parser.isSet(outputOption) || !outputs.format)
+        if (parser.isSet(outputOption) || (!outputs.format && !outputs.workbook))
             outputs.documentsFolder = parser.isSet(outputOption) ? parser.value(outputOption) : QStringLiteral(".");
         // The counts line on stdout, unless the lines go there.
         outputs.countsLine = !outputs.format || !outputs.outputFile.isEmpty();

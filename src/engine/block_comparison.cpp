@@ -56,6 +56,9 @@ private:
     bool ordered_ = true;
 };
 
+// The value of a stored cell of one side (none: an empty cell).
+CellValue valueOf(const Sheet* sheet, const StoredCell* cell) { return cell ? sheet->valueOf(*cell) : CellValue{}; }
+
 // A stored cell of one side's row, at its block column.
 struct Placed {
     std::uint32_t column;
@@ -336,20 +339,14 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
         }
         texts1.resize(met.size());
         texts2.resize(met.size());
-        // The values are kept only for the rules to read: without rules a
-        // cell costs what it did.
-        if (rules) {
-            values1.resize(met.size());
-            values2.resize(met.size());
-        }
+        // The values the texts are made of, for the rules and for listeners
+        // that write values as what they are.
+        values1.resize(met.size());
+        values2.resize(met.size());
         const auto textsOf = [&](std::size_t m) {
-            const CellValue value1 = met[m].cell1 ? sheet1->valueOf(*met[m].cell1) : CellValue{};
-            const CellValue value2 = met[m].cell2 ? sheet2->valueOf(*met[m].cell2) : CellValue{};
-            compareCellTexts(value1, value2, texts1[m], texts2[m], format);
-            if (rules) {
-                values1[m] = value1;
-                values2[m] = value2;
-            }
+            values1[m] = valueOf(sheet1, met[m].cell1);
+            values2[m] = valueOf(sheet2, met[m].cell2);
+            compareCellTexts(values1[m], values2[m], texts1[m], texts2[m], format);
         };
         bool byRule = false;
         const auto outcomeOf = [&](std::size_t m) {
@@ -379,13 +376,18 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
             if (how == RowComparison::Record && !isKey(m)) {
                 // Outside the key, a record is shown with file 1's values.
                 shown = met[m].cell1 ? CompareCellText(sheet1->valueOf(*met[m].cell1), format) : QString();
-                result.cellCompared({r1, c1, r2, c2, shown, none, CellOutcome::Uncompared, false, column});
+                ComparedCell uncompared{r1, c1, r2, c2, shown, none, CellOutcome::Uncompared, false, column};
+                uncompared.value1 = valueOf(sheet1, met[m].cell1);
+                uncompared.value2 = valueOf(sheet2, met[m].cell2);
+                result.cellCompared(uncompared);
                 continue;
             }
             if (how != RowComparison::Record)
                 textsOf(m);
             ComparedCell compared{r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m], outcomeOf(m), isKey(m), column};
             compared.equalByRule = byRule;
+            compared.value1 = values1[m];
+            compared.value2 = values2[m];
             if (block.formulas && (met[m].formula1 || met[m].formula2)) {
                 compared.formulasDiffer = formulasDiffer(met[m].formula1, met[m].formula2, r2, c2);
                 if (compared.formulasDiffer && compared.outcome == CellOutcome::Equal)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/comparison_plan.h"
+#include "workbook/cell_value.h"
 
 #include <QString>
 #include <QStringList>
@@ -143,6 +144,11 @@ private:
 // that only one file has gives 0 as the other file's row or column. A cell
 // equal only by a rule (its texts differ: numbers within the tolerance,
 // texts alike but for case or blanks) is Equal, and says so.
+// The values the texts were read from come with them, for listeners that
+// write values as what they are (numbers, dates, texts): each file's value
+// of the cell (empty where that file's cell is empty), given also for a cell
+// shown with file 1's text alone (a keyed row's cell outside its key). A
+// text value points into its workbook, valid during the event.
 struct ComparedCell {
     std::uint32_t row1;
     std::uint32_t column1;
@@ -160,6 +166,8 @@ struct ComparedCell {
     CellFormula formula2;
     bool formulasDiffer = false;
     bool equalByRule = false;
+    CellValue value1;
+    CellValue value2;
 };
 
 // How a run ended: the number of failed statements it went on after (the

@@ -252,10 +252,10 @@ void areasText(HtmlText& out, KeyedBy keyedBy, const ComparedArea& area)
     }
 }
 
-void rulesText(HtmlText& out, const ComparisonRules& rules)
+QString rulesSentence(const ComparisonRules& rules)
 {
     if (rules.isEmpty())
-        return;
+        return {};
     QStringList parts;
     const QString& absolute = rules.toleranceText();
     const QString& relative = rules.relativeToleranceText();
@@ -281,8 +281,14 @@ void rulesText(HtmlText& out, const ComparisonRules& rules)
     };
     lines(rules.skippedColumnsText(), "column", "columns");
     lines(rules.skippedRowsText(), "row", "rows");
-    out += "Rules: ";
-    appendEscaped(out, parts.join(u", "));
+    return QStringLiteral("Rules: ") + parts.join(u", ");
+}
+
+void rulesText(HtmlText& out, const ComparisonRules& rules)
+{
+    if (rules.isEmpty())
+        return;
+    appendEscaped(out, rulesSentence(rules));
     out += "<br>";
 }
 

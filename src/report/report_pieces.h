@@ -51,6 +51,8 @@ void areasText(HtmlText& out, KeyedBy keyedBy, const ComparedArea& area);
 // The rules a comparison was made by, when any, leading the areas text:
 // "Rules: numbers within 1e-9, case ignored, sheet Log skipped".
 void rulesText(HtmlText& out, const ComparisonRules& rules);
+// The same sentence as plain text, empty without rules.
+QString rulesSentence(const ComparisonRules& rules);
 
 // What aligning a block's rows and columns found, added to the areas text:
 // one line per block, led by the sheet's name where a drawing has several.

@@ -14,6 +14,7 @@
 #include "report/report_writer.h"
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/test_support.h"
+#include "workbook/workbook_loader.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,8 +180,15 @@ struct RecordingDesktop final : DesktopServices {
         opened << url;
         return true;
     }
+    QString chooseFileToSave(QWidget*, const QString&, const QString& filter, const QString& suggested) override
+    {
+        asked << suggested << filter;
+        return saveAs;
+    }
     AppContext& context;
     QList<QUrl> opened;
+    QStringList asked;
+    QString saveAs; // the name the save dialog answers (empty: cancelled)
 };
 
 TEST_F(ComparedSamples, AWorkbookLinkOpensOutsideThePanesWhichKeepTheirDocuments)
@@ -255,6 +263,43 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
     EXPECT_EQ(notices.texts().back(), QStringLiteral("Output folder does not exist."));
     EXPECT_FALSE(QFileInfo::exists(QDir(output.path()).filePath(QStringLiteral("gone"))));
     EXPECT_EQ(GetSetting(setting::kOutputFolder, {}), field(*results, "Text1")->text());
+}
+
+TEST_F(ComparedSamples, SavingAsWorkbookWritesTheRunsWorkbookUnderTheChosenName)
+{
+    RecordingDesktop desktop(context);
+    // The run's workbook is kept with its documents; the published one is gone.
+    const QString kept = results->shownWorkbookPath();
+    const QByteArray written = contentsOf(kept);
+    ASSERT_TRUE(written.startsWith("PK")) << kept.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(context.documents.path()).filePath(QStringLiteral("differences.xlsx"))));
+
+    // The dialog suggests the output folder; a name without an extension gets ".xlsx".
+    desktop.saveAs = QDir(output.path()).filePath(QStringLiteral("differences of a and b"));
+    button(*results, "SaveWorkbookButton")->click();
+    const QString saved = desktop.saveAs + QStringLiteral(".xlsx");
+    ASSERT_EQ(notices.texts(), QStringList{QStringLiteral("Saved %1.").arg(saved)});
+    EXPECT_EQ(desktop.asked,
+              (QStringList{QDir(output.path()).filePath(QStringLiteral("differences.xlsx")),
+                           QStringLiteral("Excel workbooks (*.xlsx)")}));
+    EXPECT_EQ(contentsOf(saved), written);
+    // It is the comparison's workbook: its own reader finds the differences listed.
+    const std::shared_ptr<const WorkbookData> book = loadWorkbook(saved, {}, ReadOptions{}, context.libreOffice);
+    ASSERT_GE(book->sheetCount(), 2);
+    EXPECT_EQ(book->sheet(1).name(), QStringLiteral("Differences"));
+
+    // Cancelled: nothing said, nothing written.
+    desktop.saveAs.clear();
+    button(*results, "SaveWorkbookButton")->click();
+    EXPECT_EQ(notices.texts().size(), 1);
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(saved).fileName()});
+
+    // A folder that is not there: a plain message naming the file, no error report.
+    desktop.saveAs = QDir(output.path()).filePath(QStringLiteral("gone/differences.xlsx"));
+    button(*results, "SaveWorkbookButton")->click();
+    ASSERT_EQ(notices.notices.size(), 2u);
+    EXPECT_EQ(notices.notices.back().title, QStringLiteral("Duolex"));
+    EXPECT_TRUE(notices.texts().back().contains(desktop.saveAs)) << notices.texts().back().toStdString();
 }
 
 TEST_F(ComparedSamples, PanesReloadTheirDocumentsAfterTheTemporaryOnesWentAndSavingStillSavesThem)
@@ -345,7 +390,10 @@ TEST_F(ComparedSamples, TheWindowGrowsWithItsPanesAndRemembersItsSizeAndSplit)
     EXPECT_EQ(folderBox->width(), folder.width() + 240);
     EXPECT_EQ(button(*results, "PushButton7")->geometry().left(),
               folderBox->geometry().right() + 1 + px(6960) - px(240) - px(6660));
-    EXPECT_EQ(saveButton->geometry(), QRect(save.x() + 120, save.y() - 100, save.width() + 120, save.height()));
+    // The three buttons share the new width.
+    EXPECT_EQ(saveButton->geometry(), QRect(save.x() + 80, save.y() - 100, save.width() + 80, save.height()));
+    EXPECT_EQ(saveButton->geometry().right() + 1 + px(5280 - 5160), button(*results, "SaveWorkbookButton")->x());
+    EXPECT_EQ(button(*results, "SaveWorkbookButton")->geometry().right(), folderBox->parentWidget()->geometry().right());
     EXPECT_EQ(button(*results, "PushButton8")->geometry().right() + 1 + px(3960 - 3840), saveButton->x());
 
     // The user gives the drawing more room, goes back; the next window opens so.

@@ -252,8 +252,9 @@ TEST(DifferenceLines, OutputFileDocumentsAndExitStatus)
         EXPECT_EQ(result.status, 2) << qPrintable(arguments.join(' '));
         EXPECT_EQ(result.err, QStringLiteral("duolex-diff: %1\n").arg(QString::fromUtf8(message)));
     };
-    refused({a, b, "--format", "xml"}, "unknown format \"xml\": it is text or json");
+    refused({a, b, "--format", "xml"}, "unknown format \"xml\": it is text, json or xlsx");
     refused({a, b, "--output-file", lines}, "--output-file takes the lines of --format");
+    refused({a, b, "--format", "xlsx"}, "--format xlsx writes a workbook: give its name with --output-file FILE.xlsx");
     refused({a, b, "--format", "text", "--output-file", "/nonexistent/lines.txt"},
             "the output file \"/nonexistent/lines.txt\" cannot be written: No such file or directory");
     refused({"--cells", "/nonexistent/a.xlsx"}, "Cannot open \"/nonexistent/a.xlsx\": there is no such file.");
