@@ -62,6 +62,12 @@ TEST(FormulaReading, OpenFormulaReadsAsExcelWritesIt)
     EXPECT_EQ(excel(u"of:=SUM([.A1:.B2]~[.D1]) + [.A1:.C3]![.B2:.D4]"),
               QStringLiteral("=SUM(A1:B2,D1) + A1:C3 B2:D4"));
     EXPECT_EQ(excel(u"of:=[#REF!]+[.#REF!]"), QStringLiteral("=#REF!+#REF!"));
+    // Error constants keep their marks (not taken for the intersection operator).
+    EXPECT_EQ(excel(u"of:=ROW(#REF!)+#NULL!*IF(ISNA(#N/A);#DIV/0!;#name?)"),
+              QStringLiteral("=ROW(#REF!)+#NULL!*IF(ISNA(#N/A),#DIV/0!,#NAME?)"));
+    // A named expression marked "$$" is named bare, as in Excel.
+    EXPECT_EQ(excel(u"of:=$$shared_test/2*($$shared_test+1)"), QStringLiteral("=shared_test/2*(shared_test+1)"));
+    EXPECT_EQ(excel(u"of:=LEGACY.CHIDIST(0;1)+legacy.normsinv(0.5)"), QStringLiteral("=CHIDIST(0,1)+NORMSINV(0.5)"));
     EXPECT_EQ(excel(u"msoxl:=SUM(A1:A3)"), QStringLiteral("=SUM(A1:A3)"));
 }
 

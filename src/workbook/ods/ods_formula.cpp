@@ -153,9 +153,22 @@ QString excelFormulaFromOpenFormula(QStringView formula)
         } else if (c == u'~') {
             out += u','; // union
             ++i;
+        } else if (c == u'#') {
+            // An error constant holds "!", "/" or "?" that mean nothing else there.
+            static const char16_t* const errors[] = {u"#NULL!", u"#DIV/0!", u"#VALUE!", u"#REF!", u"#NAME?",
+                                                     u"#NUM!",  u"#N/A",    u"#GETTING_DATA"};
+            qsizetype length = 1;
+            for (const char16_t* error : errors)
+                if (formula.mid(i).startsWith(QStringView(error), Qt::CaseInsensitive))
+                    length = QStringView(error).size();
+            out += formula.mid(i, length).toString().toUpper();
+            i += length;
         } else if (c == u'!') {
             out += u' '; // intersection
             ++i;
+        } else if (c == u'$' && i + 2 < formula.size() && formula[i + 1] == u'$' &&
+                   (formula[i + 2].isLetter() || formula[i + 2] == u'_')) {
+            i += 2; // "$$name": a named expression, named in Excel without the marks
         } else if (c.isLetter() || c == u'_') {
             qsizetype end = i;
             while (end < formula.size() && isWordCharacter(formula[end]))
@@ -164,6 +177,9 @@ QString excelFormulaFromOpenFormula(QStringView formula)
             const bool function = end < formula.size() && formula[end] == u'(';
             if (function && word.startsWith(u"COM.MICROSOFT.", Qt::CaseInsensitive))
                 word = word.mid(14);
+            // OpenFormula's names for Excel's older statistics (LEGACY.CHIDIST is CHIDIST).
+            else if (function && word.startsWith(u"LEGACY.", Qt::CaseInsensitive))
+                word = word.mid(7);
             // OpenFormula's logical constants are functions without arguments.
             if (function && end + 1 < formula.size() && formula[end + 1] == u')' &&
                 (word.compare(u"TRUE", Qt::CaseInsensitive) == 0 || word.compare(u"FALSE", Qt::CaseInsensitive) == 0)) {
