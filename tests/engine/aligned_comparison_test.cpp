@@ -179,10 +179,10 @@ TEST_F(AlignedComparisonTest, WholeWorkbookAlignsRowsAndColumnsOfEverySheet)
 TEST_F(AlignedComparisonTest, NoAlignmentReportsMoreThanComparingByPosition)
 {
     QTemporaryDir dir;
-    std::uint32_t seed = 2026;
+    std::uint32_t state = 2026;
     const auto random = [&](std::uint32_t below) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % below;
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
     };
     using Grid = std::vector<std::vector<int>>; // 0: empty
     const auto write = [&](const Grid& grid, const char* name) {

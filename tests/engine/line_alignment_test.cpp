@@ -155,10 +155,10 @@ TEST(LineAlignmentTest, NeverReportsMoreThanPairingByPositionAndCountsWhatItDraw
 {
     // Random tables of few distinct values (so that lines often look alike),
     // edited by inserting, deleting, moving and editing lines.
-    std::uint32_t seed = 12345;
+    std::uint32_t state = 12345;
     const auto random = [&](std::uint32_t below) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % below;
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
     };
     for (int round = 0; round < 400; ++round) {
         const auto line = [&] {

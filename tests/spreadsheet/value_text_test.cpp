@@ -120,12 +120,12 @@ TEST(CellTextFormat, NumbersHaveFifteenSignificantDigitsWhateverTheirShortestFor
     // is the value rounded to 15 significant digits, as printf's %.15G
     // writes it, integers below 1e15 in full.
     const CellTextFormat format(QLocale::c());
-    std::uint64_t seed = 88172645463325252ULL;
+    std::uint64_t state = 88172645463325252ULL;
     const auto next = [&] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
     };
     std::vector<double> values{0.1, 0.2 + 0.1, 1e15 + 0.5, 999999999999999.9, 1e-5, 1.5e20, 123456.7, -0.000123,
                                1e15, 2e15, 1234567890123456.0, 4.5e15 + 1, 9.999999999999999e14, 1e300, 5e-324};
