@@ -68,6 +68,8 @@ TEST(FormulaReading, OpenFormulaReadsAsExcelWritesIt)
     // A named expression marked "$$" is named bare, as in Excel.
     EXPECT_EQ(excel(u"of:=$$shared_test/2*($$shared_test+1)"), QStringLiteral("=shared_test/2*(shared_test+1)"));
     EXPECT_EQ(excel(u"of:=LEGACY.CHIDIST(0;1)+legacy.normsinv(0.5)"), QStringLiteral("=CHIDIST(0,1)+NORMSINV(0.5)"));
+    EXPECT_EQ(excel(u"of:=FLOOR(37;-1;0)+CEILING(2.5;1)+COM.MICROSOFT.FLOOR(2.5;1)"),
+              QStringLiteral("=FLOOR.MATH(37,-1,0)+CEILING.MATH(2.5,1)+FLOOR(2.5,1)"));
     EXPECT_EQ(excel(u"msoxl:=SUM(A1:A3)"), QStringLiteral("=SUM(A1:A3)"));
 }
 

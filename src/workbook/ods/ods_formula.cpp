@@ -175,7 +175,8 @@ QString excelFormulaFromOpenFormula(QStringView formula)
                 ++end;
             QStringView word = formula.mid(i, end - i);
             const bool function = end < formula.size() && formula[end] == u'(';
-            if (function && word.startsWith(u"COM.MICROSOFT.", Qt::CaseInsensitive))
+            const bool microsoft = function && word.startsWith(u"COM.MICROSOFT.", Qt::CaseInsensitive);
+            if (microsoft)
                 word = word.mid(14);
             // OpenFormula's names for Excel's older statistics (LEGACY.CHIDIST is CHIDIST).
             else if (function && word.startsWith(u"LEGACY.", Qt::CaseInsensitive))
@@ -188,6 +189,11 @@ QString excelFormulaFromOpenFormula(QStringView formula)
                 continue;
             }
             out += function ? word.toString().toUpper() : word.toString();
+            // OpenFormula's FLOOR and CEILING take a mode and round as Excel's
+            // .MATH forms do (Excel's own are written COM.MICROSOFT.FLOOR, ...CEILING).
+            if (function && !microsoft &&
+                (word.compare(u"FLOOR", Qt::CaseInsensitive) == 0 || word.compare(u"CEILING", Qt::CaseInsensitive) == 0))
+                out += u".MATH";
             i = end;
         } else {
             out += c;
