@@ -317,6 +317,7 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
     };
     std::vector<QString> texts1, texts2;
     std::vector<CellValue> values1, values2;
+    const bool keepValues = rules || result.wantsValues();
     const QString none;
     QString shown;
     const std::uint64_t rowCount = block.rows.size();
@@ -339,14 +340,21 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
         }
         texts1.resize(met.size());
         texts2.resize(met.size());
-        // The values the texts are made of, for the rules and for listeners
-        // that write values as what they are.
-        values1.resize(met.size());
-        values2.resize(met.size());
+        // The values the texts are made of are kept only for the rules and
+        // for listeners that write values as what they are: otherwise a cell
+        // costs what it did.
+        if (keepValues) {
+            values1.resize(met.size());
+            values2.resize(met.size());
+        }
         const auto textsOf = [&](std::size_t m) {
-            values1[m] = valueOf(sheet1, met[m].cell1);
-            values2[m] = valueOf(sheet2, met[m].cell2);
-            compareCellTexts(values1[m], values2[m], texts1[m], texts2[m], format);
+            const CellValue value1 = valueOf(sheet1, met[m].cell1);
+            const CellValue value2 = valueOf(sheet2, met[m].cell2);
+            compareCellTexts(value1, value2, texts1[m], texts2[m], format);
+            if (keepValues) {
+                values1[m] = value1;
+                values2[m] = value2;
+            }
         };
         bool byRule = false;
         const auto outcomeOf = [&](std::size_t m) {
@@ -377,8 +385,10 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
                 // Outside the key, a record is shown with file 1's values.
                 shown = met[m].cell1 ? CompareCellText(sheet1->valueOf(*met[m].cell1), format) : QString();
                 ComparedCell uncompared{r1, c1, r2, c2, shown, none, CellOutcome::Uncompared, false, column};
-                uncompared.value1 = valueOf(sheet1, met[m].cell1);
-                uncompared.value2 = valueOf(sheet2, met[m].cell2);
+                if (keepValues) {
+                    uncompared.value1 = valueOf(sheet1, met[m].cell1);
+                    uncompared.value2 = valueOf(sheet2, met[m].cell2);
+                }
                 result.cellCompared(uncompared);
                 continue;
             }
@@ -386,8 +396,10 @@ void reportBlock(const PairedBlock& block, ComparedBlock described, ComparisonSi
                 textsOf(m);
             ComparedCell compared{r1, r1 ? c1 : 0, r2, r2 ? c2 : 0, texts1[m], texts2[m], outcomeOf(m), isKey(m), column};
             compared.equalByRule = byRule;
-            compared.value1 = values1[m];
-            compared.value2 = values2[m];
+            if (keepValues) {
+                compared.value1 = values1[m];
+                compared.value2 = values2[m];
+            }
             if (block.formulas && (met[m].formula1 || met[m].formula2)) {
                 compared.formulasDiffer = formulasDiffer(met[m].formula1, met[m].formula2, r2, c2);
                 if (compared.formulasDiffer && compared.outcome == CellOutcome::Equal)

@@ -3,6 +3,8 @@
 #include "common/failure.h"
 #include "engine/area_list.h"
 
+#include <algorithm>
+
 namespace duolex {
 
 CellOutcome cellOutcome(const QString& text1, const QString& text2)
@@ -21,6 +23,11 @@ SinkFanOut::SinkFanOut(std::initializer_list<ComparisonSink*> sinks)
     for (ComparisonSink* sink : sinks)
         if (sink)
             sinks_.push_back(sink);
+}
+
+bool SinkFanOut::wantsValues() const
+{
+    return std::any_of(sinks_.begin(), sinks_.end(), [](const ComparisonSink* sink) { return sink->wantsValues(); });
 }
 
 void SinkFanOut::runStarted(const ComparisonPlan& plan)

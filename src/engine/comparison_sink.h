@@ -144,8 +144,9 @@ private:
 // that only one file has gives 0 as the other file's row or column. A cell
 // equal only by a rule (its texts differ: numbers within the tolerance,
 // texts alike but for case or blanks) is Equal, and says so.
-// The values the texts were read from come with them, for listeners that
-// write values as what they are (numbers, dates, texts): each file's value
+// The values the texts were read from come with them for listeners that
+// want them (wantsValues), to write values as what they are (numbers,
+// dates, texts): each file's value
 // of the cell (empty where that file's cell is empty), given also for a cell
 // shown with file 1's text alone (a keyed row's cell outside its key). A
 // text value points into its workbook, valid during the event.
@@ -226,6 +227,10 @@ public:
     // that fails throws, and the run reports it.
     virtual void comparisonEnded() {}
     virtual void runEnded(const RunEnd& end) {}
+    // Whether the listener reads the compared cells' values (value1,
+    // value2) and not only their texts: the comparison fills them only
+    // for a listener that does.
+    virtual bool wantsValues() const { return false; }
 };
 
 // Several listeners at once, each hearing every event in the order given.
@@ -248,6 +253,7 @@ public:
     void notice(const QString& text) override;
     void comparisonEnded() override;
     void runEnded(const RunEnd& end) override;
+    bool wantsValues() const override;
 
 private:
     std::vector<ComparisonSink*> sinks_;

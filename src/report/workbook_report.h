@@ -60,6 +60,7 @@ public:
     void blockEnded() override;
     void notice(const QString& text) override;
     void comparisonEnded() override;
+    bool wantsValues() const override { return true; }
 
     // The grid of the written sheets: Excel's, unless a test gives a smaller one.
     void setGrid(std::uint32_t rows, std::uint32_t columns)
