@@ -4,11 +4,13 @@
 // panes, until both panes have finished loading, and until a report link has
 // brought the drawing to its cell (the first link, and the report's last);
 // then how long "Save Results" takes, against reading the panes' markup back
-// from the browser. The peak memory is that of all the program's processes
+// from the browser, and "Save as Workbook...", which writes the workbook of
+// the differences only then. The peak memory is that of all the program's processes
 // together (the browser's included), sampled as it runs. Runs offscreen
 // unless a display is given.
 //   build/bench/results_window_benchmark [CELLS [runs]]
 #include "app/app_context.h"
+#include "app/desktop_services.h"
 #include "app/document_pages.h"
 #include "app/drawing_pane.h"
 #include "app/main_window.h"
@@ -334,6 +336,20 @@ int main(int argc, char** argv)
                          QFileInfo(QDir(saved.path()).filePath(QStringLiteral("visualized.htm"))).size();
     std::printf("saving both documents (%.1f MB) %.3f s; reading the panes' markup back (%.1f M characters) %.3f s\n",
                 bytes / 1e6, saving, serialized / 1e6, reading);
+
+    // "Save as Workbook...": the shown run's differences written as a workbook, on request.
+    struct SavingDesktop final : DesktopServices {
+        QString path;
+        QString chooseFileToSave(QWidget*, const QString&, const QString&, const QString&) override { return path; }
+    } desktop;
+    desktop.path = QDir(saved.path()).filePath(QStringLiteral("differences.xlsx"));
+    DesktopServices* const before = context.desktop;
+    context.desktop = &desktop;
+    clock.restart();
+    control<QPushButton>(results, "SaveWorkbookButton")->click();
+    const double workbook = clock.elapsed() / 1000.0;
+    context.desktop = before;
+    std::printf("Save as Workbook (%.1f MB) %.3f s\n", QFileInfo(desktop.path).size() / 1e6, workbook);
     std::printf("peak memory: this process %.0f MB, all the program's processes together %.0f MB\n",
                 bench::peakMemoryMb(), memory.peak());
     return 0;

@@ -13,11 +13,17 @@ AppContext::AppContext() : desktop(&DesktopServices::real()), endProgram([] { QC
 
 AppContext::~AppContext() = default;
 
-ComparisonSink& resultsWindowListeners(AppContext& context)
+ComparisonSink& resultsWindowListeners(AppContext& context, const ComparedWorkbooks& books)
 {
     if (!context.results)
         throw Failure(QStringLiteral("The results window is gone"));
-    return context.results->listenersOfNewRun();
+    return context.results->listenersOfNewRun(books);
+}
+
+void forgetShownRun(AppContext& context)
+{
+    if (context.results)
+        context.results->forgetRun();
 }
 
 void closeSessionAndEndProgram(AppContext& context)

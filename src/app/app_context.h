@@ -65,9 +65,12 @@ struct AppContext : SpreadsheetContext {
     std::function<void()> endProgram;
 };
 
-// The listeners of a new comparison whose results the results window shows
-// (ResultsWindowHost::listenersOfNewRun). Throws Failure when that window is gone.
-ComparisonSink& resultsWindowListeners(AppContext& context);
+// The listeners of a new comparison of `books` whose results the results
+// window shows (ResultsWindowHost::listenersOfNewRun). Throws Failure when
+// that window is gone.
+ComparisonSink& resultsWindowListeners(AppContext& context, const ComparedWorkbooks& books);
+// Before other workbooks are opened: the results shown let theirs go.
+void forgetShownRun(AppContext& context);
 
 // Closing the main, area or results window: the instances of the session
 // that are open close, then the program ends. During a run, the run is

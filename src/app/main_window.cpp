@@ -361,6 +361,7 @@ void MainWindow::PushButton5_Click()
     SpreadsheetSession& session = context_.session;
     WindowRunControl control(context_, ProgressBar1);
     trap.run(104, [&] {
+        forgetShownRun(context_);
         initializeExcelFiles(context_, session, request.FilePath1, request.FilePath2, control,
                              ReadOptions{request.Formulas});
     });
@@ -373,7 +374,8 @@ void MainWindow::PushButton5_Click()
     trap.run(106, [&] {
         const BusyPointer busy;
         const ComparedWorkbooks books = session.workbooks();
-        DoItByFile(readPlan(request, books), books, resultsWindowListeners(context_), context_.reporting, control);
+        DoItByFile(readPlan(request, books), books, resultsWindowListeners(context_, books), context_.reporting,
+                   control);
     });
     // Compared once: the workbooks are let go (the area window opens them
     // again as it is shown).

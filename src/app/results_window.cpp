@@ -9,6 +9,7 @@
 #include "app/shell_utils.h"
 #include "app/window_geometry.h"
 #include "app/window_run.h"
+#include "app/window_run_control.h"
 #include "common/error_trap.h"
 #include "common/failure.h"
 #include "report/document_file.h"
@@ -355,7 +356,7 @@ void ResultsWindow::rememberGeometry() const
 }
 
 void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visualizedPath,
-                                  const QString& workbookPath)
+                                  WorkbookWriter writeWorkbook)
 {
     if (!kept_) {
         const QString documents = context_.documents.path();
@@ -369,14 +370,9 @@ void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visu
     makeDocumentFolder(folder);
     const QString report = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("report.htm")));
     const QString drawing = QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("visualized.htm")));
-    const QString workbook =
-        workbookPath.isEmpty() ? QString()
-                               : QDir::toNativeSeparators(QDir(folder).filePath(QStringLiteral("differences.xlsx")));
     try {
         keepDocument(reportPath, report);
         keepDocument(visualizedPath, drawing);
-        if (!workbook.isEmpty())
-            keepDocument(workbookPath, workbook);
     } catch (...) {
         QDir(folder).removeRecursively();
         throw;
@@ -385,7 +381,7 @@ void ResultsWindow::loadDocuments(const QString& reportPath, const QString& visu
         staleFolders_ << QFileInfo(shownReport_).path();
     shownReport_ = report;
     shownVisualized_ = drawing;
-    shownWorkbook_ = workbook;
+    writeWorkbook_ = std::move(writeWorkbook);
     // A large document is shown a page at a time, its pages written beside
     // the kept copy, which stays whole for saving.
     loadingPanes_ = 2;
@@ -454,14 +450,15 @@ void ResultsWindow::PushButton6_Click()
         });
 }
 
-// The workbook of the differences that the comparison wrote, saved under a
+// The workbook of the differences of the results shown, written under a
 // name the user chooses (".xlsx" added when the name has no extension),
-// written beside it and put in place whole. A file that cannot be written is
+// beside it and put in place whole; a run of its own, which closing the
+// window cancels, leaving nothing behind. A file that cannot be written is
 // the user's to put right: a plain message naming it.
 void ResultsWindow::SaveWorkbookButton_Click()
 {
     ErrorTrap trap(context_.reporting, "Form3", "SaveWorkbookButton_Click");
-    if (shownWorkbook_.isEmpty()) {
+    if (!writeWorkbook_) {
         trap.run(100, [&] { throw Failure(QStringLiteral("No comparison has shown its results yet")); });
         return;
     }
@@ -479,15 +476,18 @@ void ResultsWindow::SaveWorkbookButton_Click()
         return;
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".xlsx");
-    const bool saved = trap.run(104, [&] {
-        try {
-            SavedCopy copy(shownWorkbook_, QDir::toNativeSeparators(chosen));
-            copy.commit();
-        } catch (const Failure& failure) {
-            throw UserMistake(failure.description());
-        }
+    const WindowRun run(context_);
+    if (!run.entered())
+        return;
+    const RunOutcome outcome(context_);
+    const bool written = trap.run(104, [&] {
+        const BusyPointer busy;
+        WindowRunControl control(context_, nullptr);
+        // The writer stays while it writes, whatever the events it lets run do.
+        const WorkbookWriter write = writeWorkbook_;
+        write(QDir::toNativeSeparators(chosen), control);
     });
-    if (saved)
+    if (written && !outcome.failed(trap))
         trap.run(106, [&] {
             context_.reporting.showPlainNotice(
                 QStringLiteral("Saved %1.").arg(escapeControls(QDir::toNativeSeparators(chosen))));

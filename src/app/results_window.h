@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/window_geometry.h"
+#include "common/run_control.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -45,9 +47,11 @@ public:
     // shown, so that the panes can reload them and "Save Results" saves them,
     // whatever becomes of the published files. Throws Failure when they
     // cannot be kept.
-    // The workbook of the differences, when the run wrote one, is kept with
-    // them for "Save as Workbook...".
-    void loadDocuments(const QString& reportPath, const QString& visualizedPath, const QString& workbookPath = {});
+    // `writeWorkbook`, when given, writes the workbook of the same run's
+    // differences at a path, for "Save as Workbook..." (a run that a window
+    // follows through `control`).
+    using WorkbookWriter = std::function<void(const QString& path, RunControl& control)>;
+    void loadDocuments(const QString& reportPath, const QString& visualizedPath, WorkbookWriter writeWorkbook = {});
 
     // Shows the summary of the run whose documents the panes show.
     void showSummary(const QString& text);
@@ -58,7 +62,6 @@ public:
     // The files the panes show (empty before the first comparison).
     QString shownReportPath() const { return shownReport_; }
     QString shownVisualizedPath() const { return shownVisualized_; }
-    QString shownWorkbookPath() const { return shownWorkbook_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -103,7 +106,7 @@ private:
     int keptRuns_ = 0;
     QString shownReport_;
     QString shownVisualized_;
-    QString shownWorkbook_;
+    WorkbookWriter writeWorkbook_;
     QStringList staleFolders_; // earlier runs' folders, removed once the panes moved on
 };
 

@@ -518,9 +518,11 @@ void AreaWindow::chkFinish_Click()
     // The workbooks stay open between runs; a file changed on disk since it
     // was read is read again.
     trap.run(100, [&] {
-        if (!session().holds(asked.FilePath1, asked.FilePath2, ReadOptions{asked.Formulas}))
+        if (!session().holds(asked.FilePath1, asked.FilePath2, ReadOptions{asked.Formulas})) {
+            forgetShownRun(context_);
             initializeExcelFiles(context_, session(), asked.FilePath1, asked.FilePath2, control,
                                  ReadOptions{asked.Formulas});
+        }
     });
     // A workbook that cannot be opened has been reported with its reason:
     // nothing that needs it runs, and the window stays as it is.
@@ -544,7 +546,7 @@ void AreaWindow::chkFinish_Click()
     trap.run(line, [&] {
         const BusyPointer busy;
         const ComparedWorkbooks books = session().workbooks();
-        runComparison(readPlan(asked, books), books, resultsWindowListeners(context_), context_.reporting, control);
+        runComparison(readPlan(asked, books), books, resultsWindowListeners(context_, books), context_.reporting, control);
     });
     // A failed run shows no results: neither empty ones nor an earlier run's.
     if (!outcome.failed(trap)) {

@@ -17,6 +17,7 @@
 #include "workbook/workbook_loader.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -265,14 +266,19 @@ TEST_F(ComparedSamples, SavingWritesThePublishedDocumentsAndReplacesEarlierCopie
     EXPECT_EQ(GetSetting(setting::kOutputFolder, {}), field(*results, "Text1")->text());
 }
 
-TEST_F(ComparedSamples, SavingAsWorkbookWritesTheRunsWorkbookUnderTheChosenName)
+TEST_F(ComparedSamples, SavingAsWorkbookWritesTheShownRunsDifferencesUnderTheChosenName)
 {
     RecordingDesktop desktop(context);
-    // The run's workbook is kept with its documents; the published one is gone.
-    const QString kept = results->shownWorkbookPath();
-    const QByteArray written = contentsOf(kept);
-    ASSERT_TRUE(written.startsWith("PK")) << kept.toStdString();
+    // A comparison writes no workbook until one is asked for.
     EXPECT_FALSE(QFileInfo::exists(QDir(context.documents.path()).filePath(QStringLiteral("differences.xlsx"))));
+    QDirIterator written(context.documents.path(), {QStringLiteral("*.xlsx")}, QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(written.hasNext()) << written.next().toStdString();
+
+    // The compared files change after the run (the session has let them
+    // go): the workbook is still that of the results shown.
+    const QString file2 = QDir(folder.path()).filePath(QStringLiteral("compare-b.xlsx"));
+    ASSERT_TRUE(QFile::remove(file2));
+    ASSERT_TRUE(QFile::copy(test::fixture(QStringLiteral("compare-a.xlsx")), file2));
 
     // The dialog suggests the output folder; a name without an extension gets ".xlsx".
     desktop.saveAs = QDir(output.path()).filePath(QStringLiteral("differences of a and b"));
@@ -282,11 +288,15 @@ TEST_F(ComparedSamples, SavingAsWorkbookWritesTheRunsWorkbookUnderTheChosenName)
     EXPECT_EQ(desktop.asked,
               (QStringList{QDir(output.path()).filePath(QStringLiteral("differences.xlsx")),
                            QStringLiteral("Excel workbooks (*.xlsx)")}));
-    EXPECT_EQ(contentsOf(saved), written);
-    // It is the comparison's workbook: its own reader finds the differences listed.
+    // Its own reader finds the run's seven differences listed (the files
+    // as they are now would have none but the missing sheet).
     const std::shared_ptr<const WorkbookData> book = loadWorkbook(saved, {}, ReadOptions{}, context.libreOffice);
     ASSERT_GE(book->sheetCount(), 2);
     EXPECT_EQ(book->sheet(1).name(), QStringLiteral("Differences"));
+    int listed = 0;
+    for (const StoredCell& cell : book->sheet(1).rows(2, kMaxRows))
+        listed += cell.column == 1;
+    EXPECT_EQ(listed, 7);
 
     // Cancelled: nothing said, nothing written.
     desktop.saveAs.clear();
@@ -294,7 +304,7 @@ TEST_F(ComparedSamples, SavingAsWorkbookWritesTheRunsWorkbookUnderTheChosenName)
     EXPECT_EQ(notices.texts().size(), 1);
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(saved).fileName()});
 
-    // A folder that is not there: a plain message naming the file, no error report.
+    // A folder that is not there: a plain message naming the file, no error report, no "Saved".
     desktop.saveAs = QDir(output.path()).filePath(QStringLiteral("gone/differences.xlsx"));
     button(*results, "SaveWorkbookButton")->click();
     ASSERT_EQ(notices.notices.size(), 2u);
