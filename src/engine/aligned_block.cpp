@@ -336,24 +336,23 @@ void AlignedBlock::finish(ComparedBlock& block)
         block.columns = std::uint32_t(columnLines_.size());
 }
 
-std::vector<LinePair> AlignedBlock::rowPairs() const
+namespace {
+
+// Aligned lines as the pairs of sheet numbers they stand for (0: none in that file).
+std::vector<LinePair> numberedPairs(const std::vector<AlignedLine>& lines, const std::vector<std::uint32_t>& numbers)
 {
     std::vector<LinePair> pairs;
-    pairs.reserve(rowLines_.size());
-    for (const AlignedLine& line : rowLines_)
-        pairs.emplace_back(line.line1 == kNoLine ? 0 : rowNumbers_[line.line1],
-                           line.line2 == kNoLine ? 0 : rowNumbers_[line.line2]);
+    pairs.reserve(lines.size());
+    for (const AlignedLine& line : lines)
+        pairs.emplace_back(line.line1 == kNoLine ? 0 : numbers[line.line1],
+                           line.line2 == kNoLine ? 0 : numbers[line.line2]);
     return pairs;
 }
 
-std::vector<LinePair> AlignedBlock::columnPairs() const
-{
-    std::vector<LinePair> pairs;
-    pairs.reserve(columnLines_.size());
-    for (const AlignedLine& line : columnLines_)
-        pairs.emplace_back(line.line1 == kNoLine ? 0 : columns_[line.line1],
-                           line.line2 == kNoLine ? 0 : columns_[line.line2]);
-    return pairs;
-}
+} // namespace
+
+std::vector<LinePair> AlignedBlock::rowPairs() const { return numberedPairs(rowLines_, rowNumbers_); }
+
+std::vector<LinePair> AlignedBlock::columnPairs() const { return numberedPairs(columnLines_, columns_); }
 
 } // namespace duolex
