@@ -203,6 +203,17 @@ std::vector<LinePair> withoutSkipped(std::vector<LinePair> lines, const AreaList
     return lines;
 }
 
+PairedBlock PairedBlock::of(const ComparisonPlan& plan, const Sheet* sheet1, const Sheet* sheet2)
+{
+    PairedBlock block;
+    block.format = &plan.textFormat;
+    block.formulas = plan.formulas;
+    block.sheet1 = sheet1;
+    block.sheet2 = sheet2;
+    block.rules = loosenedBy(plan.rules);
+    return block;
+}
+
 std::vector<LinePair> PairedBlock::inPlace(std::uint32_t first1, std::uint32_t first2, std::uint32_t count)
 {
     std::vector<LinePair> lines(count);

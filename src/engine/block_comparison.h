@@ -59,6 +59,9 @@ struct PairedBlock {
     // texts are equal). Skipped rows and columns are not in the block.
     const ComparisonRules* rules = nullptr;
 
+    // A block of these sheets, read and compared as `plan` says (its text
+    // format, formulas and rules); its rows and columns still to pair.
+    static PairedBlock of(const ComparisonPlan& plan, const Sheet* sheet1, const Sheet* sheet2);
     // Rows and columns paired in place: file 1's first..first+count-1 with
     // file 2's from its own first.
     static std::vector<LinePair> inPlace(std::uint32_t first1, std::uint32_t first2, std::uint32_t count);

@@ -61,12 +61,7 @@ void RowKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& boo
     const LineSpan rows = plan.bounds;
 
     // The block's columns are the span's columns that are not ignored.
-    PairedBlock paired;
-    paired.format = &plan.textFormat;
-    paired.formulas = plan.formulas;
-    paired.sheet1 = &sheet1;
-    paired.sheet2 = &sheet2;
-    paired.rules = loosenedBy(plan.rules);
+    PairedBlock paired = PairedBlock::of(plan, &sheet1, &sheet2);
     // Skipped columns are left out as ignored ones are; an identifying
     // column stays, since it says which record a row is.
     const AreaList& skipped = plan.rules.skippedColumns();
@@ -120,12 +115,7 @@ void ColumnKeyedComparison(const ComparisonPlan& plan, const ComparedWorkbooks& 
     const std::optional<std::uint32_t> keyRow =
         keyed ? plan.identifying.firstFrom(rows.first, rows.last, plan.ignored) : std::nullopt;
 
-    PairedBlock paired;
-    paired.format = &plan.textFormat;
-    paired.formulas = plan.formulas;
-    paired.sheet1 = &sheet1;
-    paired.sheet2 = &sheet2;
-    paired.rules = loosenedBy(plan.rules);
+    PairedBlock paired = PairedBlock::of(plan, &sheet1, &sheet2);
     // Skipped rows are left out; an identifying row stays, since it says
     // which record a column is.
     paired.rows = sameLines(rows);

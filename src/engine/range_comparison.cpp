@@ -14,12 +14,7 @@ void RangeComparison(const ComparisonPlan& plan, const ComparedWorkbooks& books,
     const RangeArea& area1 = plan.area1;
     const RangeArea& area2 = plan.area2;
 
-    PairedBlock paired;
-    paired.format = &plan.textFormat;
-    paired.formulas = plan.formulas;
-    paired.sheet1 = &sheet1;
-    paired.sheet2 = &sheet2;
-    paired.rules = loosenedBy(plan.rules);
+    PairedBlock paired = PairedBlock::of(plan, &sheet1, &sheet2);
     // A row or column is left out when either file's is skipped.
     paired.rows = withoutSkipped(PairedBlock::inPlace(area1.firstRow, area2.firstRow, area1.rowCount()),
                                  plan.rules.skippedRows());

@@ -114,12 +114,7 @@ void DoItByFile(const ComparisonPlan& plan, const ComparedWorkbooks& books, Comp
         trap.run(114, [&] { columns = std::max(side1.lastUsedColumn(), side2.lastUsedColumn()); });
         block.rows = rows;
         block.columns = columns;
-        PairedBlock& paired = sheet->paired;
-        paired.format = &plan.textFormat;
-        paired.formulas = plan.formulas;
-        paired.rules = loosenedBy(rules);
-        paired.sheet1 = side1.cells();
-        paired.sheet2 = side2.cells();
+        PairedBlock& paired = sheet->paired = PairedBlock::of(plan, side1.cells(), side2.cells());
         const bool paired118 = trap.run(118, [&] {
             if (aligning && side1.cells() && side2.cells()) {
                 AlignedBlock aligned(side1.cells(), side2.cells(), kept(rows, rules.skippedRows()),
