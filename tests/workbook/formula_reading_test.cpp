@@ -71,6 +71,15 @@ TEST(FormulaReading, OpenFormulaReadsAsExcelWritesIt)
     EXPECT_EQ(excel(u"of:=FLOOR(37;-1;0)+CEILING(2.5;1)+COM.MICROSOFT.FLOOR(2.5;1)"),
               QStringLiteral("=FLOOR.MATH(37,-1,0)+CEILING.MATH(2.5,1)+FLOOR(2.5,1)"));
     EXPECT_EQ(excel(u"msoxl:=SUM(A1:A3)"), QStringLiteral("=SUM(A1:A3)"));
+    // Structured references as Excel writes them: items between "," and
+    // special items capitalised; a "'" escapes the character after it.
+    EXPECT_EQ(excel(u"of:=SUM(Sales[[#this row];[Q1]:[Q2]])+COUNT(Sales[#data])"),
+              QStringLiteral("=SUM(Sales[[#This Row],[Q1]:[Q2]])+COUNT(Sales[#Data])"));
+    EXPECT_EQ(excel(u"of:=ROWS(table[[#headers];[#data];[head''2]])"),
+              QStringLiteral("=ROWS(table[[#Headers],[#Data],[head''2]])"));
+    EXPECT_EQ(excel(u"of:=SUM(table[[#data];['#head3]:[calced]])+IF([.A1];1;2)"),
+              QStringLiteral("=SUM(table[[#Data],['#head3]:[calced]])+IF(A1,1,2)"));
+    EXPECT_EQ(excel(u"of:=COUNTA(t[['[x']];[#totals]])"), QStringLiteral("=COUNTA(t[['[x']],[#Totals]])"));
 }
 
 TEST(FormulaReading, FixturesHoldTheirFormulasInEveryFormatAlike)

@@ -108,6 +108,49 @@ QString referenceText(QStringView inside)
     return colon < 0 ? sheets + first.cell : sheets + first.cell + QLatin1Char(':') + second.cell;
 }
 
+// A structured reference after its table's name, "[[#data];['#total]:[Sales]]",
+// as Excel writes it, "[[#Data],['#total]:[Sales]]": "," between its items,
+// the special items named as Excel names them; "'" escapes the character
+// after it. Returns the index past its closing bracket.
+qsizetype structuredReference(QStringView formula, qsizetype at, QString& out)
+{
+    static const std::pair<const char16_t*, const char16_t*> kItems[] = {
+        {u"#all", u"#All"}, {u"#data", u"#Data"}, {u"#headers", u"#Headers"}, {u"#totals", u"#Totals"},
+        {u"#this row", u"#This Row"}};
+    int depth = 0;
+    qsizetype i = at;
+    while (i < formula.size()) {
+        const QChar c = formula[i];
+        if (c == u'\'' && i + 1 < formula.size()) {
+            out += formula.mid(i, 2);
+            i += 2;
+        } else if (c == u'[') {
+            ++depth;
+            out += c;
+            ++i;
+            for (const auto& [odf, excel] : kItems) {
+                const QStringView item(odf);
+                const qsizetype past = i + item.size();
+                if (formula.mid(i).startsWith(item, Qt::CaseInsensitive) && past < formula.size() &&
+                    formula[past] == u']') {
+                    out += QStringView(excel);
+                    i = past;
+                    break;
+                }
+            }
+        } else if (c == u']') {
+            out += c;
+            ++i;
+            if (--depth == 0)
+                return i;
+        } else {
+            out += c == u';' && depth == 1 ? QChar(u',') : c;
+            ++i;
+        }
+    }
+    return i;
+}
+
 } // namespace
 
 QString excelFormulaFromOpenFormula(QStringView formula)
@@ -186,6 +229,12 @@ QString excelFormulaFromOpenFormula(QStringView formula)
                 (word.compare(u"TRUE", Qt::CaseInsensitive) == 0 || word.compare(u"FALSE", Qt::CaseInsensitive) == 0)) {
                 out += word.toString().toUpper();
                 i = end + 2;
+                continue;
+            }
+            if (!function && end < formula.size() && formula[end] == u'[') {
+                // A table's name and its structured reference.
+                out += word;
+                i = structuredReference(formula, end, out);
                 continue;
             }
             out += function ? word.toString().toUpper() : word.toString();
