@@ -13,9 +13,12 @@
 #include "spreadsheet/spreadsheet_session.h"
 #include "support/biff_builder.h"
 #include "support/test_support.h"
+#include "engine/cell_text.h"
+#include "workbook/workbook_loader.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QComboBox>
@@ -599,6 +602,27 @@ TEST_F(AreaWindowTest, RunsAgainOnTheWorkbooksItReadUntilAFileChangesOnDisk)
     option(area, "Option2")->click();
     field(area, "txtIdentifyingColumns")->setText(QStringLiteral("A"));
     EXPECT_TRUE(runAndReadReport().contains(QStringLiteral("Records!A7")));
+    // "Save as Workbook..." writes the keyed run's workbook from the held
+    // workbooks, reading nothing again.
+    struct SavingDesktop final : DesktopServices {
+        QString path;
+        QString chooseFileToSave(QWidget*, const QString&, const QString&, const QString&) override { return path; }
+    } desktop;
+    desktop.path = QDir(folder.path()).filePath(QStringLiteral("keyed.xlsx"));
+    context.desktop = &desktop;
+    button(*host.window(), "SaveWorkbookButton")->click();
+    context.desktop = &DesktopServices::real();
+    EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("Saved %1.").arg(desktop.path)});
+    notices.notices.clear();
+    const std::shared_ptr<const WorkbookData> workbook = loadWorkbook(desktop.path);
+    QStringList texts;
+    for (int k = 0; k < 2; ++k)
+        for (const StoredCell& cell : workbook->sheet(k).rows(1, kMaxRows))
+            texts << CompareCellText(workbook->valueOf(cell), test::englishTexts());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Rows of one sheet"))) << text(texts.join(u'|'));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Records and Records: columns A - D, rows 1 - 7; identifying columns A")))
+        << text(texts.join(u'|'));
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("|Records|A4|A4|Different value|X|Y|"))) << text(texts.join(u'|'));
     button(*host.window(), "PushButton8")->click();
     EXPECT_TRUE(held(context.session, 1) == first1 && held(context.session, 2) == first2);
     EXPECT_FALSE(first1.app->hasQuit() || first2.app->hasQuit());
