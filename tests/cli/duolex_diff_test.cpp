@@ -1,6 +1,7 @@
 // The command-line tool as a user runs it: exit status, summary and messages.
 #include "support/biff_builder.h"
 #include "support/package_builder.h"
+#include "cli/duolex_diff_run.h"
 #include "support/test_support.h"
 #include "support/xlsx_builder.h"
 
@@ -16,23 +17,11 @@
 namespace duolex {
 namespace {
 
-struct Result {
-    int status;
-    QString out;
-    QString err;
-};
-
-Result run(const QStringList& arguments, const QString& folder = QString(),
+using Result = test::ProgramRun;
+Result run(const QStringList& arguments, const QString& folder = {},
            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(DUOLEX_DIFF_PROGRAM), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return test::runDuolexDiff(arguments, folder, environment);
 }
 
 TEST(DuolexDiff, ComparesAndSaysWhetherTheWorkbooksDiffer)

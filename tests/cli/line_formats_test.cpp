@@ -1,5 +1,6 @@
 // duolex-diff's other outputs: the differences one per line (text, JSON),
 // a workbook's cells, and git's textconv and external diff.
+#include "cli/duolex_diff_run.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -15,22 +16,8 @@
 namespace duolex {
 namespace {
 
-struct Result {
-    int status;
-    QString out;
-    QString err;
-};
-
-Result run(const QStringList& arguments, const QString& folder = QString())
-{
-    QProcess process;
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(DUOLEX_DIFF_PROGRAM), arguments);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
+using Result = test::ProgramRun;
+Result run(const QStringList& arguments, const QString& folder = {}) { return test::runDuolexDiff(arguments, folder); }
 
 QStringList linesOf(const QString& text) { return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 

@@ -3,6 +3,7 @@
 #include "support/biff_builder.h"
 #include "workbook/cell_reference.h"
 #include "support/package_builder.h"
+#include "cli/duolex_diff_run.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -31,11 +32,7 @@
 namespace duolex {
 namespace {
 
-struct Result {
-    int status;
-    QString out;
-    QString err;
-};
+using Result = test::ProgramRun;
 
 QProcess* start(const QString& program, const QStringList& arguments, std::function<void()> inChild = {})
 {

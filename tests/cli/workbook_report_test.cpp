@@ -3,6 +3,7 @@
 // the same comparison.
 #include "report/difference_lines.h"
 #include "report/workbook_report.h"
+#include "cli/duolex_diff_run.h"
 #include "support/test_support.h"
 #include "support/xlsx_builder.h"
 
@@ -19,20 +20,8 @@
 namespace duolex {
 namespace {
 
-struct Result {
-    int status;
-    QString out;
-    QString err;
-};
-
-Result run(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(DUOLEX_DIFF_PROGRAM), arguments);
-    process.waitForFinished(120000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
+using Result = test::ProgramRun;
+Result run(const QStringList& arguments) { return test::runDuolexDiff(arguments); }
 
 // A workbook's cells as our reader reads them: "Sheet!A1" -> escaped text.
 using Cells = std::map<QString, QString>;
