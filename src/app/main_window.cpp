@@ -377,8 +377,9 @@ void MainWindow::PushButton5_Click()
         DoItByFile(readPlan(request, books), books, resultsWindowListeners(context_, books), context_.reporting,
                    control);
     });
-    // Compared once: the workbooks are let go (the area window opens them
-    // again as it is shown).
+    // Compared once: the session lets the workbooks go (the area window
+    // opens them again as it is shown); the results keep their cells for
+    // "Save as Workbook...".
     closeSessionQuietly(session);
     if (outcome.failed(trap))
         return;

@@ -8,7 +8,6 @@
 #include "report/report_documents.h"
 #include "report/workbook_report.h"
 
-
 namespace duolex {
 
 // The run whose results the window shows. The summary is shown once the

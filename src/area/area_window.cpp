@@ -546,7 +546,8 @@ void AreaWindow::chkFinish_Click()
     trap.run(line, [&] {
         const BusyPointer busy;
         const ComparedWorkbooks books = session().workbooks();
-        runComparison(readPlan(asked, books), books, resultsWindowListeners(context_, books), context_.reporting, control);
+        runComparison(readPlan(asked, books), books, resultsWindowListeners(context_, books), context_.reporting,
+                      control);
     });
     // A failed run shows no results: neither empty ones nor an earlier run's.
     if (!outcome.failed(trap)) {

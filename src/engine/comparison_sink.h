@@ -146,10 +146,10 @@ private:
 // texts alike but for case or blanks) is Equal, and says so.
 // The values the texts were read from come with them for listeners that
 // want them (wantsValues), to write values as what they are (numbers,
-// dates, texts): each file's value
-// of the cell (empty where that file's cell is empty), given also for a cell
-// shown with file 1's text alone (a keyed row's cell outside its key). A
-// text value points into its workbook, valid during the event.
+// dates, texts): each file's value of the cell (empty where that file's
+// cell is empty), given also for a cell shown with file 1's text alone (a
+// keyed row's cell outside its key). A text value points into its
+// workbook, valid during the event.
 struct ComparedCell {
     std::uint32_t row1;
     std::uint32_t column1;
