@@ -35,9 +35,12 @@ double serialOf(const QDateTime& moment)
 
 QString reportSheetName(const QString& name, QSet<QString>& taken)
 {
+    // "#" is allowed in a sheet name, but the Summary's link to the sheet
+    // could not hold it: the writer takes what follows "#" for the link's
+    // text, and the link would lead nowhere.
     QString base;
     for (const QChar c : name)
-        if (!QStringView(u"[]:*?/\\").contains(c) && c.unicode() >= 0x20)
+        if (!QStringView(u"[]:*?/\\#").contains(c) && c.unicode() >= 0x20)
             base += c;
     while (base.startsWith(QLatin1Char('\'')))
         base.remove(0, 1);

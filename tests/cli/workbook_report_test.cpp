@@ -239,9 +239,35 @@ TEST(WorkbookReport, SheetNamesAreUniqueWithinExcelsRules)
     EXPECT_EQ(reportSheetName(QStringLiteral("'[a]:b*c?/d\\'"), taken), QStringLiteral("abcd"));
     EXPECT_EQ(reportSheetName(QStringLiteral("???"), taken), QStringLiteral("Sheet"));
     EXPECT_EQ(reportSheetName(QStringLiteral("history"), taken), QStringLiteral("history (2)"));
+    EXPECT_EQ(reportSheetName(QStringLiteral("Data Sheet #2"), taken), QStringLiteral("Data Sheet 2"));
     const QString longName(40, QLatin1Char('x'));
     EXPECT_EQ(reportSheetName(longName, taken), QString(31, QLatin1Char('x')));
     EXPECT_EQ(reportSheetName(longName, taken), QString(27, QLatin1Char('x')) + QStringLiteral(" (2)"));
+}
+
+// The Summary's link to a compared sheet whose name holds "#" (which a link's
+// target cannot) leads to its drawn sheet, named without it.
+TEST(WorkbookReport, TheSummarysLinksLeadToTheirSheets)
+{
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("Plan #2 'a' b");
+    const QString a = test::XlsxBuilder(name).number(1, 1, 1).write(folder.path(), QStringLiteral("a.xlsx"));
+    const QString b = test::XlsxBuilder(name).number(1, 1, 2).write(folder.path(), QStringLiteral("b.xlsx"));
+    const Cells cells = compareBothWays({a, b}, {}, folder.path());
+    EXPECT_EQ(at(cells, QStringLiteral("Plan 2 'a' b"), QStringLiteral("B3")), QStringLiteral("2"));
+
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), QDir(folder.path()).filePath(
+                                                                     QStringLiteral("differences.xlsx")),
+                                          QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished();
+    const QByteArray summary = unzip.readAllStandardOutput();
+    if (summary.isEmpty())
+        return; // no unzip here
+    EXPECT_TRUE(summary.contains("location=\"'Plan 2 ''a'' b'!A1\"")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("location=\"'Differences'!A1\"")) << summary.toStdString();
+    EXPECT_EQ(summary.count("location="), 2);
+    EXPECT_EQ(summary.count("'!A1\""), 2);
 }
 
 // A workbook that cannot be written is a plain message naming it, and leaves nothing behind.
