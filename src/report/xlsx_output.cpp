@@ -59,6 +59,18 @@ bool outsideXml(char16_t c)
     return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
+// A half of a surrogate pair without its other half at text[i]: UTF-8 has no
+// form for it (it would be written as U+FFFD).
+bool loneSurrogate(const QString& text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
 } // namespace
 
 XlsxOutput::XlsxOutput(const QString& path, const QString& scratchFolder) : path_(path)
@@ -279,8 +291,9 @@ QByteArray XlsxOutput::cellText(const QString& text)
     // it stands in the file, escapes included, and Excel cuts one longer than
     // that many UTF-16 units: the text is cut where its escaped form would
     // pass either, a character, a pair of surrogates and an escape kept whole.
-    if (text.size() <= kExcelTextLength &&
-        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'_' || outsideXml(c.unicode()); }))
+    if (text.size() <= kExcelTextLength && std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == u'_' || outsideXml(c.unicode()) || c.isSurrogate();
+        }))
         return text.toUtf8();
     QString escaped;
     escaped.reserve(std::min(text.size(), kExcelTextLength));
@@ -295,7 +308,7 @@ QByteArray XlsxOutput::cellText(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         bool added = false;
-        if (outsideXml(c)) {
+        if (outsideXml(c) || loneSurrogate(text, i)) {
             added = add(QStringLiteral("_x%1_").arg(QString::number(int(c), 16).toUpper().rightJustified(4, u'0')), 7);
         } else if (c == u'_' && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') && isHex(text[i + 2]) &&
                    isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) && text[i + 6] == QLatin1Char('_')) {
@@ -319,7 +332,7 @@ QByteArray XlsxOutput::commentText(const QString& text)
     shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size() && shown.size() < kExcelTextLength - 6; ++i) {
         const char16_t c = text[i].unicode();
-        if (outsideXml(c))
+        if (outsideXml(c) || loneSurrogate(text, i))
             shown += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
         else
             shown += text[i];

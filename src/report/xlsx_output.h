@@ -98,11 +98,13 @@ public:
     static bool looksLikeFormula(const QString& text);
     // A text as a cell stores it: UTF-8, with every run that reads as an
     // escape in the file's form ("_x0041_") escaped itself, so that it reads
-    // back as it was, and the characters no XML file holds written as such
+    // back as it was, and the characters no XML file holds (and halves of
+    // surrogate pairs standing alone, which UTF-8 cannot hold) written as such
     // escapes; cut to at most kExcelTextLength UTF-16 units once escaped,
     // never inside an escape or a pair of surrogates.
     static QByteArray cellText(const QString& text);
-    // A text for a comment: the characters no XML file holds shown as \uXXXX.
+    // A text for a comment: the characters no XML file holds (and lone halves
+    // of surrogate pairs) shown as \uXXXX.
     static QByteArray commentText(const QString& text);
 
 private:

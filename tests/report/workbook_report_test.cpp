@@ -117,8 +117,9 @@ TEST(WorkbookReportGrid, ARunThatEndsWithoutItsResultsLeavesNoWorkbook)
 }
 
 // Texts at and past the longest a cell holds, and texts whose file form needs
-// escapes (which count towards that longest): each is written, cut where it
-// must be, and reads back as it went in as far as it goes.
+// escapes (which count towards that longest, and stand for what UTF-8 cannot
+// hold): each is written, cut where it must be, and reads back as it went in
+// as far as it goes.
 TEST(XlsxOutputTexts, LongTextsAreCutToWhatACellHoldsEscapesIncluded)
 {
     QTemporaryDir folder;
@@ -128,6 +129,10 @@ TEST(XlsxOutputTexts, LongTextsAreCutToWhatACellHoldsEscapesIncluded)
     QString runs;
     while (runs.size() < kExcelTextLength)
         runs += QStringLiteral("_x0041_");
+    // Halves of surrogate pairs standing alone (which UTF-8 has no form for),
+    // between whole pairs.
+    const QString halves = QString(QChar(0xD801)) + QStringLiteral("a") + QChar(0xDC00) +
+                           QString::fromUcs4(U"\U0001F600", 1) + QChar(0xDC01) + QChar(0xD802);
     QString emoji;
     for (int i = 0; i < kExcelTextLength; ++i)
         emoji += QString::fromUcs4(U"\U0001F600", 1); // two UTF-16 units
@@ -139,6 +144,7 @@ TEST(XlsxOutputTexts, LongTextsAreCutToWhatACellHoldsEscapesIncluded)
         out.text(sheet, 2, 0, runs);
         out.text(sheet, 3, 0, emoji);
         out.text(sheet, 4, 0, QStringLiteral("=1+1"));
+        out.text(sheet, 5, 0, halves);
         ASSERT_NO_THROW(out.close());
     }
     const std::shared_ptr<const WorkbookData> book = loadWorkbook(path);
@@ -161,6 +167,7 @@ TEST(XlsxOutputTexts, LongTextsAreCutToWhatACellHoldsEscapesIncluded)
     // Excel counts UTF-16 units: 16,383 whole pairs.
     same(4, emoji.left(kExcelTextLength - 1));
     EXPECT_EQ(text(5), QStringLiteral("=1+1"));
+    same(6, halves);
 }
 
 } // namespace
