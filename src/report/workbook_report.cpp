@@ -38,10 +38,16 @@ QString reportSheetName(const QString& name, QSet<QString>& taken)
     // "#" is allowed in a sheet name, but the Summary's link to the sheet
     // could not hold it: the writer takes what follows "#" for the link's
     // text, and the link would lead nowhere.
+    // Half a surrogate pair standing alone has no UTF-8 form (it would be
+    // written as "?", which no sheet name may hold): it is left out too.
     QString base;
-    for (const QChar c : name)
-        if (!QStringView(u"[]:*?/\\#").contains(c) && c.unicode() >= 0x20)
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool lone = (c.isHighSurrogate() && (i + 1 == name.size() || !name[i + 1].isLowSurrogate())) ||
+                          (c.isLowSurrogate() && (i == 0 || !name[i - 1].isHighSurrogate()));
+        if (!QStringView(u"[]:*?/\\#").contains(c) && c.unicode() >= 0x20 && !lone)
             base += c;
+    }
     while (base.startsWith(QLatin1Char('\'')))
         base.remove(0, 1);
     while (base.endsWith(QLatin1Char('\'')))

@@ -116,9 +116,12 @@ void XlsxOutput::check(int error, const char* what) const
 
 lxw_worksheet* XlsxOutput::addSheet(const QString& name)
 {
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook_, name.toUtf8().constData());
+    const QByteArray utf8 = name.toUtf8();
+    // The library says why a name is refused only this way.
+    check(workbook_validate_sheet_name(workbook_, utf8.constData()), "a sheet");
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook_, utf8.constData());
     if (!sheet)
-        check(LXW_ERROR_SHEETNAME_ALREADY_USED, "a sheet");
+        check(LXW_ERROR_MEMORY_MALLOC_FAILED, "a sheet");
     return sheet;
 }
 

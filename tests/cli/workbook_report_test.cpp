@@ -240,6 +240,10 @@ TEST(WorkbookReport, SheetNamesAreUniqueWithinExcelsRules)
     EXPECT_EQ(reportSheetName(QStringLiteral("???"), taken), QStringLiteral("Sheet"));
     EXPECT_EQ(reportSheetName(QStringLiteral("history"), taken), QStringLiteral("history (2)"));
     EXPECT_EQ(reportSheetName(QStringLiteral("Data Sheet #2"), taken), QStringLiteral("Data Sheet 2"));
+    // Halves of surrogate pairs standing alone are left out, whole pairs kept.
+    EXPECT_EQ(reportSheetName(QChar(0xDC05) + QStringLiteral("Plan") + QChar(0xD801), taken), QStringLiteral("Plan"));
+    const QString emoji = QString::fromUcs4(U"\U0001F600", 1);
+    EXPECT_EQ(reportSheetName(emoji + QChar(0xD801) + emoji, taken), emoji + emoji);
     const QString longName(40, QLatin1Char('x'));
     EXPECT_EQ(reportSheetName(longName, taken), QString(31, QLatin1Char('x')));
     EXPECT_EQ(reportSheetName(longName, taken), QString(27, QLatin1Char('x')) + QStringLiteral(" (2)"));
@@ -268,6 +272,23 @@ TEST(WorkbookReport, TheSummarysLinksLeadToTheirSheets)
     EXPECT_TRUE(summary.contains("location=\"'Differences'!A1\"")) << summary.toStdString();
     EXPECT_EQ(summary.count("location="), 2);
     EXPECT_EQ(summary.count("'!A1\""), 2);
+}
+
+// A sheet whose name holds half a surrogate pair standing alone ("_xD801_" in
+// the file) is drawn too: the workbook is written.
+TEST(WorkbookReport, ASheetNamedWithHalfASurrogatePairIsDrawn)
+{
+    QTemporaryDir folder;
+    const QString name = QStringLiteral("Plan_xD801_");
+    const QString a = test::XlsxBuilder(name).number(1, 1, 1).write(folder.path(), QStringLiteral("a.xlsx"));
+    const QString b = test::XlsxBuilder(name).number(1, 1, 2).write(folder.path(), QStringLiteral("b.xlsx"));
+    const QString book = QDir(folder.path()).filePath(QStringLiteral("differences.xlsx"));
+    const Result written = run({a, b, QStringLiteral("--format"), QStringLiteral("xlsx"),
+                                QStringLiteral("--output-file"), book});
+    EXPECT_EQ(written.status, 1) << written.err.toStdString();
+    const Cells cells = cellsOf(book);
+    EXPECT_EQ(at(cells, QStringLiteral("Plan"), QStringLiteral("B3")), QStringLiteral("2"));
+    EXPECT_EQ(at(cells, QStringLiteral("Differences"), QStringLiteral("F2")), QStringLiteral("2"));
 }
 
 // A workbook that cannot be written is a plain message naming it, and leaves nothing behind.
