@@ -43,9 +43,7 @@ QString reportSheetName(const QString& name, QSet<QString>& taken)
     QString base;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
-        const bool lone = (c.isHighSurrogate() && (i + 1 == name.size() || !name[i + 1].isLowSurrogate())) ||
-                          (c.isLowSurrogate() && (i == 0 || !name[i - 1].isHighSurrogate()));
-        if (!QStringView(u"[]:*?/\\#").contains(c) && c.unicode() >= 0x20 && !lone)
+        if (!QStringView(u"[]:*?/\\#").contains(c) && c.unicode() >= 0x20 && !XlsxOutput::loneSurrogate(name, i))
             base += c;
     }
     while (base.startsWith(QLatin1Char('\'')))

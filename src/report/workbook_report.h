@@ -14,10 +14,10 @@ namespace duolex {
 
 // A compared sheet's name as a sheet of the report: without the characters
 // Excel forbids in a sheet name ([ ] : * ? / \) and "#" (which a link to the
-// sheet cannot hold), no apostrophe at either
-// end, at most 31 characters, and unlike every name in `taken` (as Excel
-// compares names: case aside), a number added where it must be: "Data (2)".
-// The name is added to `taken` (in upper case).
+// sheet cannot hold) or half a surrogate pair standing alone, no apostrophe
+// at either end, at most 31 characters, and unlike every name in `taken` (as
+// Excel compares names: case aside), a number added where it must be:
+// "Data (2)". The name is added to `taken` (in upper case).
 QString reportSheetName(const QString& name, QSet<QString>& taken);
 
 // The listener that writes the differences as a workbook (xlsx), streamed as

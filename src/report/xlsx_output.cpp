@@ -59,9 +59,9 @@ bool outsideXml(char16_t c)
     return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
 }
 
-// A half of a surrogate pair without its other half at text[i]: UTF-8 has no
-// form for it (it would be written as U+FFFD).
-bool loneSurrogate(const QString& text, qsizetype i)
+} // namespace
+
+bool XlsxOutput::loneSurrogate(const QString& text, qsizetype i)
 {
     const QChar c = text[i];
     if (c.isHighSurrogate())
@@ -70,8 +70,6 @@ bool loneSurrogate(const QString& text, qsizetype i)
         return i == 0 || !text[i - 1].isHighSurrogate();
     return false;
 }
-
-} // namespace
 
 XlsxOutput::XlsxOutput(const QString& path, const QString& scratchFolder) : path_(path)
 {

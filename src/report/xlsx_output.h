@@ -96,6 +96,9 @@ public:
 
     // Whether the text, as it goes into a cell, begins as a formula would.
     static bool looksLikeFormula(const QString& text);
+    // Whether text[i] is half of a surrogate pair without its other half:
+    // UTF-8 has no form for it (it would be written as U+FFFD).
+    static bool loneSurrogate(const QString& text, qsizetype i);
     // A text as a cell stores it: UTF-8, with every run that reads as an
     // escape in the file's form ("_x0041_") escaped itself, so that it reads
     // back as it was, and the characters no XML file holds (and halves of
