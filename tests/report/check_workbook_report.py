@@ -49,11 +49,24 @@ def shown(value):
     return str(value)
 
 
-def differences_rows(book):
+def summary_of(book):
+    """The Summary's count of differences and the sheets it says list them."""
+    count, lists, section = None, [], None
+    for row in book["Summary"].iter_rows(values_only=True):
+        first = row[0] if row else None
+        if first in ("Counts", "Notices", "Compared sheets", "Differences listed on", "Colours of the drawn sheets"):
+            section = first
+        elif section == "Counts" and first == "Differences" and count is None:
+            count = row[1]
+        elif section == "Differences listed on" and first:
+            lists.append(first)
+    return count, lists
+
+
+def differences_rows(book, lists):
     rows = []
-    for sheet in book.worksheets:
-        if sheet.title == "Differences" or sheet.title.startswith("Differences ("):
-            rows += list(sheet.iter_rows(min_row=2, values_only=True))
+    for title in lists:
+        rows += list(book[title].iter_rows(min_row=2, values_only=True))
     return rows
 
 
@@ -83,7 +96,11 @@ def check(program, fixtures, files, options, folder, openpyxl):
         if not os.path.exists(path):
             continue
         book = openpyxl.load_workbook(path)
-        rows = differences_rows(book)
+        count, lists = summary_of(book)
+        summary = next(o for o in objects if o["kind"] == "summary")
+        if count != summary["differences"]:
+            problems.append(f"{name}, {files} {options}: the Summary counts {count!r}, the run {summary['differences']}")
+        rows = differences_rows(book, lists)
         if len(rows) != len(differences):
             problems.append(f"{name}, {files} {options}: {len(rows)} rows for {len(differences)} differences")
         for row, difference in zip(rows, differences):
