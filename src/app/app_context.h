@@ -63,6 +63,9 @@ struct AppContext : SpreadsheetContext {
     std::unique_ptr<SplashWindow> splash;
     // Ends the program at once, hidden windows included (tests count it).
     std::function<void()> endProgram;
+    // The draw from 1 to 100 that decides whether a start opens the home
+    // page (OpenHomePageAtRandom); empty: a random one. Tests draw none.
+    std::function<int()> homePageDraw;
 };
 
 // The listeners of a new comparison of `books` whose results the results

@@ -152,7 +152,7 @@ void MainWindow::Form_Load(double splashSeconds, const StartArguments& start)
     // Started to compare (git difftool, a file manager), the results come
     // without a wait or a browser in between.
     if (!start.compare) {
-        OpenHomePageAtRandom(*context_.desktop);
+        OpenHomePageAtRandom(*context_.desktop, context_.homePageDraw);
         SplashShow(context_, splashSeconds);
     }
     setWindowTitle(QString::fromLatin1(kApplicationTitle));

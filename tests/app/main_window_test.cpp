@@ -79,6 +79,7 @@ TEST(MainWindow, FirstStartNamesNoWorkbookAndStoresTheEmptyPaths)
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     test::RecordingNotifier notices(context.reporting);
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     // No path to a file that does not exist: both boxes empty, and stored so.
     EXPECT_EQ(field(window, "Text1")->text(), QString());
@@ -113,6 +114,7 @@ TEST(MainWindow, PathsAreStoredAndCheckedBeforeAComparison)
     SaveSetting(setting::kExcelFile, QString()); // an empty text is a stored value
     SaveSetting(setting::kCompareWith, QStringLiteral("/nowhere/Book2.xls"));
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     EXPECT_EQ(field(window, "Text1")->text(), QString());
     EXPECT_EQ(field(window, "Text2")->text(), QStringLiteral("/nowhere/Book2.xls"));
@@ -156,6 +158,7 @@ TEST(MainWindow, BrowsingFillsTheBoxOnlyWhenAFileIsChosen)
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     FakeDesktop desktop(context);
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     field(window, "Text2")->setText(QStringLiteral("kept"));
     desktop.chosen = QStringLiteral("/data/chosen.xlsx");
@@ -185,6 +188,7 @@ TEST(MainWindow, BrowsingOpensBesideTheNamedFileAndOffersEveryFormatRead)
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     FakeDesktop desktop(context);
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     QTemporaryDir dir;
     const QString named = QDir(dir.path()).filePath(QStringLiteral("book.xlsx"));
@@ -260,6 +264,7 @@ TEST(MainWindow, StartedWithTwoFilesNamesThemAndStoresThemOnlyWhenCompared)
     start.files = {test::fixture(QStringLiteral("compare-b.xlsx")), test::fixture(QStringLiteral("compare-a.xlsx"))};
     {
         MainWindow window(context);
+        context.homePageDraw = test::noHomePage;
         window.Form_Load(0, start);
         EXPECT_EQ(field(window, "Text1")->text(), start.files[0]);
         EXPECT_EQ(field(window, "Text2")->text(), start.files[1]);
@@ -295,6 +300,7 @@ TEST(MainWindow, StartedToCompareShowsTheResultsAtOnceAndKeepsTheSavedPaths)
     MainWindow window(context);
     bool splash = false;
     QTimer::singleShot(0, [&] { splash = context.splash.get() && context.splash.get()->isVisible(); });
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(10, start); // a start-up window would hold it 10 s
     EXPECT_FALSE(splash);
     ASSERT_TRUE(test::waitUntil([&] { return results.made() && results.window()->isVisible(); }));
@@ -341,6 +347,7 @@ TEST(MainWindow, DroppedWorkbooksFillThePathBoxes)
     AppContext context;
     test::rememberWorkbooks(QStringLiteral("/old/1.xls"), QStringLiteral("/old/2.xls"));
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     const QString a = test::fixture(QStringLiteral("compare-a.xlsx")), b = test::fixture(QStringLiteral("compare-b.xlsx"));
     const QPoint inBox = field(window, "Text2")->rect().center();
@@ -402,6 +409,7 @@ TEST(MainWindow, WidensWithItsPathBoxesAndKeepsItsHeight)
     AppContext context;
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     const QSize given = window.size();
     const QRect box = field(window, "Text2")->geometry(), browse = button(window, "PushButton6")->geometry(),
@@ -430,6 +438,7 @@ TEST(MainWindow, ClosingEndsTheProgram)
     SaveSetting(setting::kShowAgain, QStringLiteral("1"));
     test::EndProgramCounter ends(context);
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     window.close();
     EXPECT_EQ(ends.ends, 1);
@@ -442,6 +451,7 @@ TEST(MainWindow, RunningOutOfMemoryShowsOneMessageAndNoResults)
     test::RecordingNotifier notices(context.reporting);
     ResultsWindowHost results(context);
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     context.ReturnWindow.clear();
     // The run's own notice (a sheet file 2 lacks) is shown as the comparison
@@ -476,6 +486,7 @@ TEST(MainWindow, EncryptedWorkbooksAskForTheirPasswordsWhenOpened)
     test::RecordingNotifier notices(context.reporting);
     ResultsWindowHost results(context);
     MainWindow window(context);
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(0);
     notices.passwords = {QStringLiteral("secret"), QStringLiteral("guess"), QStringLiteral("secret")};
     button(window, "PushButton5")->click();
@@ -553,6 +564,7 @@ bool splashShownDuringStartUp(AppContext& context, MainWindow& window, double se
 {
     bool shown = false;
     QTimer::singleShot(0, [&] { shown = context.splash.get() && context.splash.get()->isVisible(); });
+    context.homePageDraw = test::noHomePage;
     window.Form_Load(seconds);
     return shown;
 }

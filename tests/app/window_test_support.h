@@ -77,6 +77,10 @@ void rememberWorkbooks(const QString& path1, const QString& path2);
 void forgetResultsWindowSize();
 
 // Ends of the program (of `context`) are counted instead of quitting the test.
+// A start's draw that never opens the home page (AppContext::homePageDraw):
+// a window test opens no browser by chance.
+inline int noHomePage() { return 0; }
+
 struct EndProgramCounter {
     explicit EndProgramCounter(AppContext& context);
     ~EndProgramCounter();

@@ -58,6 +58,7 @@ protected:
         const QStringList books = test::copiesIn(
             folder.path(), {test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx"))});
         test::rememberWorkbooks(books[0], books[1]);
+        context.homePageDraw = test::noHomePage;
         main.Form_Load(0);
         button(main, "chkNext")->click();
     }
@@ -842,6 +843,7 @@ TEST(AreaWindowLoad, AWorkbookThatCannotBeOpenedIsReportedAndTheWindowGoesOn)
     ResultsWindowHost host(context);
     MainWindow main(context);
     AreaWindow area(context);
+    context.homePageDraw = test::noHomePage;
     main.Form_Load(0);
     button(main, "chkNext")->click();
     EXPECT_TRUE(area.isVisible());
@@ -885,6 +887,7 @@ TEST(AreaWindowLoad, EverySheetIsListedHoweverMany)
     ResultsWindowHost host(context);
     MainWindow main(context);
     AreaWindow area(context);
+    context.homePageDraw = test::noHomePage;
     main.Form_Load(0);
     button(main, "chkNext")->click();
     EXPECT_TRUE(notices.notices.empty()) << text(notices.texts().join(u'\n'));

@@ -67,6 +67,7 @@ protected:
     void SetUp() override
     {
         test::rememberWorkbooks(test::fixture(QStringLiteral("narrow-a.xlsx")), test::fixture(QStringLiteral("narrow-b.xlsx")));
+        context.homePageDraw = test::noHomePage;
         main.Form_Load(0);
         button(main, "chkNext")->click();
         QObject::connect(&spreadsheetWindows, &SpreadsheetWindows::promptShown, &spreadsheetWindows,
