@@ -57,7 +57,7 @@ warnings.simplefilter("ignore")
 
 # The kinds as the Differences sheet names them, as the tests' check reads them.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "report"))
-from check_workbook_report import KINDS  # noqa: E402
+from check_workbook_report import KINDS, libreoffice_convert  # noqa: E402
 
 # The Summary's counts and the JSON summary's fields.
 COUNTS = {
@@ -413,12 +413,8 @@ def check_run(program, path1, path2, options, folder, keep, libreoffice):
                             break
 
     if libreoffice:
-        profile = tempfile.mkdtemp(prefix="duolex-lo-")
         converted = os.path.join(folder, "converted")
-        result = subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
-                                 "--convert-to", "csv", "--outdir", converted, target],
-                                capture_output=True, text=True, timeout=300)
-        shutil.rmtree(profile, ignore_errors=True)
+        result = libreoffice_convert(target, "csv", converted)
         if not os.path.exists(os.path.join(converted, "differences.csv")):
             problems.append(f"{tag}: LibreOffice did not open the workbook: {result.stderr.strip()[-200:]}")
         shutil.rmtree(converted, ignore_errors=True)

@@ -49,6 +49,17 @@ def shown(value):
     return str(value)
 
 
+def libreoffice_convert(path, form, folder):
+    """LibreOffice, in a profile of its own, saves `path` as `form` into `folder`."""
+    profile = tempfile.mkdtemp(prefix="duolex-lo-")
+    try:
+        return subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
+                               "--convert-to", form, "--outdir", folder, path],
+                              capture_output=True, text=True, timeout=300)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def summary_of(book):
     """The Summary's count of differences and the sheets it says list them."""
     count, lists, section = None, [], None
@@ -82,12 +93,8 @@ def check(program, fixtures, files, options, folder, openpyxl):
     problems = []
 
     # LibreOffice opens it and saves it again: what it read must be what we wrote.
-    profile = tempfile.mkdtemp(prefix="duolex-lo-")
     resaved = os.path.join(folder, "resaved")
-    result = subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
-                             "--convert-to", "xlsx", "--outdir", resaved, target],
-                            capture_output=True, text=True, timeout=300)
-    shutil.rmtree(profile, ignore_errors=True)
+    result = libreoffice_convert(target, "xlsx", resaved)
     again = os.path.join(resaved, "differences.xlsx")
     if not os.path.exists(again):
         problems.append(f"LibreOffice did not open {target}: {result.stderr.strip()}")
